@@ -1,0 +1,49 @@
+// The application object: one per process, a looper whose loop runs while Run() is active.
+// Run() keeps the process's main thread for the display (when the interface kit installs
+// one) and returns when the application has quit, with every other looper quit and joined.
+#pragma once
+
+#include <string>
+
+#include "app/AppDefs.h"
+#include "app/Looper.h"
+#include "app/Messenger.h"
+#include "storage/Resources.h"
+
+class BApplication : public BLooper {
+public:
+    explicit BApplication(const char* signature);
+    ~BApplication() override;
+
+    thread_id Run() override;
+    void Quit() override;
+    bool QuitRequested() override { return true; }
+    virtual void ReadyToRun() {}
+    virtual void AboutRequested() {}
+    virtual void RefsReceived(BMessage*) {}
+    void DispatchMessage(BMessage* message, BHandler* handler) override;
+    void MessageReceived(BMessage* message) override;
+
+    const char* Signature() const { return fSignature.c_str(); }
+    static BResources* AppResources() { return BResources::Application(); }
+
+private:
+    std::string fSignature;
+};
+
+extern BApplication* be_app;
+extern BMessenger be_app_messenger;
+
+namespace BPrivate {
+
+// The display backend takes the main thread while the application runs. Run() calls
+// RunDisplay, which must return once AppLoopEnded has been called (from the app's thread).
+struct DisplayDriver {
+    virtual ~DisplayDriver() = default;
+    virtual void RunDisplay() = 0;
+    virtual void AppLoopEnded() = 0;
+};
+void SetDisplayDriver(DisplayDriver* driver);
+DisplayDriver* GetDisplayDriver();
+
+}  // namespace BPrivate

@@ -1,0 +1,278 @@
+#include "app/Looper.h"
+
+#include <algorithm>
+
+#include "app/AppDefs.h"
+#include "app/Messenger.h"
+#include "app/Registry.h"
+
+namespace {
+
+std::vector<BLooper*>& loopers() {
+    static std::vector<BLooper*> all;
+    return all;
+}
+
+}  // namespace
+
+BLooper::BLooper(const char* name) : BHandler(name) {
+    fLooper = this;
+    fHandlers.push_back(this);
+    std::lock_guard<std::mutex> registry(BPrivate::registry_lock());
+    loopers().push_back(this);
+}
+
+BLooper::~BLooper() {
+    // Unregister first, so that nobody can post to a looper being destroyed.
+    BPrivate::unregister_handler(Token());
+    {
+        std::lock_guard<std::mutex> registry(BPrivate::registry_lock());
+        auto& all = loopers();
+        all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    }
+    for (BHandler* h : fHandlers)
+        if (h != this) h->fLooper = nullptr;
+}
+
+thread_id BLooper::Run() {
+    if (fThreadId >= 0) return B_NOT_ALLOWED;
+    thread_id id = spawn_thread(
+        [](void* self) -> status_t {
+            static_cast<BLooper*>(self)->Loop();
+            return B_OK;
+        },
+        Name(), B_NORMAL_PRIORITY, this);
+    if (id < 0) return id;
+    fThreadId = id;
+    resume_thread(id);
+    return id;
+}
+
+bool BLooper::IsLooperThread() const { return fThreadId >= 0 && find_thread(nullptr) == fThreadId; }
+
+void BLooper::RunLoopHere() {
+    fThreadId = find_thread(nullptr);
+    fDeleteOnExit = false;
+    Loop();
+}
+
+void BLooper::Quit() {
+    if (fThreadId < 0) {
+        delete this;
+        return;
+    }
+    bool ownThread = IsLooperThread();
+    if (!ownThread) fDeleteOnExit = false;  // we delete it once its thread has ended
+    {
+        std::lock_guard<std::mutex> lock(fQueueLock);
+        fQuitting = true;
+    }
+    fQueueChanged.notify_all();
+    if (ownThread) return;  // the loop ends after the current message
+    // Let the looper's thread finish what it is doing: give up every level of our lock.
+    {
+        std::lock_guard<std::mutex> lock(fLockState);
+        if (fOwner == std::this_thread::get_id()) {
+            fLockCount = 0;
+            fOwner = {};
+            fOwnerId = -1;
+        }
+    }
+    fLockReleased.notify_all();
+    wait_for_thread(fThreadId, nullptr);
+    delete this;
+}
+
+status_t BLooper::PostMessage(uint32 what) {
+    BMessage message(what);
+    return PostMessage(&message);
+}
+
+status_t BLooper::PostMessage(BMessage* message, BHandler* handler, BHandler* replyTo) {
+    if (!message) return B_BAD_VALUE;
+    if (handler && handler->Looper() != this) return B_BAD_VALUE;
+    BMessage copy(*message);
+    if (replyTo) copy.SetReturnAddress(BMessenger(replyTo));
+    {
+        std::lock_guard<std::mutex> lock(fQueueLock);
+        if (fQuitting) return B_BAD_PORT_ID;
+        fQueue.push_back({std::move(copy), handler ? handler->Token() : 0});
+    }
+    fQueueChanged.notify_all();
+    return B_OK;
+}
+
+status_t BLooper::PostToToken(int32 looperToken, int32 handlerToken, const BMessage& message,
+                              bool useLooperAsDefault) {
+    std::lock_guard<std::mutex> registry(BPrivate::registry_lock());
+    BLooper* looper = dynamic_cast<BLooper*>(BPrivate::handler_for_token(looperToken));
+    if (!looper) return B_BAD_PORT_ID;
+    if (handlerToken && !BPrivate::handler_for_token(handlerToken)) return B_BAD_PORT_ID;
+    {
+        std::lock_guard<std::mutex> lock(looper->fQueueLock);
+        if (looper->fQuitting) return B_BAD_PORT_ID;
+        looper->fQueue.push_back({message, handlerToken ? handlerToken : (useLooperAsDefault ? looperToken : 0)});
+    }
+    looper->fQueueChanged.notify_all();
+    return B_OK;
+}
+
+std::vector<BLooper*> BLooper::LiveLoopers() {
+    std::lock_guard<std::mutex> registry(BPrivate::registry_lock());
+    return loopers();
+}
+
+bool BLooper::TakeQueue(std::deque<Envelope>& out, bool wait) {
+    std::unique_lock<std::mutex> lock(fQueueLock);
+    if (wait) fQueueChanged.wait(lock, [&] { return fQuitting || !fQueue.empty(); });
+    if (fQuitting) return false;
+    out.swap(fQueue);
+    return true;
+}
+
+void BLooper::WaitForMessages(bigtime_t timeout) {
+    std::unique_lock<std::mutex> lock(fQueueLock);
+    fQueueChanged.wait_for(lock, std::chrono::microseconds(timeout),
+                           [&] { return fQuitting || !fQueue.empty(); });
+}
+
+void BLooper::DispatchEnvelope(Envelope& envelope) {
+    BHandler* target = fPreferred ? fPreferred : this;
+    if (envelope.handlerToken) {
+        std::unique_lock<std::mutex> registry(BPrivate::registry_lock());
+        target = BPrivate::handler_for_token(envelope.handlerToken);
+        registry.unlock();
+        // A handler that has gone away, or moved to another looper, gets nothing.
+        if (!target || target->Looper() != this) return;
+    }
+    BMessage* previous = fCurrentMessage;
+    fCurrentMessage = &envelope.message;
+    DispatchMessage(&envelope.message, target);
+    fCurrentMessage = previous;
+}
+
+void BLooper::Loop() {
+    LoopThreadStarted();
+    std::deque<Envelope> batch;
+    while (TakeQueue(batch, true)) {
+        Lock();
+        while (!batch.empty()) {
+            Envelope envelope = std::move(batch.front());
+            batch.pop_front();
+            DispatchEnvelope(envelope);
+            if (IsQuitting()) break;
+        }
+        if (!IsQuitting() && CountQueuedMessages() == 0) QueueEmptied();
+        Unlock();
+        batch.clear();
+    }
+    LoopThreadEnding();
+    // Quit() on our own thread: the looper goes away with its thread.
+    if (fDeleteOnExit) delete this;
+}
+
+int32 BLooper::DispatchPending() {
+    std::deque<Envelope> batch;
+    if (!TakeQueue(batch, false)) return 0;
+    int32 handled = 0;
+    while (!batch.empty()) {
+        Envelope envelope = std::move(batch.front());
+        batch.pop_front();
+        DispatchEnvelope(envelope);
+        ++handled;
+        if (IsQuitting()) break;
+    }
+    return handled;
+}
+
+int32 BLooper::CountQueuedMessages() const {
+    std::lock_guard<std::mutex> lock(fQueueLock);
+    return int32(fQueue.size());
+}
+
+void BLooper::DispatchMessage(BMessage* message, BHandler* handler) {
+    if (!handler) return;
+    if (message->what == B_QUIT_REQUESTED && handler == this) {
+        if (QuitRequested()) Quit();
+        return;
+    }
+    handler->MessageReceived(message);
+}
+
+void BLooper::MessageReceived(BMessage* message) { BHandler::MessageReceived(message); }
+
+bool BLooper::Lock() {
+    std::unique_lock<std::mutex> lock(fLockState);
+    std::thread::id me = std::this_thread::get_id();
+    if (fLockCount > 0 && fOwner == me) {
+        ++fLockCount;
+        return true;
+    }
+    fLockReleased.wait(lock, [&] { return fLockCount == 0; });
+    fOwner = me;
+    fOwnerId = find_thread(nullptr);
+    fLockCount = 1;
+    return true;
+}
+
+status_t BLooper::LockWithTimeout(bigtime_t timeout) {
+    std::unique_lock<std::mutex> lock(fLockState);
+    std::thread::id me = std::this_thread::get_id();
+    if (fLockCount > 0 && fOwner == me) {
+        ++fLockCount;
+        return B_OK;
+    }
+    if (!fLockReleased.wait_for(lock, std::chrono::microseconds(timeout), [&] { return fLockCount == 0; }))
+        return B_TIMED_OUT;
+    fOwner = me;
+    fOwnerId = find_thread(nullptr);
+    fLockCount = 1;
+    return B_OK;
+}
+
+void BLooper::Unlock() {
+    {
+        std::lock_guard<std::mutex> lock(fLockState);
+        if (fLockCount == 0 || fOwner != std::this_thread::get_id()) return;
+        if (--fLockCount > 0) return;
+        fOwner = {};
+        fOwnerId = -1;
+    }
+    fLockReleased.notify_one();
+}
+
+bool BLooper::IsLocked() const {
+    std::lock_guard<std::mutex> lock(fLockState);
+    return fLockCount > 0 && fOwner == std::this_thread::get_id();
+}
+
+thread_id BLooper::LockingThread() const {
+    std::lock_guard<std::mutex> lock(fLockState);
+    return fLockCount > 0 ? fOwnerId : -1;
+}
+
+int32 BLooper::CountLocks() const {
+    std::lock_guard<std::mutex> lock(fLockState);
+    return fLockCount;
+}
+
+void BLooper::AddHandler(BHandler* handler) {
+    if (!handler || handler->fLooper == this) return;
+    if (handler->fLooper) handler->fLooper->RemoveHandler(handler);
+    handler->fLooper = this;
+    fHandlers.push_back(handler);
+}
+
+bool BLooper::RemoveHandler(BHandler* handler) {
+    if (!handler || handler == this) return false;
+    auto it = std::find(fHandlers.begin(), fHandlers.end(), handler);
+    if (it == fHandlers.end()) return false;
+    fHandlers.erase(it);
+    handler->fLooper = nullptr;
+    if (fPreferred == handler) fPreferred = nullptr;
+    return true;
+}
+
+BHandler* BLooper::HandlerAt(int32 index) const {
+    return index >= 0 && size_t(index) < fHandlers.size() ? fHandlers[size_t(index)] : nullptr;
+}

@@ -1,0 +1,106 @@
+// A looper owns one thread and one message queue. Messages are dispatched one at a time on
+// that thread with the looper locked. The lock is re-entrant for the thread that holds it
+// and excludes every other thread. Any thread may post; posting never blocks on the lock.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/Handler.h"
+#include "app/Message.h"
+#include "kernel/OS.h"
+
+class BLooper : public BHandler {
+public:
+    explicit BLooper(const char* name = nullptr);
+    ~BLooper() override;
+
+    // Starts the looper's thread. Call once, with the looper unlocked or locked by the caller.
+    virtual thread_id Run();
+    // Ends the loop. On the looper's own thread: after the current message, then the looper
+    // deletes itself. From another thread (which must hold the lock): waits for the thread to
+    // end; the looper is deleted when Quit returns. A looper that never ran is deleted at once.
+    virtual void Quit();
+    virtual bool QuitRequested() { return true; }
+
+    // Copies the message into the queue. B_BAD_VALUE for a handler of another looper;
+    // B_BAD_PORT_ID once the looper is quitting.
+    status_t PostMessage(uint32 what);
+    status_t PostMessage(BMessage* message, BHandler* handler = nullptr, BHandler* replyTo = nullptr);
+
+    virtual void DispatchMessage(BMessage* message, BHandler* handler);
+    void MessageReceived(BMessage* message) override;
+    BMessage* CurrentMessage() const { return fCurrentMessage; }
+
+    bool Lock();
+    status_t LockWithTimeout(bigtime_t timeout);
+    void Unlock();
+    bool IsLocked() const;  // locked by the calling thread
+    thread_id LockingThread() const;
+    int32 CountLocks() const;
+
+    thread_id Thread() const { return fThreadId; }
+    bool IsRunning() const { return fThreadId >= 0; }
+    bool IsLooperThread() const;  // the caller is this looper's own thread
+    int32 CountQueuedMessages() const;
+
+    void AddHandler(BHandler* handler);
+    bool RemoveHandler(BHandler* handler);
+    int32 CountHandlers() const { return int32(fHandlers.size()); }
+    BHandler* HandlerAt(int32 index) const;
+    BHandler* PreferredHandler() const { return fPreferred; }
+    void SetPreferredHandler(BHandler* handler) { fPreferred = handler; }
+
+    // Every looper alive, for the application's shut-down.
+    static std::vector<BLooper*> LiveLoopers();
+    // Delivers a copy to the looper with this token if it is still alive.
+    static status_t PostToToken(int32 looperToken, int32 handlerToken, const BMessage& message,
+                                bool useLooperAsDefault);
+
+protected:
+    // Called on the looper's thread, locked, each time the queue has been emptied.
+    virtual void QueueEmptied() {}
+    // Dispatches what is queued now; for loops that run inside a handler (tracking the mouse).
+    // Returns the number of messages handled. The caller holds the lock.
+    int32 DispatchPending();
+    // Waits until a message arrives or the timeout passes (unlocked while it waits).
+    void WaitForMessages(bigtime_t timeout);
+    bool IsQuitting() const { return fQuitting; }
+    virtual void LoopThreadStarted() {}
+    virtual void LoopThreadEnding() {}
+    // Runs the loop on the calling thread until Quit; used by the application.
+    void RunLoopHere();
+
+private:
+    struct Envelope {
+        BMessage message;
+        int32 handlerToken;  // 0: the preferred handler
+    };
+    void Loop();
+    bool TakeQueue(std::deque<Envelope>& out, bool wait);
+    void DispatchEnvelope(Envelope& envelope);
+
+    mutable std::mutex fQueueLock;
+    std::condition_variable fQueueChanged;
+    std::deque<Envelope> fQueue;
+    std::atomic<bool> fQuitting{false};
+
+    mutable std::mutex fLockState;
+    std::condition_variable fLockReleased;
+    std::thread::id fOwner;
+    thread_id fOwnerId = -1;
+    int32 fLockCount = 0;
+
+    thread_id fThreadId = -1;
+    std::atomic<bool> fDeleteOnExit{true};
+    std::vector<BHandler*> fHandlers;
+    BHandler* fPreferred = nullptr;
+    BMessage* fCurrentMessage = nullptr;
+
+    friend class BApplication;
+};
