@@ -1,0 +1,64 @@
+// An off-screen picture in B_RGB32 or B_CMAP8. A bitmap that accepts views has its own
+// lock: Lock it around drawing through its child views. Bits are zero (CMAP8: index 0... )
+// until drawn; B_RGB32 bitmaps start opaque white? No: all bytes 0 except as set.
+#pragma once
+
+#include <mutex>
+#include <vector>
+
+#include "interface/Painter.h"
+#include "support/GraphicsDefs.h"
+#include "support/Rect.h"
+
+class BView;
+
+enum { B_BITMAP_ACCEPTS_VIEWS = 0x00000002, B_BITMAP_IS_CONTIGUOUS = 0x00000008 };
+
+class BBitmap {
+public:
+    // bounds (0, 0, w − 1, h − 1) in pixels, rounded like every coordinate of the kit.
+    BBitmap(BRect bounds, color_space space, bool acceptsViews = false, bool needsContiguous = false);
+    BBitmap(BRect bounds, uint32 flags, color_space space);
+    virtual ~BBitmap();
+    BBitmap(const BBitmap&) = delete;
+    BBitmap& operator=(const BBitmap&) = delete;
+
+    status_t InitCheck() const { return fBits.empty() ? B_NO_MEMORY : B_OK; }
+    bool IsValid() const { return InitCheck() == B_OK; }
+    BRect Bounds() const { return fBounds; }
+    color_space ColorSpace() const { return fSpace; }
+    void* Bits() { return fBits.data(); }
+    const void* Bits() const { return fBits.data(); }
+    int32 BitsLength() const { return int32(fBits.size()); }
+    int32 BytesPerRow() const { return fBytesPerRow; }
+    // Copies length bytes from data into the bits at offset; for B_CMAP8 data into a CMAP8
+    // bitmap and B_RGB32 into B_RGB32 the bytes are copied as they are.
+    void SetBits(const void* data, int32 length, int32 offset, color_space space);
+
+    // The pixels as a painter target.
+    BPrivate::PixelBuffer Buffer();
+    rgb_color PixelAt(int32 x, int32 y) const;  // converted to a colour
+
+    // Views drawing into the bitmap (implemented with the view machinery).
+    void AddChild(BView* view);
+    bool RemoveChild(BView* view);
+    int32 CountChildren() const;
+    BView* ChildAt(int32 index) const;
+    BView* FindView(const char* name) const;
+
+    bool Lock();
+    void Unlock();
+    bool IsLocked() const;
+
+private:
+    friend class BView;
+    BRect fBounds;
+    color_space fSpace;
+    int32 fBytesPerRow = 0;
+    std::vector<uint8> fBits;
+    bool fAcceptsViews;
+    std::vector<BView*> fViews;
+    mutable std::recursive_mutex fLock;
+    mutable std::mutex fOwnerLock;
+    int32 fLockCount = 0;
+};

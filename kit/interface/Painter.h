@@ -1,0 +1,91 @@
+// Software drawing into one pixel buffer. A painter keeps a state (origin, clip, colours)
+// that Push/PopState save and restore; every primitive goes through the clip, so nothing is
+// ever written outside the buffer. Coordinates are floats in the painter's space (pixel =
+// origin + coordinate); a coordinate c stands for the pixel floor(c + 0.5), the one rounding
+// rule of the whole kit. Rectangles cover their edge pixels: (0, 0, 9, 9) is 10 × 10 pixels.
+// A painter is used by one thread at a time; it takes no lock (the caller holds the lock of
+// what owns the buffer).
+#pragma once
+
+#include <vector>
+
+#include "support/GraphicsDefs.h"
+#include "support/Rect.h"
+
+class BFont;
+
+namespace BPrivate {
+
+// A view of pixels the painter does not own. B_RGB32 pixels are B, G, R, A bytes in memory;
+// B_CMAP8 pixels are indices into the system colour map.
+struct PixelBuffer {
+    uint8* bits = nullptr;
+    int32 width = 0, height = 0, bytesPerRow = 0;
+    color_space space = B_RGB32;
+};
+
+// Rounds a coordinate to its pixel.
+int32 pixel_of(float coordinate);
+// The integer pixel rectangle a float rectangle covers (inclusive edges).
+BRect pixel_rect(BRect r);
+
+class Painter {
+public:
+    explicit Painter(const PixelBuffer& target);
+
+    void PushState();
+    void PopState();
+    // Moves the origin by an offset in buffer pixels (a view's position in its window).
+    void SetOrigin(BPoint origin);
+    BPoint Origin() const;
+    // Intersects the clip with a rectangle in painter coordinates. The initial clip is the buffer.
+    void ClipToRect(BRect r);
+    // Replaces the clip by a set of rectangles in buffer pixels, intersected with the buffer.
+    void SetClipRects(const std::vector<BRect>& bufferRects);
+    BRect ClipBounds() const;  // in painter coordinates; invalid when nothing is visible
+
+    void SetHighColor(rgb_color c);
+    void SetLowColor(rgb_color c);
+    rgb_color HighColor() const;
+    rgb_color LowColor() const;
+    void SetDrawingMode(drawing_mode mode);  // B_OP_COPY (default), B_OP_OVER, B_OP_ALPHA
+
+    void FillRect(BRect r, const pattern& p = B_SOLID_HIGH);
+    void StrokeRect(BRect r, const pattern& p = B_SOLID_HIGH);
+    // One-pixel line with both end points (Bresenham).
+    void StrokeLine(BPoint a, BPoint b, const pattern& p = B_SOLID_HIGH);
+    void StrokeLine(BPoint a, BPoint b, rgb_color c);
+    void FillEllipse(BRect r, const pattern& p = B_SOLID_HIGH);
+    void StrokeEllipse(BRect r, const pattern& p = B_SOLID_HIGH);
+    void FillTriangle(BPoint a, BPoint b, BPoint c, const pattern& p = B_SOLID_HIGH);
+    // Copies source pixels (source rect in source pixels) to the destination rect, converting
+    // colour spaces; scaled with nearest neighbours when the sizes differ. B_OP_OVER skips
+    // pixels whose alpha is 0 (B_RGB32) or index 255 (B_CMAP8).
+    void DrawBitmap(const PixelBuffer& source, BRect sourceRect, BRect destRect);
+    void DrawBitmap(const PixelBuffer& source, BPoint where);
+    // Draws UTF-8 text in the high colour, anti-aliased, with its baseline starting at where.
+    void DrawString(const char* text, BPoint where, const BFont& font);
+
+    const PixelBuffer& Target() const { return fTarget; }
+
+private:
+    struct State {
+        BPoint origin;
+        std::vector<BRect> clip;  // buffer pixels, inclusive
+        rgb_color high{0, 0, 0, 255}, low{255, 255, 255, 255};
+        drawing_mode mode = B_OP_COPY;
+    };
+    void PutPixel(int32 x, int32 y, rgb_color c);  // buffer pixels, clip checked by caller
+    bool Visible(int32 x, int32 y) const;
+    PixelBuffer fTarget;
+    State fState;
+    std::vector<State> fSaved;
+};
+
+// The system colour map: indices 0–31 a grey ramp of value 8·i (index 24 is 192, 192, 192),
+// then a colour cube and a few extra colours; index 255 is transparent.
+const rgb_color* system_colors();
+uint8 index_for_color(rgb_color c);  // the nearest entry, never 255
+rgb_color color_for_index(uint8 index);
+
+}  // namespace BPrivate
