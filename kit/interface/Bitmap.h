@@ -1,6 +1,5 @@
-// An off-screen picture in B_RGB32 or B_CMAP8. A bitmap that accepts views has its own
-// lock: Lock it around drawing through its child views. Bits are zero (CMAP8: index 0... )
-// until drawn; B_RGB32 bitmaps start opaque white? No: all bytes 0 except as set.
+// An off-screen picture in B_RGB32 or B_CMAP8; a new bitmap's bytes are all zero. A bitmap
+// has its own re-entrant lock: hold it around drawing through its child views (any thread).
 #pragma once
 
 #include <mutex>
