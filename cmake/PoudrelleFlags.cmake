@@ -42,8 +42,9 @@ function(poudrelle_sources out)
 endfunction()
 
 # poudrelle_test(NAME SOURCES ... LIBS ... LABELS ...) adds one GoogleTest executable as one CTest test.
-function(poudrelle_test name)
-    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+function(poudrelle_test)
+    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    set(name ${T_NAME})
     add_executable(${name} ${T_SOURCES})
     poudrelle_includes(${name})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
