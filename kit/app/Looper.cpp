@@ -66,8 +66,8 @@ void BLooper::Quit() {
     {
         std::lock_guard<std::mutex> lock(fQueueLock);
         fQuitting = true;
+        fQueueChanged.notify_all();
     }
-    fQueueChanged.notify_all();
     if (ownThread) return;  // the loop ends after the current message
     // Let the looper's thread finish what it is doing: give up every level of our lock.
     {
@@ -97,8 +97,9 @@ status_t BLooper::PostMessage(BMessage* message, BHandler* handler, BHandler* re
         std::lock_guard<std::mutex> lock(fQueueLock);
         if (fQuitting) return B_BAD_PORT_ID;
         fQueue.push_back({std::move(copy), handler ? handler->Token() : 0});
+        // Under the lock: once it is released the looper may quit and be deleted.
+        fQueueChanged.notify_all();
     }
-    fQueueChanged.notify_all();
     return B_OK;
 }
 
@@ -112,8 +113,8 @@ status_t BLooper::PostToToken(int32 looperToken, int32 handlerToken, const BMess
         std::lock_guard<std::mutex> lock(looper->fQueueLock);
         if (looper->fQuitting) return B_BAD_PORT_ID;
         looper->fQueue.push_back({message, handlerToken ? handlerToken : (useLooperAsDefault ? looperToken : 0)});
+        looper->fQueueChanged.notify_all();
     }
-    looper->fQueueChanged.notify_all();
     return B_OK;
 }
 
