@@ -1,0 +1,85 @@
+// The one seam between the kit and a window system. A display owns native windows (buffers
+// on the headless display), shows what a window presents from its 32-bit back buffer, sets
+// cursors, knows the screen, and turns the user's input into messages posted to the window's
+// looper (so input to a window that has gone away is dropped).
+//
+// Threads: every operation may be called from any thread; a backend that must drive its
+// window system from one thread (SDL: the main thread, inside RunDisplay) marshals the
+// request there and returns without waiting. No operation takes a looper's lock, so a window
+// may call them while it holds its own.
+//
+// Input messages, posted to the window's looper, in window coordinates:
+//   B_MOUSE_DOWN / B_MOUSE_UP / B_MOUSE_MOVED: "where" (point), "screen_where" (point),
+//       "buttons" (int32, state after the event), "modifiers" (int32), "clicks" (int32, down
+//       only), "when" (int64)
+//   B_MOUSE_EXITED_: the pointer left the window while no button was held
+//   B_KEY_DOWN / B_KEY_UP: "bytes" (string, UTF-8 or one special-key code of InterfaceDefs.h),
+//       "key" (int32, backend key code), "modifiers" (int32), "raw_char" (int32)
+//   B_WINDOW_RESIZED: "width", "height" (float: the new bounds' right and bottom)
+//   B_WINDOW_MOVED: "where" (point: the content's new top-left corner on the screen)
+//   B_WINDOW_ACTIVATED: "active" (bool)
+//   B_QUIT_REQUESTED: the close box was clicked
+//   B_SIMPLE_DATA: "refs" (entry_ref) for each file dropped, "where" (point)
+#pragma once
+
+#include <string>
+
+#include "app/Application.h"
+#include "interface/InterfaceDefs.h"
+#include "interface/Painter.h"
+#include "support/Rect.h"
+
+namespace BPrivate {
+
+// What a native window is made with. frame is the content area in screen coordinates.
+struct NativeWindowSpec {
+    BRect frame;
+    std::string title;
+    window_look look = B_TITLED_WINDOW_LOOK;
+    window_feel feel = B_NORMAL_WINDOW_FEEL;
+    uint32 flags = 0;
+    int32 looperToken = 0;  // where input goes
+};
+
+// A 16 × 16 cursor as ready pixels: B, G, R, A bytes per pixel, rows top to bottom.
+struct CursorImage {
+    uint8 pixels[16 * 16 * 4];
+    int32 hotX = 0, hotY = 0;
+};
+
+class Display : public DisplayDriver {
+public:
+    // Creates a hidden native window and returns its id (> 0).
+    virtual int32 CreateWindow(const NativeWindowSpec& spec) = 0;
+    virtual void DestroyWindow(int32 id) = 0;
+    virtual void ShowWindow(int32 id, bool show) = 0;
+    virtual void ActivateWindow(int32 id) = 0;
+    virtual void SetTitle(int32 id, const char* title) = 0;
+    // frame: content area in screen coordinates.
+    virtual void MoveWindow(int32 id, BPoint leftTop) = 0;
+    virtual void ResizeWindow(int32 id, int32 width, int32 height) = 0;  // in pixels
+    virtual void SetSizeLimits(int32 id, int32 minW, int32 maxW, int32 minH, int32 maxH) = 0;
+    // Copies the rectangles (buffer pixels, inclusive) of a window's back buffer to the
+    // screen. The pixels are copied before the call returns; the buffer stays the caller's.
+    virtual void Present(int32 id, const PixelBuffer& buffer, const BRect* rects, int32 count) = 0;
+    // The cursor shown while the pointer is over the window; nullptr: the system default.
+    virtual void SetCursor(int32 id, const CursorImage* cursor) = 0;
+    virtual BRect ScreenFrame() = 0;
+    // True when every motion of the pointer reaches the window as its own message, so a
+    // tracking loop must see them one by one (headless); false when motions may be merged.
+    virtual bool DeliversEveryMotion() const = 0;
+    // Whether the calling thread is the one that drives the window system.
+    virtual bool IsDisplayThread() const = 0;
+};
+
+// The display in use, opened on first call. When no display can be opened, prints
+// "<program>: cannot open a display: <reason>" and ends the process with status 1.
+Display* display();
+// The display if one has been opened, else nullptr (never opens one).
+Display* display_if_open();
+// Makes the headless display the one in use; call before the first window is created.
+// Returns it; calling again returns the same display.
+class HeadlessDisplay;
+HeadlessDisplay* UseHeadlessDisplay();
+
+}  // namespace BPrivate

@@ -1,0 +1,112 @@
+// The display of the tests: native windows are buffers, input is injected by the test, and
+// what each window presented can be read pixel by pixel or saved as a PNG file.
+//
+// Threads: every operation may be called from any thread. The injecting operations post
+// input exactly as a real display would (to the window's looper) and return at once; call
+// WaitIdle() before reading pixels.
+#pragma once
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "backends/Display.h"
+
+class BWindow;
+
+namespace BPrivate {
+
+class HeadlessDisplay : public Display {
+public:
+    HeadlessDisplay();
+    ~HeadlessDisplay() override;
+
+    // The display's side (see Display.h).
+    int32 CreateWindow(const NativeWindowSpec& spec) override;
+    void DestroyWindow(int32 id) override;
+    void ShowWindow(int32 id, bool show) override;
+    void ActivateWindow(int32 id) override;
+    void SetTitle(int32 id, const char* title) override;
+    void MoveWindow(int32 id, BPoint leftTop) override;
+    void ResizeWindow(int32 id, int32 width, int32 height) override;
+    void SetSizeLimits(int32 id, int32 minW, int32 maxW, int32 minH, int32 maxH) override;
+    void Present(int32 id, const PixelBuffer& buffer, const BRect* rects, int32 count) override;
+    void SetCursor(int32 id, const CursorImage* cursor) override;
+    BRect ScreenFrame() override;
+    bool DeliversEveryMotion() const override { return true; }
+    bool IsDisplayThread() const override { return false; }
+    void RunDisplay() override;
+    void AppLoopEnded() override;
+
+    // The test's side. A point is in the window's coordinates; buttons are the state after
+    // the event (B_PRIMARY_MOUSE_BUTTON, ...).
+    struct Step {
+        BPoint where;
+        uint32 buttons;
+    };
+    void Press(BWindow* window, BPoint where, uint32 buttons = 1, uint32 modifiers = 0,
+               int32 clicks = 1);
+    void Move(BWindow* window, BPoint where, uint32 buttons = 0, uint32 modifiers = 0);
+    void Release(BWindow* window, BPoint where, uint32 modifiers = 0);
+    void Click(BWindow* window, BPoint where);  // press and release
+    // A press at the first step's point, a move to each following point with its buttons,
+    // and a release at the last point.
+    void Drag(BWindow* window, const std::vector<Step>& path);
+    // Keys: bytes is UTF-8 or one special-key code; modifiers as in AppDefs.h.
+    void Key(BWindow* window, const char* bytes, uint32 modifiers = 0);
+    void Text(BWindow* window, const char* utf8);  // typed text, one key-down per character
+    void UserResize(BWindow* window, float width, float height);  // as the user would
+    void CloseBox(BWindow* window);
+    void DropFiles(BWindow* window, BPoint where, const std::vector<std::string>& paths);
+
+    // Waits until every looper has an empty queue and is waiting for messages, and nothing
+    // changed for a moment. False after the timeout (microseconds).
+    bool WaitIdle(bigtime_t timeout = 5000000);
+
+    // What the window presented (the window's last frame as a user would see it).
+    bool IsShown(const BWindow* window);
+    BRect FrameOf(const BWindow* window);  // screen coordinates
+    std::string TitleOf(const BWindow* window);
+    rgb_color PixelAt(const BWindow* window, int32 x, int32 y);  // (0,0,0,0) outside
+    status_t SavePNG(const BWindow* window, const char* path);
+    // The cursor the window shows now: false for the system default.
+    bool CursorOf(const BWindow* window, CursorImage* cursor);
+    int32 PresentCount(const BWindow* window);  // how many Present calls the window made
+    // Every shown window, front-most last, by title.
+    std::vector<std::string> ShownTitles();
+    // The screen the windows live on; (0, 0, 1023, 767) unless changed.
+    void SetScreenFrame(BRect frame);
+
+    // The headless display in use, or null when another display is.
+    static HeadlessDisplay* Current();
+
+private:
+    struct Native {
+        NativeWindowSpec spec;
+        bool shown = false;
+        int32 width = 0, height = 0;
+        std::vector<uint8> pixels;  // B, G, R, A
+        bool hasCursor = false;
+        CursorImage cursor{};
+        int32 presents = 0;
+        uint64 order = 0;
+    };
+    Native* Find(int32 id);  // under fLock
+    int32 Token(const BWindow* window);
+    void Post(const BWindow* window, BMessage& message);
+    void PostMouse(BWindow* window, uint32 what, BPoint where, uint32 buttons, uint32 modifiers,
+                   int32 clicks);
+
+    std::mutex fLock;
+    std::map<int32, Native> fWindows;
+    int32 fNextId = 1;
+    uint64 fOrder = 0;
+    BRect fScreen{0, 0, 1023, 767};
+    std::mutex fRunLock;
+    std::condition_variable fRunEnded;
+    bool fEnded = false;
+};
+
+}  // namespace BPrivate
