@@ -1,0 +1,60 @@
+// One sound in memory: mono or stereo signed 16-bit samples at a sample rate, and the
+// buffer lock that guards them.
+//
+// The lock ("maman") is a semaphore of count 1: not recursive. Whoever reads or writes the
+// arrays in bulk takes it with pas_touche() and gives it back with touche(), and reads the
+// array pointers and Length() only while holding it, since Set and Load replace the arrays.
+// Set, Load, Save and the whole-sound operations take it themselves, so they must not be
+// called while the caller holds it. The accessors take no lock. Any thread.
+#pragma once
+
+#include "kernel/OS.h"
+#include "storage/Entry.h"
+
+class soundWave {
+public:
+    soundWave();
+    ~soundWave();
+    soundWave(const soundWave&) = delete;
+    soundWave& operator=(const soundWave&) = delete;
+
+    // length frames of silence. False (contents kept) when length is out of range or the
+    // arrays cannot be allocated.
+    bool Set(long length, long rate, bool mono);
+    // Replaces the contents by an audio file's; false after an alert, contents kept.
+    bool Load(entry_ref ref);
+    // Writes the sound in export format codec (AudioCodecFinder index); false after an alert.
+    bool Save(entry_ref ref, int codec);
+
+    void Normalize();    // peak scaled to 32760, one factor for both channels
+    void Interpolate();  // two-tap moving average, in place
+    void ToMono();       // SampleL = (SampleR + SampleL) / 2; SampleR kept
+    void ToStereo();     // SampleR = SampleL
+
+    void pas_touche();  // takes the buffer lock, blocking until it is free
+    void touche();      // releases it
+
+    int16* SampleL() const { return samplesL; }
+    int16* SampleR() const { return samplesR; }
+    int16 SampleL(long i) const { return samplesL[i]; }  // 0 <= i < Length()
+    int16 SampleR(long i) const { return samplesR[i]; }
+    int32 Length() const { return length; }
+    int32 SampleRate() const { return sampleRate; }
+    bool IsMono() const { return mono; }
+
+    // The program's warning alert: empty title, text, one button; returns when dismissed.
+    void Warn(const char* text);
+
+private:
+    // Both arrays of 2 * frames + 1 zero bytes, or false with nothing allocated.
+    static bool Allocate(int32 frames, int16** left, int16** right);
+    // Under the lock: frees the current arrays and takes the new ones.
+    void Replace(int16* left, int16* right, int32 frames, long rate, bool isMono);
+
+    bool mono = true;
+    int32 sampleRate = 0;
+    int32 length = 0;
+    int16* samplesL = nullptr;
+    int16* samplesR = nullptr;
+    sem_id lock;
+};

@@ -1,0 +1,171 @@
+// The sample buffer: silence, the whole-sound operations, the buffer lock, the alert form
+// and the string table.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <climits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/utils.h"
+#include "audio/soundWave.h"
+#include "interface/Alert.h"
+#include "kernel/OS.h"
+
+namespace {
+
+void Fill(soundWave& w, const std::vector<int16>& left, const std::vector<int16>& right = {}) {
+    ASSERT_TRUE(w.Set(long(left.size()), 44100, right.empty()));
+    for (size_t i = 0; i < left.size(); ++i) w.SampleL()[i] = left[i];
+    for (size_t i = 0; i < right.size(); ++i) w.SampleR()[i] = right[i];
+}
+
+std::vector<int16> Left(const soundWave& w) { return {w.SampleL(), w.SampleL() + w.Length()}; }
+std::vector<int16> Right(const soundWave& w) { return {w.SampleR(), w.SampleR() + w.Length()}; }
+
+}  // namespace
+
+TEST(SoundWave, SetGivesSilenceInBothArrays) {
+    soundWave w;
+    EXPECT_EQ(w.Length(), 0);
+    ASSERT_TRUE(w.Set(44100, 44100, true));
+    EXPECT_EQ(w.Length(), 44100);
+    EXPECT_EQ(w.SampleRate(), 44100);
+    EXPECT_TRUE(w.IsMono());
+    EXPECT_EQ(Left(w), std::vector<int16>(44100, 0));
+    EXPECT_EQ(Right(w), std::vector<int16>(44100, 0));
+    ASSERT_TRUE(w.Set(3, 22050, false));
+    EXPECT_FALSE(w.IsMono());
+    EXPECT_EQ(w.SampleRate(), 22050);
+    ASSERT_TRUE(w.Set(0, 44100, false));
+    EXPECT_EQ(w.Length(), 0);
+}
+
+TEST(SoundWave, SetOutOfRangeKeepsTheSound) {
+    soundWave w;
+    Fill(w, {1, 2, 3});
+    EXPECT_FALSE(w.Set(-1, 44100, false));
+    EXPECT_FALSE(w.Set(long(INT32_MAX) + 1, 44100, false));
+    EXPECT_EQ(Left(w), (std::vector<int16>{1, 2, 3}));
+    EXPECT_TRUE(w.IsMono());
+}
+
+TEST(SoundWave, ToMonoAveragesTowardZeroAndKeepsSampleR) {
+    soundWave w;
+    Fill(w, {1, -1, 32767, -32768}, {2, -2, 32767, -32768});
+    w.ToMono();
+    EXPECT_TRUE(w.IsMono());
+    EXPECT_EQ(Left(w), (std::vector<int16>{1, -1, 32767, -32768}));
+    EXPECT_EQ(Right(w), (std::vector<int16>{2, -2, 32767, -32768}));
+    w.ToMono();  // already mono: nothing changes
+    EXPECT_EQ(Left(w), (std::vector<int16>{1, -1, 32767, -32768}));
+}
+
+TEST(SoundWave, ToStereoCopiesSampleL) {
+    soundWave w;
+    Fill(w, {5, -7, 9});
+    w.ToStereo();
+    EXPECT_FALSE(w.IsMono());
+    EXPECT_EQ(Right(w), (std::vector<int16>{5, -7, 9}));
+    w.SampleR()[0] = 42;
+    w.ToStereo();  // already stereo: nothing changes
+    EXPECT_EQ(w.SampleR(0), 42);
+}
+
+TEST(SoundWave, InterpolateCases) {
+    struct Case {
+        std::vector<int16> in, out;
+    } cases[] = {
+        {{0, 10, 20, 31}, {5, 15, 25, 31}},
+        {{-1, 0}, {0, 0}},
+        {{32767, 32767, -32768}, {32767, 0, -32768}},
+        {{7}, {7}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        soundWave w;
+        Fill(w, c.in);
+        w.Interpolate();
+        EXPECT_EQ(Left(w), c.out);
+    }
+}
+
+TEST(SoundWave, MonoOperationsLeaveSampleRAlone) {
+    soundWave w;
+    Fill(w, {100, 200}, {1000, 3000});
+    w.ToMono();  // SampleR keeps 1000, 3000
+    w.Interpolate();
+    w.Normalize();
+    EXPECT_EQ(Right(w), (std::vector<int16>{1000, 3000}));
+}
+
+TEST(SoundWave, NormalizeCases) {
+    soundWave mono;
+    Fill(mono, {16380, -8190, 1});
+    mono.Normalize();
+    EXPECT_EQ(Left(mono), (std::vector<int16>{32760, -16380, 2}));
+
+    soundWave stereo;
+    Fill(stereo, {4095, -1000}, {-8190, 3});
+    stereo.Normalize();
+    EXPECT_EQ(Left(stereo), (std::vector<int16>{16380, -4000}));
+    EXPECT_EQ(Right(stereo), (std::vector<int16>{-32760, 12}));
+
+    soundWave full;
+    Fill(full, {-32768, 32767, 3});
+    full.Normalize();
+    for (int16 x : Left(full)) EXPECT_LE(std::abs(int(x)), 32760);
+    EXPECT_EQ(full.SampleL(2), 2);  // 3 * 32760 / 32768, truncated
+
+    soundWave silent;
+    Fill(silent, {0, 0, 0});
+    silent.Normalize();
+    EXPECT_EQ(Left(silent), (std::vector<int16>{0, 0, 0}));
+}
+
+TEST(SoundWave, BlockedHolderProceedsAfterTouche) {
+    soundWave w;
+    ASSERT_TRUE(w.Set(10, 44100, true));
+    w.pas_touche();
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        w.Normalize();  // takes the lock itself
+        done = true;
+    });
+    snooze(50000);
+    EXPECT_FALSE(done.load());
+    w.touche();
+    other.join();
+    EXPECT_TRUE(done.load());
+}
+
+namespace {
+std::vector<std::string> gAlerts;
+int32 RecordAlert(const BAlert& alert) {
+    gAlerts.push_back(std::string(alert.Title()) + "|" + alert.Text() + "|" +
+                      alert.ButtonLabel(0) + "|" + std::to_string(alert.CountButtons()) + "|" +
+                      std::to_string(int(alert.Type())));
+    return 0;
+}
+}  // namespace
+
+TEST(SoundWave, WarnShowsTheWarningAlert) {
+    gAlerts.clear();
+    BPrivate::SetAlertHook(RecordAlert);
+    soundWave w;
+    w.Warn("Careful");
+    BPrivate::SetAlertHook(nullptr);
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0], "|Careful|missa ita est|1|" + std::to_string(int(B_WARNING_ALERT)));
+}
+
+TEST(StringTable, KnownIdsAndFallback) {
+    EXPECT_STREQ(StringRC(100), "Ready");
+    EXPECT_STREQ(StringRC(203), "Bad channels number (neither mono, nor stereo).");
+    EXPECT_STREQ(StringRC(204), "Couldn't save output file.");
+    EXPECT_STREQ(StringRC(207), "This file is too long to be opened.");
+    EXPECT_STREQ(StringRC(999), "(!) res not loaded");
+    EXPECT_STREQ(StringRC(0xffffffffUL), "(!) res not loaded");
+    EXPECT_EQ(StringRC(999), unknown);
+}
