@@ -1,0 +1,39 @@
+// Decodes one audio file through libsndfile. Used by one thread at a time (the thread that
+// uses the BMediaFile it belongs to).
+#pragma once
+
+#include <sndfile.h>
+
+#include <string>
+#include <vector>
+
+#include "media/MediaDefs.h"
+
+namespace BPrivate {
+
+class SndfileReader {
+public:
+    // Bytes per ReadFrames call.
+    enum { kBufferSize = 4096 };
+
+    explicit SndfileReader(const std::string& path);
+    ~SndfileReader();
+    SndfileReader(const SndfileReader&) = delete;
+    SndfileReader& operator=(const SndfileReader&) = delete;
+
+    status_t InitCheck() const { return fStatus; }
+    media_format Encoded() const;
+    media_format Decoded() const;
+    int64 Frames() const { return fInfo.frames; }
+    // At most kBufferSize bytes of whole decoded frames into buffer; *count 0 at the end.
+    status_t Read(void* buffer, int64* count);
+
+private:
+    status_t fStatus = B_NO_INIT;
+    SNDFILE* fFile = nullptr;
+    SF_INFO fInfo = {};
+    uint32 fSampleFormat = 0;     // what Read delivers
+    std::vector<short> fScratch;  // 8-bit samples are decoded through 16-bit ones
+};
+
+}  // namespace BPrivate

@@ -1,0 +1,140 @@
+#include "backends/sndfile/SndfileWriter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "backends/sndfile/SndfileFormats.h"
+
+namespace BPrivate {
+
+SndfileWriter::SndfileWriter(const entry_ref& target, int32 majorFormat) : fMajor(majorFormat) {
+    bool known = false;
+    for (const media_file_format& f : sndfile_file_formats())
+        if (f.id.internal_id == majorFormat) known = true;
+    if (!known) {
+        fStatus = B_MEDIA_NO_HANDLER;
+        return;
+    }
+    fTemp = std::make_unique<AtomicFile>(target);
+    fStatus = fTemp->InitCheck();
+}
+
+SndfileWriter::~SndfileWriter() {
+    if (fFile) sf_close(fFile);
+    // fTemp, never committed here, removes the temporary file.
+}
+
+status_t SndfileWriter::Fail(status_t status) {
+    if (fStatus == B_OK) fStatus = status;
+    return status;
+}
+
+status_t SndfileWriter::Open(const media_raw_audio_format& format) {
+    if (fStatus != B_OK) return fStatus;
+    if (fFile) return B_NOT_ALLOWED;
+    if (format.format != B_AUDIO_SHORT || format.channel_count < 1 ||
+        format.channel_count > 1024 || !(format.frame_rate >= 1.0f) ||
+        !(format.frame_rate <= 4.0e6f))
+        return Fail(B_MEDIA_BAD_FORMAT);
+    SF_INFO info = {};
+    info.channels = int(format.channel_count);
+    info.samplerate = int(format.frame_rate);
+    info.format = sndfile_write_format(fMajor, info.channels, info.samplerate);
+    if (info.format == 0) return Fail(B_MEDIA_BAD_FORMAT);
+    fFile = sf_open_fd(fTemp->Descriptor(), SFM_WRITE, &info, SF_FALSE);
+    if (!fFile) return Fail(B_MEDIA_BAD_FORMAT);
+    fChannels = info.channels;
+    fVerify = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+    uint32 order = format.byte_order ? format.byte_order : B_MEDIA_HOST_ENDIAN;
+    fSwap = order != B_MEDIA_HOST_ENDIAN;
+    return B_OK;
+}
+
+status_t SndfileWriter::SetCopyright(const char* text) {
+    if (fStatus != B_OK) return fStatus;
+    if (!fFile) return B_NO_INIT;
+    if (!text) return B_BAD_VALUE;
+    // Not every container has room for it; that does not spoil the file.
+    return sf_set_string(fFile, SF_STR_COPYRIGHT, text) == 0 ? B_OK : B_NOT_ALLOWED;
+}
+
+status_t SndfileWriter::CommitHeader() {
+    if (fStatus != B_OK) return fStatus;
+    if (!fFile) return B_NO_INIT;
+    return sf_error(fFile) == SF_ERR_NO_ERROR ? B_OK : Fail(B_IO_ERROR);
+}
+
+status_t SndfileWriter::Write(const void* data, size_t size) {
+    if (fStatus != B_OK) return fStatus;
+    if (!fFile) return B_NO_INIT;
+    size_t frameBytes = 2 * size_t(fChannels);
+    if (size % frameBytes != 0 || (size > 0 && !data)) return B_BAD_VALUE;
+    const short* samples = static_cast<const short*>(data);
+    size_t total = size / 2;
+    short swapped[1024];
+    while (total > 0) {
+        size_t n = total;
+        const short* from = samples;
+        if (fSwap) {
+            n = std::min(total, sizeof swapped / sizeof swapped[0]);
+            for (size_t i = 0; i < n; ++i) {
+                uint16 v;
+                memcpy(&v, samples + i, 2);
+                v = uint16((v << 8) | (v >> 8));
+                memcpy(swapped + i, &v, 2);
+            }
+            from = swapped;
+        }
+        errno = 0;
+        sf_count_t written = sf_write_short(fFile, from, sf_count_t(n));
+        if (written != sf_count_t(n))
+            return Fail(errno == ENOSPC ? B_DEVICE_FULL : B_IO_ERROR);
+        fFramesWritten += int64(n) / fChannels;
+        samples += n;
+        total -= n;
+    }
+    return B_OK;
+}
+
+bool SndfileWriter::ReadsBack() const {
+    // A header rewritten at close can fail where libsndfile does not say so: the file must
+    // announce exactly what was written.
+    SF_INFO info = {};
+    SNDFILE* file = sf_open(fTemp->TemporaryPath(), SFM_READ, &info);
+    if (!file) return false;
+    bool same = info.frames == fFramesWritten && info.channels == fChannels;
+    sf_close(file);
+    return same;
+}
+
+status_t SndfileWriter::Close() {
+    if (fClosed) return fStatus == B_OK ? B_NO_INIT : fStatus;
+    fClosed = true;
+    if (fStatus == B_OK && !fFile) fStatus = B_NO_INIT;
+    if (fFile) {
+        // The header is rewritten with the final sizes here; its failure is the file's.
+        errno = 0;
+        sf_write_sync(fFile);
+        int err = sf_error(fFile);
+        int closeErr = sf_close(fFile);
+        fFile = nullptr;
+        if (err != SF_ERR_NO_ERROR || closeErr != 0)
+            Fail(errno == ENOSPC ? B_DEVICE_FULL : B_IO_ERROR);
+    }
+    if (fStatus != B_OK) {
+        fTemp.reset();
+        return fStatus;
+    }
+    if (fVerify && !ReadsBack()) {
+        fStatus = B_IO_ERROR;
+        fTemp.reset();
+        return fStatus;
+    }
+    status_t committed = fTemp->Commit();
+    fTemp.reset();
+    if (committed != B_OK) fStatus = committed;
+    return committed;
+}
+
+}  // namespace BPrivate

@@ -1,0 +1,47 @@
+// Encodes one audio file through libsndfile into a temporary file next to the target,
+// renamed over the target by Close() only when everything was written. Used by one thread
+// at a time.
+#pragma once
+
+#include <sndfile.h>
+
+#include <memory>
+#include <string>
+
+#include "media/MediaDefs.h"
+#include "storage/AtomicFile.h"
+
+namespace BPrivate {
+
+class SndfileWriter {
+public:
+    SndfileWriter(const entry_ref& target, int32 majorFormat);
+    ~SndfileWriter();  // an unclosed file is discarded
+    SndfileWriter(const SndfileWriter&) = delete;
+    SndfileWriter& operator=(const SndfileWriter&) = delete;
+
+    status_t InitCheck() const { return fStatus; }
+    // The track: 16-bit signed interleaved frames in either byte order.
+    status_t Open(const media_raw_audio_format& format);
+    status_t SetCopyright(const char* text);
+    status_t CommitHeader();
+    status_t Write(const void* data, size_t size);
+    // Completes the file and puts it in place; B_OK only if every step succeeded.
+    status_t Close();
+
+private:
+    status_t Fail(status_t status);
+    bool ReadsBack() const;
+
+    status_t fStatus = B_NO_INIT;
+    int32 fMajor;
+    std::unique_ptr<AtomicFile> fTemp;
+    SNDFILE* fFile = nullptr;
+    int fChannels = 0;
+    bool fSwap = false;
+    bool fVerify = false;  // the frame count can be read back from the header
+    int64 fFramesWritten = 0;
+    bool fClosed = false;
+};
+
+}  // namespace BPrivate

@@ -1,0 +1,196 @@
+// Opening audio files made by sox: what lands in the sound, and every refusal with its
+// alert, each leaving the previous sound as it was. Also the sample panels' filter.
+#include <gtest/gtest.h>
+
+#include <sys/xattr.h>
+
+#include <filesystem>
+
+#include "app/utils.h"
+#include "audio/soundWave.h"
+#include "media_fixture.h"
+#include "storage/Node.h"
+
+using namespace mediatest;
+
+namespace {
+
+std::vector<int16> Ramp(size_t n, int step, int offset = 0) {
+    std::vector<int16> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = int16((int(i) * step + offset) % 30000 - 15000);
+    return v;
+}
+
+class Import : public ::testing::Test {
+protected:
+    TempDir dir;
+    soundWave wave;
+    AlertCapture alerts;
+
+    void SetUp() override {
+        ASSERT_FALSE(dir.Path().empty());
+        ASSERT_TRUE(wave.Set(5, 8000, false));
+        for (int i = 0; i < 5; ++i) wave.SampleL()[i] = int16(100 + i);
+    }
+    // The sound set up above, untouched.
+    void ExpectUnchanged() {
+        EXPECT_EQ(wave.Length(), 5);
+        EXPECT_EQ(wave.SampleRate(), 8000);
+        EXPECT_FALSE(wave.IsMono());
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(wave.SampleL(i), 100 + i);
+    }
+};
+
+}  // namespace
+
+TEST_F(Import, MonoFileGetsOneBufferOfSilenceMore) {
+    std::vector<int16> samples = Ramp(1000, 37);
+    ASSERT_TRUE(MakeAudio(dir, "mono.wav", samples, 1));
+    ASSERT_TRUE(wave.Load(dir.Ref("mono.wav")));
+    EXPECT_TRUE(alerts.Texts().empty());
+    EXPECT_TRUE(wave.IsMono());
+    EXPECT_EQ(wave.SampleRate(), 44100);
+    ASSERT_EQ(wave.Length(), 1000 + 2048);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(wave.SampleL(i), samples[size_t(i)]) << i;
+    for (int i = 1000; i < wave.Length(); ++i) ASSERT_EQ(wave.SampleL(i), 0) << i;
+}
+
+TEST_F(Import, StereoFrameStartsWithSampleR) {
+    std::vector<int16> interleaved;
+    for (int i = 0; i < 3000; ++i) {
+        interleaved.push_back(int16(i));       // first channel
+        interleaved.push_back(int16(-i - 1));  // second channel
+    }
+    for (const char* name : {"stereo.wav", "stereo.aiff", "stereo.flac"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(MakeAudio(dir, name, interleaved, 2, 22050));
+        ASSERT_TRUE(wave.Load(dir.Ref(name)));
+        EXPECT_FALSE(wave.IsMono());
+        EXPECT_EQ(wave.SampleRate(), 22050);
+        ASSERT_EQ(wave.Length(), 3000 + 1024);
+        for (int i = 0; i < 3000; ++i) {
+            ASSERT_EQ(wave.SampleR(i), i);
+            ASSERT_EQ(wave.SampleL(i), -i - 1);
+        }
+        EXPECT_EQ(wave.SampleR(3000), 0);
+    }
+}
+
+TEST_F(Import, CompandedAndLossyCodecsDecodeTo16Bits) {
+    std::vector<int16> samples = Ramp(4000, 11);
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"ulaw.wav", {"-e", "u-law"}},
+        {"alaw.wav", {"-e", "a-law"}},
+        {"adpcm.wav", {"-e", "ima-adpcm"}},
+        {"vorbis.ogg", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(MakeAudio(dir, c.name, samples, 1, 44100, c.options));
+        EXPECT_TRUE(wave.Load(dir.Ref(c.name)));
+        EXPECT_TRUE(alerts.Texts().empty());
+        EXPECT_GE(wave.Length(), 4000);
+    }
+}
+
+TEST_F(Import, RefusalsKeepTheSound) {
+    std::vector<int16> mono = Ramp(500, 5);
+    std::vector<int16> six(6 * 200, 7);
+    ASSERT_TRUE(MakeAudio(dir, "8bit.wav", mono, 1, 44100, {"-b", "8"}));
+    ASSERT_TRUE(MakeAudio(dir, "24bit.wav", mono, 1, 44100, {"-b", "24"}));
+    ASSERT_TRUE(MakeAudio(dir, "32bit.aiff", mono, 1, 44100, {"-b", "32"}));
+    ASSERT_TRUE(MakeAudio(dir, "float.wav", mono, 1, 44100, {"-e", "floating-point", "-b", "32"}));
+    ASSERT_TRUE(MakeAudio(dir, "24bit.flac", mono, 1, 44100, {"-b", "24"}));
+    ASSERT_TRUE(MakeAudio(dir, "six.wav", six, 6));
+    ASSERT_TRUE(MakeAudio(dir, "good.wav", mono, 1));
+    WriteBytes(dir / "text.wav", "This is not a sound, only words.\n");
+    WriteBytes(dir / "empty.wav", "");
+    std::string good = Bytes(dir / "good.wav");
+    WriteBytes(dir / "truncated.wav", good.substr(0, 20));
+    std::filesystem::create_directory(dir / "folder.wav");
+    ASSERT_EQ(mkfifo((dir / "fifo.wav").c_str(), 0644), 0);
+
+    struct Case {
+        const char* name;
+        unsigned long id;
+    } cases[] = {
+        {"8bit.wav", 202},  {"24bit.wav", 202},  {"32bit.aiff", 202},     {"float.wav", 202},
+        {"24bit.flac", 202}, {"six.wav", 203},   {"text.wav", 200},       {"empty.wav", 200},
+        {"truncated.wav", 200}, {"folder.wav", 200}, {"missing.wav", 200}, {"fifo.wav", 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.Texts().clear();
+        EXPECT_FALSE(wave.Load(dir.Ref(c.name)));
+        ASSERT_EQ(alerts.Texts().size(), 1u);
+        EXPECT_EQ(alerts.Texts()[0], StringRC(c.id));
+        ExpectUnchanged();
+    }
+}
+
+TEST_F(Import, ShortDataKeepsWhatWasRead) {
+    // A header announcing more frames than the file holds: what is there is kept.
+    std::vector<int16> samples = Ramp(10000, 3);
+    ASSERT_TRUE(MakeAudio(dir, "long.wav", samples, 1));
+    std::string bytes = Bytes(dir / "long.wav");
+    WriteBytes(dir / "cut.wav", bytes.substr(0, bytes.size() / 2));
+    ASSERT_TRUE(wave.Load(dir.Ref("cut.wav")));
+    ASSERT_GE(wave.Length(), 2048);
+    int32 kept = wave.Length() - 2048;
+    EXPECT_GT(kept, 4000);
+    for (int32 i = 0; i < kept && i < 4900; ++i) ASSERT_EQ(wave.SampleL(i), samples[size_t(i)]);
+}
+
+namespace {
+
+bool SetTypeAttr(const std::string& path, const char* type) {
+    return setxattr(path.c_str(), "user.mime_type", type, strlen(type) + 1, 0) == 0;
+}
+
+bool Listed(const std::string& path) {
+    AudioFileFilter filter;
+    BNode node(path.c_str());
+    entry_ref ref;
+    get_ref_for_path(path.c_str(), &ref);
+    struct stat st = {};
+    return filter.Filter(&ref, &node, &st, "application/octet-stream");
+}
+
+}  // namespace
+
+TEST(AudioFileFilter, FoldersAndSniffedAudioPass) {
+    TempDir dir;
+    ASSERT_TRUE(MakeAudio(dir, "a.wav", Ramp(100, 1), 1));
+    ASSERT_TRUE(MakeAudio(dir, "a.aiff", Ramp(100, 1), 1));
+    WriteBytes(dir / "notes.wav", "plain words\n");
+    std::filesystem::create_directory(dir / "sub");
+    EXPECT_TRUE(Listed(dir / "sub"));
+    EXPECT_TRUE(Listed(dir / "a.wav"));
+    EXPECT_TRUE(Listed(dir / "a.aiff"));
+    EXPECT_FALSE(Listed(dir / "notes.wav"));
+    EXPECT_FALSE(Listed(dir / "missing.wav"));
+}
+
+TEST(AudioFileFilter, TypeAttributePrefixIsCaseSensitive) {
+    TempDir dir;
+    struct Case {
+        const char* type;
+        bool listed;
+    } cases[] = {
+        {"audio/x-wav", true}, {"audio/anything", true}, {"audio", true},
+        {"AUDIO/x-wav", false}, {"audi", false},        {"text/plain", false},
+    };
+    WriteBytes(dir / "probe", "x");
+    if (!SetTypeAttr(dir / "probe", "text/plain"))
+        GTEST_SKIP() << "this file system keeps no user extended attributes";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::string path = dir / "typed";
+        WriteBytes(path, "plain words\n");
+        ASSERT_TRUE(SetTypeAttr(path, c.type));
+        EXPECT_EQ(Listed(path), c.listed);
+    }
+}
