@@ -4,7 +4,6 @@
 // libraries give the same bytes. Usage: splashgen OUTPUT.png
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "PngFile.h"
 
 namespace {
 
@@ -223,43 +224,14 @@ void draw(Canvas& canvas) {
 }
 
 bool writePng(const char* path, const std::vector<uint8_t>& indices, const std::vector<Rgb>& pal) {
-    std::string temporary = std::string(path) + ".tmp";
-    FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "splashgen: cannot write %s\n", temporary.c_str());
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        std::remove(temporary.c_str());
-        std::fprintf(stderr, "splashgen: cannot encode the PNG\n");
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_ADAM7,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    std::vector<png_color> entries;
+    std::vector<uint8_t> entries;
     for (Rgb c : pal)
-        entries.push_back(
-            {png_byte(channel(c, 0)), png_byte(channel(c, 1)), png_byte(channel(c, 2))});
-    png_set_PLTE(png, info, entries.data(), int(entries.size()));
-    png_set_compression_level(png, 9);
-    png_set_filter(png, 0, PNG_FILTER_NONE);
-    std::vector<png_bytep> rows;
-    for (int y = 0; y < kHeight; ++y)
-        rows.push_back(const_cast<png_bytep>(indices.data() + size_t(y * kWidth)));
-    png_set_rows(png, info, rows.data());
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    png_destroy_write_struct(&png, &info);
-    bool ok = std::fclose(f) == 0 && std::rename(temporary.c_str(), path) == 0;
-    if (!ok) {
-        std::remove(temporary.c_str());
-        std::fprintf(stderr, "splashgen: cannot write %s\n", path);
-    }
-    return ok;
+        for (int k = 0; k < 3; ++k)
+            entries.push_back(uint8_t(channel(c, k)));
+    std::string error;
+    if (write_png_file(path, kWidth, kHeight, indices.data(), entries, true, &error)) return true;
+    std::fprintf(stderr, "splashgen: %s\n", error.c_str());
+    return false;
 }
 
 } // namespace
