@@ -55,7 +55,10 @@ status_t BMediaTrack::WriteChunk(const void* data, size_t size, uint32) {
     if (!fWriter) return B_NOT_ALLOWED;
     if (BPrivate::WriteChunkHook hook = gChunkHook.load()) {
         status_t injected = hook(data, size);
-        if (injected != B_OK) return injected;
+        if (injected != B_OK) {
+            fWriter->Abort(injected);
+            return injected;
+        }
     }
     return fWriter->Write(data, size);
 }

@@ -26,6 +26,8 @@ public:
     status_t SetCopyright(const char* text);
     status_t CommitHeader();
     status_t Write(const void* data, size_t size);
+    // Spoils the file: Close() then discards it and returns status.
+    void Abort(status_t status) { Fail(status); }
     // Completes the file and puts it in place; B_OK only if every step succeeded.
     status_t Close();
 
