@@ -1,0 +1,180 @@
+#include "synthesis/table.h"
+
+#include <cmath>
+#include <new>
+
+namespace {
+
+// Below this extent on either axis a grain renders nothing useful and cannot be hit.
+const double kMinExtent = 0.0004;
+
+bool Degenerate(const grainNode* g) {
+    return std::fabs(double(g->destStart) - double(g->destEnd)) < kMinExtent ||
+           std::fabs(double(g->srcStart) - double(g->srcEnd)) < kMinExtent;
+}
+
+// Moves the end point (a, b) along the line towards (pa, pb) until its first coordinate is
+// `edge`: the other coordinate becomes pb + (pa - edge) / (pa - a) * (b - pb). Written with
+// the partner point first, as each clipping step is.
+float Along(float pa, float pb, float a, float b, double edge) {
+    return float(double(pb) +
+                 (double(pa) - edge) / (double(pa) - double(a)) * (double(b) - double(pb)));
+}
+
+// The four clipping steps of one axis, in order, each seeing what the previous one left.
+// (s, t) is the start point and (e, f) the end point, with s and e on the clipped axis.
+void ClipAxis(float& s, float& t, float& e, float& f) {
+    if (s < 0) {
+        t = Along(e, f, s, t, 0.0);
+        s = 0;
+    }
+    if (s >= 1) {
+        t = Along(e, f, s, t, 1.0);
+        s = 1;
+    }
+    if (e < 0) {
+        f = Along(s, t, e, f, 0.0);
+        e = 0;
+    }
+    if (e >= 1) {
+        f = Along(s, t, e, f, 1.0);
+        e = 1;
+    }
+}
+
+} // namespace
+
+table::table() : fModel(new grainNode{}) {
+    fModel->volume = 1.0f;
+    fModel->pan = 0.5f;
+    fModel->duration = 0.5f;
+    fModel->ratio = 1.0f;
+    fModel->windowed = 0;
+}
+
+table::~table() {
+    Extermination();
+    delete fModel;
+}
+
+grainNode* table::Root() {
+    Locker lock(this);
+    return fHead;
+}
+
+grainNode* table::Selection() {
+    Locker lock(this);
+    return fSelection;
+}
+
+grainNode* table::Modele() {
+    Locker lock(this);
+    return fModel;
+}
+
+bool table::AddNode() {
+    Locker lock(this);
+    grainNode* g = new (std::nothrow) grainNode{};
+    if (!g) {
+        fSelection = nullptr;
+        return false;
+    }
+    if (fTail)
+        fTail->next = g;
+    else
+        fHead = g;
+    fTail = g;
+    fSelection = g;
+    return true;
+}
+
+void table::RemoveSelection() {
+    Locker lock(this);
+    if (!fSelection) return;
+    grainNode* prev = nullptr;
+    grainNode* g = fHead;
+    while (g && g != fSelection) {
+        prev = g;
+        g = g->next;
+    }
+    if (g) {
+        (prev ? prev->next : fHead) = g->next;
+        if (fTail == g) fTail = prev;
+        delete g;
+    }
+    fSelection = nullptr;
+}
+
+void table::Extermination() {
+    Locker lock(this);
+    while (fHead) {
+        grainNode* g = fHead;
+        fHead = g->next;
+        delete g;
+    }
+    fTail = nullptr;
+    fSelection = nullptr;
+}
+
+void table::DeSelect() {
+    Locker lock(this);
+    fSelection = nullptr;
+}
+
+void table::Select(float x, float y) {
+    Locker lock(this);
+    if (!fHead) return;
+    fSelection = nullptr;
+    double best = 0.01f;
+    for (grainNode* g = fHead; g; g = g->next) {
+        if (!(g->destStart < x && x < g->destEnd)) continue;
+        if (!((g->srcStart < y && y < g->srcEnd) || (g->srcStart > y && y > g->srcEnd))) continue;
+        // Double precision keeps steep grains (tiny x extent) from overflowing to inf/NaN.
+        double m = (double(g->srcEnd) - g->srcStart) / (double(g->destEnd) - g->destStart);
+        double c = g->srcStart - m * g->destStart;
+        double r = m * x - y + c;
+        double d2 = r * r / (m * m + 1);
+        if (d2 < best) {
+            fSelection = g;
+            best = d2;
+        }
+    }
+}
+
+void table::CleanUp() {
+    Locker lock(this);
+    fSelection = nullptr;
+    // One pass with a pointer to the link being examined: the same grains go as when each
+    // is removed from the head again, without the quadratic walk.
+    grainNode* last = nullptr;
+    grainNode** link = &fHead;
+    while (grainNode* g = *link) {
+        if (Degenerate(g)) {
+            *link = g->next;
+            delete g;
+        } else {
+            last = g;
+            link = &g->next;
+        }
+    }
+    fTail = last;
+}
+
+void table::ClipX() {
+    for (grainNode* g = fHead; g; g = g->next)
+        ClipAxis(g->destStart, g->srcStart, g->destEnd, g->srcEnd);
+}
+
+void table::ClipY() {
+    for (grainNode* g = fHead; g; g = g->next)
+        ClipAxis(g->srcStart, g->destStart, g->srcEnd, g->destEnd);
+}
+
+void table::Clip() {
+    Locker lock(this);
+    CleanUp();
+    ClipX();
+    CleanUp();
+    ClipY();
+    CleanUp();
+}

@@ -1,0 +1,81 @@
+// The grain pattern: an ordered list of grains on the unit square (x = destination time,
+// y = source position), at most one selected grain, and the model grain whose attributes
+// new grains take.
+//
+// Threads: any. The table has a re-entrant lock of its own, the innermost lock of the
+// program: while holding it, take no other lock (no window, no sound). Every operation takes
+// it itself for its own span. A caller that walks the list (Root, then next) or reads or
+// writes fields of a grain holds it around that with Lock/Unlock or a table::Locker, and
+// keeps the span short: pointers handed out are only valid while the lock is held, since
+// another thread may remove the grain as soon as it is released.
+#pragma once
+
+#include <mutex>
+
+#include "support/SupportDefs.h"
+
+struct grainNode {
+    float destStart; // x of the start point
+    float srcStart;  // y of the start point
+    float destEnd;   // x of the end point
+    float srcEnd;    // y of the end point
+    float volume;    // linear gain
+    float pan;       // 0 = all into the left array, 1 = all into the right one
+    float duration;  // derived: destEnd - destStart, kept up to date by the Properties window
+    float ratio;     // derived: the slope
+    uint8 windowed;  // any non-zero value means shaped by the Gaussian window; kept as read
+    grainNode* next; // owned by the table; never linked or freed by callers
+};
+
+class table {
+public:
+    table();
+    ~table();
+    table(const table&) = delete;
+    table& operator=(const table&) = delete;
+
+    grainNode* Root();      // first grain or nullptr
+    grainNode* Selection(); // selected grain or nullptr
+    grainNode* Modele();    // the model grain, never nullptr
+
+    // Appends a grain (next = nullptr, every other field zero) and selects it. When memory
+    // runs out nothing is appended, the selection becomes none and the result is false.
+    bool AddNode();
+    void RemoveSelection();
+    void Extermination(); // removes every grain; the model grain stays
+    void DeSelect();
+    // Hit test: selects the grain nearest to (x, y) within 0.1 plane units of its line and
+    // strictly inside its bounding box, or none.
+    void Select(float x, float y);
+    // Deselects, then removes every grain whose extent on either axis is below 0.0004.
+    void CleanUp();
+    // Cuts every grain to the unit square along its own line and removes those that
+    // degenerate; nothing is selected afterwards.
+    void Clip();
+
+    void Lock() { fLock.lock(); }
+    void Unlock() { fLock.unlock(); }
+
+    // Holds the table's lock for a scope.
+    class Locker {
+    public:
+        explicit Locker(table& t) : fTable(t) { fTable.Lock(); }
+        explicit Locker(table* t) : fTable(*t) { fTable.Lock(); }
+        ~Locker() { fTable.Unlock(); }
+        Locker(const Locker&) = delete;
+        Locker& operator=(const Locker&) = delete;
+
+    private:
+        table& fTable;
+    };
+
+private:
+    void ClipX();
+    void ClipY();
+
+    grainNode* fTail = nullptr;
+    grainNode* fHead = nullptr;
+    grainNode* fSelection = nullptr;
+    grainNode* fModel = nullptr;
+    std::recursive_mutex fLock;
+};

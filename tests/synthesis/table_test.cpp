@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <random>
+#include <thread>
+
+#include "grains.h"
+#include "synthesis/table.h"
+
+namespace {
+
+void ExpectSeg(const Seg& got, const Seg& want, const char* what) {
+    EXPECT_NEAR(got.x0, want.x0, 1e-6) << what;
+    EXPECT_NEAR(got.y0, want.y0, 1e-6) << what;
+    EXPECT_NEAR(got.x1, want.x1, 1e-6) << what;
+    EXPECT_NEAR(got.y1, want.y1, 1e-6) << what;
+}
+
+// Three grains side by side; Select at the middle of one of them hits it.
+std::vector<Seg> ThreeSideBySide() {
+    return {{0.0f, 0, 0.2f, 1}, {0.3f, 0, 0.5f, 1}, {0.6f, 0, 0.8f, 1}};
+}
+
+} // namespace
+
+TEST(Table, NewTableIsEmptyWithTheModelDefaults) {
+    table t;
+    EXPECT_EQ(t.Root(), nullptr);
+    EXPECT_EQ(t.Selection(), nullptr);
+    grainNode* m = t.Modele();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->volume, 1.0f);
+    EXPECT_EQ(m->pan, 0.5f);
+    EXPECT_EQ(m->duration, 0.5f);
+    EXPECT_EQ(m->ratio, 1.0f);
+    EXPECT_EQ(m->windowed, 0);
+}
+
+TEST(Table, AddNodeAppendsAndSelects) {
+    table t;
+    ASSERT_TRUE(t.AddNode());
+    grainNode* first = t.Selection();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(t.Root(), first);
+    EXPECT_EQ(first->next, nullptr);
+    ASSERT_TRUE(t.AddNode());
+    grainNode* second = t.Selection();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(t.Root(), first);
+    EXPECT_EQ(first->next, second);
+    EXPECT_EQ(second->next, nullptr);
+}
+
+// Removing each position of a three-grain list, then appending: the new grain must follow
+// the right tail.
+TEST(Table, RemoveSelectionKeepsHeadAndTail) {
+    struct Case {
+        int remove;
+        std::vector<float> left; // x0 of the grains left, then of the appended one
+    } cases[] = {
+        {0, {0.3f, 0.6f, 0.9f}},
+        {1, {0.0f, 0.6f, 0.9f}},
+        {2, {0.0f, 0.3f, 0.9f}},
+    };
+    for (const Case& c : cases) {
+        table t;
+        Fill(t, ThreeSideBySide());
+        Seg target = ThreeSideBySide()[c.remove];
+        t.Select((target.x0 + target.x1) / 2, 0.5f);
+        ASSERT_NE(t.Selection(), nullptr) << c.remove;
+        t.RemoveSelection();
+        EXPECT_EQ(t.Selection(), nullptr);
+        Append(t, {0.9f, 0, 1, 1});
+        std::vector<Seg> got = Grains(t);
+        ASSERT_EQ(got.size(), c.left.size()) << c.remove;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(got[i].x0, c.left[i]) << c.remove;
+    }
+}
+
+TEST(Table, RemovingTheOnlyGrainEmptiesTheList) {
+    table t;
+    Append(t, {0, 0, 1, 1});
+    t.RemoveSelection();
+    EXPECT_EQ(t.Root(), nullptr);
+    EXPECT_EQ(t.Selection(), nullptr);
+    t.RemoveSelection(); // nothing selected: harmless
+    Append(t, {0.5f, 0, 1, 1});
+    ASSERT_EQ(Count(t), 1u);
+    EXPECT_EQ(t.Root(), t.Selection());
+}
+
+TEST(Table, OperationsOnAnEmptyTableAreHarmless) {
+    table t;
+    t.DeSelect();
+    t.RemoveSelection();
+    t.Select(0.5f, 0.5f);
+    t.CleanUp();
+    t.Clip();
+    t.Extermination();
+    EXPECT_EQ(t.Root(), nullptr);
+    EXPECT_EQ(t.Selection(), nullptr);
+}
+
+TEST(Table, ExterminationKeepsTheModel) {
+    table t;
+    t.Modele()->volume = 0.25f;
+    Fill(t, ThreeSideBySide());
+    t.Extermination();
+    EXPECT_EQ(t.Root(), nullptr);
+    EXPECT_EQ(t.Selection(), nullptr);
+    EXPECT_EQ(t.Modele()->volume, 0.25f);
+    Append(t, {0, 0, 1, 1});
+    EXPECT_EQ(Count(t), 1u);
+}
+
+TEST(Table, CleanUpRemovesGrainsBelowTheMinimumExtent) {
+    struct Case {
+        Seg seg;
+        bool stays;
+    } cases[] = {
+        {{0.2f, 0.5f, 0.2001f, 0.9f}, false},  // nearly vertical
+        {{0.2f, 0.5f, 0.8f, 0.50039f}, false}, // nearly horizontal
+        {{0.2f, 0.5f, 0.8f, 0.9f}, true},
+        {{0.8f, 0.9f, 0.2f, 0.5f}, true},     // drawn backwards: extent, not sign
+        {{0.0f, 0.0f, 0.0004f, 1.0f}, false}, // float 0.0004 is just below the limit
+        {{0.0f, 0.0f, std::nextafter(0.0004f, 1.0f), 1.0f}, true},
+        {{0.3f, 0.3f, 0.3f, 0.3f}, false},
+    };
+    for (const Case& c : cases) {
+        table t;
+        Append(t, c.seg);
+        t.CleanUp();
+        EXPECT_EQ(Count(t), c.stays ? 1u : 0u)
+            << c.seg.x0 << "," << c.seg.y0 << " " << c.seg.x1 << "," << c.seg.y1;
+        EXPECT_EQ(t.Selection(), nullptr);
+    }
+}
+
+// Alternating good and degenerate grains, many of them: order and tail survive one pass.
+TEST(Table, CleanUpOfAMixedLongListKeepsOrderAndTail) {
+    table t;
+    const int n = 200000;
+    for (int i = 0; i < n; ++i) {
+        float x = float(i) / n;
+        bool good = i % 3 == 1;
+        Append(t, {x, 0, good ? x + 0.5f : x, 1});
+    }
+    t.CleanUp();
+    std::vector<Seg> got = Grains(t);
+    ASSERT_EQ(got.size(), size_t((n + 1) / 3));
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i].x0, float(3 * i + 1) / n);
+    Append(t, {0.1f, 0.1f, 0.9f, 0.9f});
+    EXPECT_EQ(Count(t), got.size() + 1);
+    t.Select(0.5f, 0.5f);
+    EXPECT_NE(t.Selection(), nullptr);
+}
+
+TEST(Table, SelectFindsTheNearestLineInsideItsBox) {
+    struct Case {
+        std::vector<Seg> grains;
+        float x, y;
+        int hit; // index in grains, -1 for none
+    } cases[] = {
+        {{{0, 0, 1, 1}}, 0.5f, 0.5f, 0},               // on the line
+        {{{0, 0, 1, 0.8f}}, 0.5f, 0.5f, 0},            // d² ≈ 0.0061
+        {{{0, 0, 1, 0.6f}}, 0.5f, 0.5f, -1},           // d² ≈ 0.029
+        {{{0, 0.6f, 1, 1}}, 0.5f, 0.5f, -1},           // outside its y range
+        {{{0.8f, 0.2f, 0.3f, 0.6f}}, 0.55f, 0.4f, -1}, // drawn right to left
+        {{{0, 1, 1, 0}}, 0.5f, 0.5f, 0},               // falling grain
+        {{{0, 0, 1, 1}}, 0.0f, 0.0f, -1},              // box is open: end points miss
+        // Equal distances (exact in binary): the earlier grain wins, in either order.
+        {{{0, 0.125f, 1, 0.625f}, {0, 0.25f, 1, 0.75f}}, 0.5f, 0.4375f, 0},
+        {{{0, 0.25f, 1, 0.75f}, {0, 0.125f, 1, 0.625f}}, 0.5f, 0.4375f, 0},
+        {{{0, 0, 1, 0.8f}, {0, 0.1f, 1, 0.9f}}, 0.5f, 0.5f, 1}, // nearer one wins
+    };
+    for (const Case& c : cases) {
+        table t;
+        Fill(t, c.grains);
+        std::vector<grainNode*> nodes;
+        for (grainNode* g = t.Root(); g; g = g->next)
+            nodes.push_back(g);
+        t.Select(c.x, c.y);
+        EXPECT_EQ(t.Selection(), c.hit < 0 ? nullptr : nodes[c.hit])
+            << c.grains[0].x0 << "," << c.grains[0].y0 << " " << c.grains[0].x1 << ","
+            << c.grains[0].y1 << " at " << c.x << "," << c.y;
+    }
+}
+
+TEST(Table, SelectThatMissesClearsTheSelection) {
+    table t;
+    Append(t, {0, 0, 1, 1});
+    ASSERT_NE(t.Selection(), nullptr);
+    t.Select(0.9f, 0.1f);
+    EXPECT_EQ(t.Selection(), nullptr);
+}
+
+TEST(Table, ClipCutsGrainsToTheUnitSquareAlongTheirLine) {
+    struct Case {
+        Seg in;
+        bool stays;
+        Seg out;
+    } cases[] = {
+        {{-0.5f, 0, 0.5f, 1}, true, {0, 0.5f, 0.5f, 1}},
+        {{0.5f, 0.5f, 1.5f, 1.5f}, true, {0.5f, 0.5f, 1, 1}},
+        {{1.2f, 0.1f, 1.6f, 0.3f}, false, {}},
+        {{0.1f, -1, 0.3f, 1}, true, {0.2f, 0, 0.3f, 1}},
+        {{0.2f, 0.2f, 0.8f, 0.8f}, true, {0.2f, 0.2f, 0.8f, 0.8f}},
+        {{0.5f, 1.5f, 1.5f, 0.5f}, false, {}}, // only touches the corner (1, 1)
+        {{-0.6f, 0.5f, -0.2f, 0.7f}, false, {}},
+        {{0.5f, 0.5f, 0.6f, -3.0f}, true, {0.5f, 0.5f, 0.5142857f, 0}},
+        {{0.2f, 0.2f, 1.0f, 1.0f}, true, {0.2f, 0.2f, 1.0f, 1.0f}}, // exactly 1: unchanged
+    };
+    for (const Case& c : cases) {
+        table t;
+        Append(t, c.in);
+        t.Clip();
+        EXPECT_EQ(t.Selection(), nullptr);
+        std::vector<Seg> got = Grains(t);
+        ASSERT_EQ(got.size(), c.stays ? 1u : 0u) << c.in.x0 << "," << c.in.y0;
+        if (c.stays) ExpectSeg(got[0], c.out, "clipped grain");
+    }
+}
+
+TEST(Table, ClipKeepsEveryGrainInsideWithTheMinimumExtent) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> any(-2.0f, 3.0f);
+    table t;
+    for (int i = 0; i < 5000; ++i)
+        Append(t, {any(rng), any(rng), any(rng), any(rng)});
+    t.Clip();
+    EXPECT_EQ(t.Selection(), nullptr);
+    std::vector<Seg> got = Grains(t);
+    EXPECT_GT(got.size(), 100u);
+    for (const Seg& g : got) {
+        for (float v : {g.x0, g.y0, g.x1, g.y1}) {
+            ASSERT_GE(v, 0.0f);
+            ASSERT_LE(v, 1.0f);
+        }
+        ASSERT_GE(std::fabs(double(g.x1) - g.x0), 0.0004);
+        ASSERT_GE(std::fabs(double(g.y1) - g.y0), 0.0004);
+    }
+}
+
+TEST(Table, ClipDropsTheSelectionEvenWhenTheGrainSurvives) {
+    table t;
+    Append(t, {0.2f, 0.2f, 0.8f, 0.8f});
+    ASSERT_NE(t.Selection(), nullptr);
+    t.Clip();
+    EXPECT_EQ(t.Selection(), nullptr);
+    EXPECT_EQ(Count(t), 1u);
+}
+
+TEST(Table, WindowedByteIsKeptAsWritten) {
+    table t;
+    Append(t, {0.2f, 0.2f, 0.8f, 0.8f, 1, 0.5f, 7});
+    t.Clip();
+    EXPECT_EQ(Grains(t)[0].windowed, 7);
+}
+
+// Writers append, edit, hit-test, remove and clip while a reader walks the list, all under
+// the table's lock; ThreadSanitizer checks that nothing is touched outside it.
+TEST(Table, LockSerialisesConcurrentWritersAndReaders) {
+    table t;
+    std::atomic<bool> stop{false};
+    auto writer = [&](unsigned seed) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> u(-0.2f, 1.2f);
+        for (int i = 0; i < 2000; ++i) {
+            {
+                table::Locker lock(t);
+                if (!t.AddNode()) continue;
+                grainNode* g = t.Selection();
+                g->destStart = u(rng);
+                g->srcStart = u(rng);
+                g->destEnd = g->destStart + 0.1f;
+                g->srcEnd = u(rng);
+                g->volume = t.Modele()->volume;
+                g->pan = t.Modele()->pan;
+            }
+            switch (i % 7) {
+            case 1:
+                t.Select(u(rng), u(rng));
+                t.RemoveSelection();
+                break;
+            case 3:
+                t.CleanUp();
+                break;
+            case 5:
+                t.Clip();
+                break;
+            default:
+                break;
+            }
+        }
+    };
+    std::thread reader([&] {
+        while (!stop) {
+            table::Locker lock(t);
+            grainNode* last = nullptr;
+            for (grainNode* g = t.Root(); g; g = g->next)
+                last = g;
+            if (last) {
+                EXPECT_EQ(last->next, nullptr);
+            }
+            grainNode* s = t.Selection();
+            if (s) {
+                bool found = false;
+                for (grainNode* g = t.Root(); g && !found; g = g->next)
+                    found = g == s;
+                EXPECT_TRUE(found);
+            }
+        }
+    });
+    std::thread w1(writer, 1), w2(writer, 2), w3(writer, 3);
+    w1.join();
+    w2.join();
+    w3.join();
+    stop = true;
+    reader.join();
+    t.Clip();
+    for (const Seg& g : Grains(t)) {
+        ASSERT_GE(g.x0, 0.0f);
+        ASSERT_LE(g.x1, 1.0f);
+    }
+}
