@@ -86,7 +86,7 @@ bool ArtFile::Read(const std::string& path, const std::string& keyword, const Si
         }
     }
     if (open)
-        return Fail(lineNo, "the picture begun on line " + std::to_string(open->line) +
-                                " has only " + std::to_string(open->rows.size()) + " rows");
+        return Fail(open->line, "the picture has only " + std::to_string(open->rows.size()) +
+                                    " of its " + std::to_string(open->height) + " rows");
     return true;
 }
