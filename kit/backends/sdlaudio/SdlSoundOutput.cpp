@@ -1,10 +1,38 @@
 #include "backends/sdlaudio/SdlSoundOutput.h"
 
+#include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace BPrivate {
 
+// An open SDL device and what its callback calls. callback and user change only while the
+// device is paused; SDL's device lock, taken by every pause and resume and held around each
+// callback, orders those changes with the audio thread.
+struct SdlSoundOutput::Device {
+    SDL_AudioDeviceID id = 0;
+    SDL_AudioSpec want = {};
+    Callback callback = nullptr;
+    void* user = nullptr;
+
+    static void Run(void* self, Uint8* stream, int len) {
+        Device* d = static_cast<Device*>(self);
+        if (len <= 0) return;
+        if (d->callback)
+            d->callback(d->user, stream, size_t(len));
+        else
+            memset(stream, 0, size_t(len));
+    }
+    bool Fits(const SDL_AudioSpec& w) const {
+        return want.freq == w.freq && want.format == w.format && want.channels == w.channels &&
+               want.samples == w.samples;
+    }
+};
+
 namespace {
+
+std::mutex gParkLock;
+SdlSoundOutput::Device* gParked = nullptr;
 
 bool StartAudio() {
     static std::once_flag once;
@@ -40,44 +68,68 @@ status_t SdlSoundOutput::Open(const media_raw_audio_format& wanted, Callback cal
     want.freq = int(wanted.frame_rate);
     want.channels = Uint8(wanted.channel_count);
     want.samples = Uint16(frames);
-    want.callback = Trampoline;
-    want.userdata = this;
-    fCallback = callback;
-    fUser = user;
-    SDL_AudioSpec have = {};
-    // No changes allowed: SDL converts whatever the device wants from exactly this.
-    fDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (fDevice == 0) return B_ERROR;
+    want.callback = Device::Run;
+    {
+        std::lock_guard<std::mutex> guard(gParkLock);
+        if (gParked && gParked->Fits(want)) std::swap(fDevice, gParked);
+    }
+    if (!fDevice) {
+        fDevice = new Device;
+        fDevice->want = want;
+        want.userdata = fDevice;
+        SDL_AudioSpec have = {};
+        // No changes allowed: SDL converts whatever the device wants from exactly this.
+        fDevice->id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (fDevice->id == 0) {
+            delete fDevice;
+            fDevice = nullptr;
+            return B_ERROR;
+        }
+    }
+    // Paused (new, or parked): the audio thread does not call back now.
+    SDL_LockAudioDevice(fDevice->id);
+    fDevice->callback = callback;
+    fDevice->user = user;
+    SDL_UnlockAudioDevice(fDevice->id);
     if (obtained) {
         *obtained = wanted;
         obtained->byte_order = B_MEDIA_HOST_ENDIAN;
-        obtained->buffer_size = size_t(have.samples) * frameBytes;
+        obtained->buffer_size = size_t(want.samples) * frameBytes;
     }
     return B_OK;
 }
 
 void SdlSoundOutput::Resume() {
-    if (fDevice) SDL_PauseAudioDevice(fDevice, 0);
+    if (fDevice) SDL_PauseAudioDevice(fDevice->id, 0);
 }
 
 void SdlSoundOutput::Pause() {
     // SDL flips the pause flag under the device lock the callback runs in: once this
     // returns the callback has finished and will not be called while paused.
     if (!fDevice) return;
-    SDL_PauseAudioDevice(fDevice, 1);
-    SDL_LockAudioDevice(fDevice);
-    SDL_UnlockAudioDevice(fDevice);
+    SDL_PauseAudioDevice(fDevice->id, 1);
+    SDL_LockAudioDevice(fDevice->id);
+    SDL_UnlockAudioDevice(fDevice->id);
 }
 
 void SdlSoundOutput::Close() {
     if (!fDevice) return;
-    SDL_CloseAudioDevice(fDevice);  // joins the audio thread
-    fDevice = 0;
-}
-
-void SdlSoundOutput::Trampoline(void* self, Uint8* stream, int len) {
-    SdlSoundOutput* out = static_cast<SdlSoundOutput*>(self);
-    if (len > 0) out->fCallback(out->fUser, stream, size_t(len));
+    Pause();
+    SDL_LockAudioDevice(fDevice->id);
+    fDevice->callback = nullptr;
+    fDevice->user = nullptr;
+    SDL_UnlockAudioDevice(fDevice->id);
+    Device* device = fDevice;
+    fDevice = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(gParkLock);
+        if (!gParked) {
+            gParked = device;
+            return;
+        }
+    }
+    SDL_CloseAudioDevice(device->id);  // joins the audio thread
+    delete device;
 }
 
 }  // namespace BPrivate

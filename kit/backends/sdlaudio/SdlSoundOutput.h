@@ -1,5 +1,8 @@
 // One SDL2 audio output device. SDL's audio subsystem is started on first use, once, from
 // whichever thread asks first; the display backend starts video on its own.
+// Closing a device takes SDL a few hundred milliseconds (it waits out its audio thread), so a
+// closed output parks its paused device and the next Open with the same format takes it
+// back: stopping and starting playback stays quick.
 //
 // Open, Resume, Pause and Close may be called from any thread but not concurrently on one
 // output. The callback runs on SDL's audio thread; after Pause() or Close() returns it is
@@ -29,12 +32,10 @@ public:
     void Pause();
     void Close();
 
-private:
-    static void Trampoline(void* self, Uint8* stream, int len);
+    struct Device;
 
-    SDL_AudioDeviceID fDevice = 0;
-    Callback fCallback = nullptr;
-    void* fUser = nullptr;
+private:
+    Device* fDevice = nullptr;
 };
 
 }  // namespace BPrivate
