@@ -33,19 +33,19 @@ int pictureId(const ArtPicture& pic) {
     return std::atoi(pic.args[0].c_str());
 }
 
-// Every id of [low, high] once.
-bool checkIds(ArtFile& art, long low, long high, int (*idOf)(const ArtPicture&)) {
+// Every id of [low, high] exactly once.
+bool checkIds(ArtFile& art, long low, long high) {
     std::set<int> seen;
     for (const ArtPicture& pic : art.Pictures())
-        if (!seen.insert(idOf(pic)).second)
-            return art.Fail(pic.line, "id " + std::to_string(idOf(pic)) + " given twice");
+        if (!seen.insert(pictureId(pic)).second)
+            return art.Fail(pic.line, "id " + std::to_string(pictureId(pic)) + " given twice");
     for (long id = low; id <= high; ++id)
         if (!seen.count(int(id)))
             return art.Fail(0, "picture " + std::to_string(id) + " is missing");
     return true;
 }
 
-// A legend of palette indices: "legend C INDEX description...".
+// A legend of colour map indices: "legend C INDEX description...".
 bool indexLegend(ArtFile& art, std::map<char, uint8_t>& out) {
     for (const auto& [c, entry] : art.Legend()) {
         long v;
@@ -56,18 +56,7 @@ bool indexLegend(ArtFile& art, std::map<char, uint8_t>& out) {
     return true;
 }
 
-bool readArt(ArtFile& art, const std::string& path, const std::string& keyword,
-             const ArtFile::SizeOf& sizeOf, std::string* error) {
-    if (art.Read(path, keyword, sizeOf)) return true;
-    *error = art.Error();
-    return false;
-}
-
-} // namespace
-
-bool compile_cursors(const std::string& path, std::vector<Resource>& out, std::string* error) {
-    ArtFile art;
-    if (!readArt(art, path, "cursor", fixedSize(16, 16, 0, 8), error)) return false;
+bool cursors(ArtFile& art, std::vector<Resource>& out) {
     // Each character: drawn or not, black or white, hot spot or not.
     struct Ink {
         bool drawn, black, hot;
@@ -78,19 +67,15 @@ bool compile_cursors(const std::string& path, std::vector<Resource>& out, std::s
         bool hot = w.size() == 2 && w[1] == "hotspot";
         if (w.size() > 2 || (w.size() == 2 && !hot) ||
             (w[0] != "transparent" && w[0] != "black" && w[0] != "white") ||
-            (hot && w[0] == "transparent")) {
-            *error = path + ":" + std::to_string(entry.line) +
-                     ": expected transparent, black or white, then optionally hotspot";
-            return false;
-        }
+            (hot && w[0] == "transparent"))
+            return art.Fail(entry.line,
+                            "expected transparent, black or white, then optionally hotspot");
         inks[c] = {w[0] != "transparent", w[0] == "black", hot};
     }
-    if (!checkIds(art, 0, 8, pictureId)) {
-        *error = art.Error();
-        return false;
-    }
+    if (!checkIds(art, 0, 8)) return false;
     std::map<int, std::vector<unsigned char>> byId;
     for (const ArtPicture& pic : art.Pictures()) {
+        // Size, depth, hot spot row and column, then the colour and mask planes.
         std::vector<unsigned char> data(68, 0);
         data[0] = 16;
         data[1] = 1;
@@ -109,41 +94,27 @@ bool compile_cursors(const std::string& path, std::vector<Resource>& out, std::s
                 }
             }
         }
-        if (hots != 1) {
-            art.Fail(pic.line, "a cursor needs exactly one hot-spot pixel, this one has " +
-                                   std::to_string(hots));
-            *error = art.Error();
-            return false;
-        }
+        if (hots != 1)
+            return art.Fail(pic.line, "a cursor needs exactly one hot-spot pixel, this one has " +
+                                          std::to_string(hots));
         byId[pictureId(pic)] = data;
         out.push_back({'CURS', pictureId(pic), "", data});
     }
     // Select and line share one cursor; the program relies on it.
-    if (byId[0] != byId[2]) {
-        *error = path + ": cursors 0 and 2 must be identical";
-        return false;
-    }
+    if (byId[0] != byId[2]) return art.Fail(0, "cursors 0 and 2 must be identical");
     return true;
 }
 
-bool compile_buttons(const std::string& path, std::vector<Resource>& out, std::string* error) {
-    ArtFile art;
+bool buttons(ArtFile& art, std::vector<Resource>& out) {
     std::map<char, uint8_t> index;
-    if (!readArt(art, path, "button", fixedSize(16, 16, 0, 8), error)) return false;
-    if (!indexLegend(art, index) || !checkIds(art, 0, 8, pictureId)) {
-        *error = art.Error();
-        return false;
-    }
+    if (!indexLegend(art, index) || !checkIds(art, 0, 8)) return false;
     for (const ArtPicture& pic : art.Pictures()) {
         unsigned char pixels[256];
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)
                 pixels[y * 16 + x] = index[pic.rows[size_t(y)][size_t(x)]];
-        if (pixels[0] != 24) {
-            art.Fail(pic.line, "the background (top left pixel) must be index 24");
-            *error = art.Error();
-            return false;
-        }
+        if (pixels[0] != 24)
+            return art.Fail(pic.line, "the background (top left pixel) must be index 24");
         // An archived 16 x 16 colour-mapped bitmap; readers take the pixels at a fixed offset.
         BMessage archive(kArchiveWhat);
         archive.AddString("class", "BBitmap");
@@ -154,18 +125,15 @@ bool compile_buttons(const std::string& path, std::vector<Resource>& out, std::s
         archive.AddData("_data", B_RAW_TYPE, pixels, 256);
         std::vector<char> flat = archive.Flatten();
         if (flat.size() != size_t(kArchiveSize) ||
-            memcmp(flat.data() + kArchivePixels, pixels, 256) != 0) {
-            *error = path + ":" + std::to_string(pic.line) + ": the archive is " +
-                     std::to_string(flat.size()) + " bytes, its pixels not at offset " +
-                     std::to_string(kArchivePixels) + ": the message format has changed";
-            return false;
-        }
+            memcmp(flat.data() + kArchivePixels, pixels, 256) != 0)
+            return art.Fail(pic.line, "the archive is " + std::to_string(flat.size()) +
+                                          " bytes, its pixels not at offset " +
+                                          std::to_string(kArchivePixels) +
+                                          ": the message format has changed");
         out.push_back({'BBMP', pictureId(pic), "", {flat.begin(), flat.end()}});
     }
     return true;
 }
-
-namespace {
 
 void put16(std::vector<unsigned char>& v, unsigned x) {
     v.push_back((unsigned char)(x & 0xff));
@@ -177,21 +145,19 @@ void put32(std::vector<unsigned char>& v, uint32_t x) {
         v.push_back((unsigned char)((x >> (8 * i)) & 0xff));
 }
 
-// A complete 32-bit BMP file, rows stored bottom first, pixels as B, G, R, A.
+// A complete uncompressed 32-bit BMP file: rows bottom first, pixels B, G, R and an opaque A.
 std::vector<unsigned char> bmpFile(int width, int height, const std::vector<uint32_t>& rgb) {
     uint32_t pixelBytes = uint32_t(width * height * 4);
-    std::vector<unsigned char> f;
-    f.push_back('B');
-    f.push_back('M');
+    std::vector<unsigned char> f = {'B', 'M'};
     put32(f, 54 + pixelBytes);
     put32(f, 0);
-    put32(f, 54);
-    put32(f, 40);
+    put32(f, 54); // where the pixels begin
+    put32(f, 40); // info header size
     put32(f, uint32_t(width));
     put32(f, uint32_t(height));
     put16(f, 1);
     put16(f, 32);
-    put32(f, 0); // uncompressed
+    put32(f, 0); // no compression
     put32(f, pixelBytes);
     put32(f, 2835); // 72 dpi
     put32(f, 2835);
@@ -209,26 +175,16 @@ std::vector<unsigned char> bmpFile(int width, int height, const std::vector<uint
     return f;
 }
 
-} // namespace
-
-bool compile_glyphs(const std::string& path, std::vector<Resource>& out, std::string* error) {
-    ArtFile art;
-    if (!readArt(art, path, "glyph", fixedSize(5, 7, 100, 110), error)) return false;
+bool glyphs(ArtFile& art, std::vector<Resource>& out) {
     std::map<char, uint32_t> colour;
     for (const auto& [c, entry] : art.Legend()) {
         long r, g, b;
         if (entry.words.size() < 3 || !parse_int(entry.words[0], 0, 255, &r) ||
-            !parse_int(entry.words[1], 0, 255, &g) || !parse_int(entry.words[2], 0, 255, &b)) {
-            art.Fail(entry.line, "expected a colour: red green blue, each from 0 to 255");
-            *error = art.Error();
-            return false;
-        }
+            !parse_int(entry.words[1], 0, 255, &g) || !parse_int(entry.words[2], 0, 255, &b))
+            return art.Fail(entry.line, "expected a colour: red green blue, each from 0 to 255");
         colour[c] = uint32_t(r << 16 | g << 8 | b);
     }
-    if (!checkIds(art, 100, 110, pictureId)) {
-        *error = art.Error();
-        return false;
-    }
+    if (!checkIds(art, 100, 110)) return false;
     for (const ArtPicture& pic : art.Pictures()) {
         std::vector<uint32_t> rgb;
         for (const std::string& row : pic.rows)
@@ -239,42 +195,60 @@ bool compile_glyphs(const std::string& path, std::vector<Resource>& out, std::st
     return true;
 }
 
-bool compile_icons(const std::string& path, std::vector<Resource>& out, std::string* error) {
-    // "icon ID SIZE NAME": 32 is the large icon, 16 the small one.
-    auto sizeOf = [](const std::vector<std::string>& args, int* w, int* h, std::string* err) {
-        long id, size;
-        if (args.size() != 3 || !parse_int(args[0], 0, 65535, &id) ||
-            !parse_int(args[1], 16, 32, &size) || (size != 16 && size != 32)) {
-            *err = "expected \"icon ID SIZE NAME\" with SIZE 32 or 16";
-            return false;
-        }
-        *w = *h = int(size);
-        return true;
-    };
-    ArtFile art;
-    std::map<char, uint8_t> index;
-    if (!readArt(art, path, "icon", sizeOf, error)) return false;
-    if (!indexLegend(art, index)) {
-        *error = art.Error();
+// "icon ID SIZE NAME": 32 is the large icon, 16 the small one.
+bool iconSize(const std::vector<std::string>& args, int* w, int* h, std::string* error) {
+    long id, size;
+    if (args.size() != 3 || !parse_int(args[0], 0, 65535, &id) ||
+        !parse_int(args[1], 16, 32, &size) || (size != 16 && size != 32)) {
+        *error = "expected \"icon ID SIZE NAME\" with SIZE 32 or 16";
         return false;
     }
+    *w = *h = int(size);
+    return true;
+}
+
+bool icons(ArtFile& art, std::vector<Resource>& out) {
+    std::map<char, uint8_t> index;
+    if (!indexLegend(art, index)) return false;
     std::set<int> sizes;
     for (const ArtPicture& pic : art.Pictures()) {
-        if (!sizes.insert(pic.width).second) {
-            art.Fail(pic.line, "a second icon of size " + std::to_string(pic.width));
-            *error = art.Error();
-            return false;
-        }
+        if (!sizes.insert(pic.width).second)
+            return art.Fail(pic.line, "a second icon of size " + std::to_string(pic.width));
         std::vector<unsigned char> pixels;
         for (const std::string& row : pic.rows)
             for (char c : row)
                 pixels.push_back(index[c]);
-        out.push_back({pic.width == 32 ? uint32_t('ICON') : uint32_t('MICN'),
-                       std::atoi(pic.args[0].c_str()), pic.args[2], pixels});
+        out.push_back({pic.width == 32 ? uint32_t('ICON') : uint32_t('MICN'), pictureId(pic),
+                       pic.args[2], pixels});
     }
-    if (sizes.size() != 2) {
-        *error = path + ": both icons, 32 and 16 pixels, are needed";
-        return false;
-    }
+    if (sizes.size() != 2) return art.Fail(0, "both icons, 32 and 16 pixels, are needed");
     return true;
+}
+
+// Reads the art, then compiles it; either step reports through the art file.
+bool compile(const std::string& path, const std::string& keyword, const ArtFile::SizeOf& sizeOf,
+             bool (*pictures)(ArtFile&, std::vector<Resource>&), std::vector<Resource>& out,
+             std::string* error) {
+    ArtFile art;
+    if (art.Read(path, keyword, sizeOf) && pictures(art, out)) return true;
+    *error = art.Error();
+    return false;
+}
+
+} // namespace
+
+bool compile_cursors(const std::string& path, std::vector<Resource>& out, std::string* error) {
+    return compile(path, "cursor", fixedSize(16, 16, 0, 8), cursors, out, error);
+}
+
+bool compile_buttons(const std::string& path, std::vector<Resource>& out, std::string* error) {
+    return compile(path, "button", fixedSize(16, 16, 0, 8), buttons, out, error);
+}
+
+bool compile_glyphs(const std::string& path, std::vector<Resource>& out, std::string* error) {
+    return compile(path, "glyph", fixedSize(5, 7, 100, 110), glyphs, out, error);
+}
+
+bool compile_icons(const std::string& path, std::vector<Resource>& out, std::string* error) {
+    return compile(path, "icon", iconSize, icons, out, error);
 }

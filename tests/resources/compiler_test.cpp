@@ -127,12 +127,13 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // A file of the temporary folder, removed at the end with what is written beside it.
     std::string Track(const std::string& name) {
-        fFiles.push_back(fFolder + name);
-        Track(fFolder + name + ".tmp", false);
-        return fFolder + name;
+        std::string path = fFolder + name;
+        fFiles.push_back(path);
+        fFiles.push_back(path + ".tmp");
+        return path;
     }
-    void Track(const std::string& path, bool) { fFiles.push_back(path); }
 
     std::string fFolder;
     std::vector<std::string> fFiles;
