@@ -123,12 +123,56 @@ std::vector<BLooper*> BLooper::LiveLoopers() {
     return loopers();
 }
 
-bool BLooper::TakeQueue(std::deque<Envelope>& out, bool wait) {
+bool BLooper::TakeQueue(bool wait) {
     std::unique_lock<std::mutex> lock(fQueueLock);
-    if (wait) fQueueChanged.wait(lock, [&] { return fQuitting || !fQueue.empty(); });
+    if (wait) {
+        fWaiting = true;
+        fQueueChanged.wait(lock, [&] { return fQuitting || (!fQueue.empty() && !fHeld); });
+        fWaiting = false;
+    }
     if (fQuitting) return false;
-    out.swap(fQueue);
+    if (fHeld) return true;
+    for (Envelope& e : fQueue) fPending.push_back(std::move(e));
+    fQueue.clear();
     return true;
+}
+
+void BLooper::SetDispatchHeld(bool held) {
+    std::lock_guard<std::mutex> lock(fQueueLock);
+    fHeld = held;
+    fQueueChanged.notify_all();
+}
+
+bool BLooper::IsIdle() const {
+    std::lock_guard<std::mutex> lock(fQueueLock);
+    if (fThreadId < 0 || fQuitting) return true;
+    return fWaiting && (fQueue.empty() || fHeld);
+}
+
+bool BLooper::AllIdle() {
+    // Under the registry lock: a looper leaves the list before any of its parts go away.
+    std::lock_guard<std::mutex> registry(BPrivate::registry_lock());
+    for (BLooper* looper : loopers())
+        if (!looper->IsIdle()) return false;
+    return true;
+}
+
+void BLooper::ScanQueue(const std::function<ScanAction(const BMessage&)>& visit) {
+    {
+        std::lock_guard<std::mutex> lock(fQueueLock);
+        if (!fHeld) {
+            for (Envelope& e : fQueue) fPending.push_back(std::move(e));
+            fQueue.clear();
+        }
+    }
+    for (auto it = fPending.begin(); it != fPending.end();) {
+        ScanAction action = visit(it->message);
+        if (action == kScanTake || action == kScanTakeAndStop)
+            it = fPending.erase(it);
+        else
+            ++it;
+        if (action == kScanStop || action == kScanTakeAndStop) return;
+    }
 }
 
 void BLooper::WaitForMessages(bigtime_t timeout) {
@@ -153,35 +197,37 @@ void BLooper::DispatchEnvelope(Envelope& envelope) {
 }
 
 void BLooper::Loop() {
-    LoopThreadStarted();
-    std::deque<Envelope> batch;
-    while (TakeQueue(batch, true)) {
+    // The hook runs once the first message may be dispatched, not earlier: a looper that
+    // starts its thread in its constructor is not complete before that.
+    bool started = false;
+    while (TakeQueue(true)) {
         Lock();
-        while (!batch.empty()) {
-            Envelope envelope = std::move(batch.front());
-            batch.pop_front();
-            DispatchEnvelope(envelope);
-            if (IsQuitting()) break;
+        if (!started) {
+            started = true;
+            LoopThreadStarted();
         }
-        if (!IsQuitting() && CountQueuedMessages() == 0) QueueEmptied();
+        while (!fPending.empty() && !IsQuitting()) {
+            Envelope envelope = std::move(fPending.front());
+            fPending.pop_front();
+            DispatchEnvelope(envelope);
+        }
+        if (!IsQuitting() && fPending.empty() && CountQueuedMessages() == 0) QueueEmptied();
         Unlock();
-        batch.clear();
     }
-    LoopThreadEnding();
+    fPending.clear();
+    if (started) LoopThreadEnding();
     // Quit() on our own thread: the looper goes away with its thread.
     if (fDeleteOnExit) delete this;
 }
 
 int32 BLooper::DispatchPending() {
-    std::deque<Envelope> batch;
-    if (!TakeQueue(batch, false)) return 0;
+    if (!TakeQueue(false)) return 0;
     int32 handled = 0;
-    while (!batch.empty()) {
-        Envelope envelope = std::move(batch.front());
-        batch.pop_front();
+    while (!fPending.empty() && !IsQuitting()) {
+        Envelope envelope = std::move(fPending.front());
+        fPending.pop_front();
         DispatchEnvelope(envelope);
         ++handled;
-        if (IsQuitting()) break;
     }
     return handled;
 }

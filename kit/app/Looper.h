@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -48,6 +49,10 @@ public:
     bool IsRunning() const { return fThreadId >= 0; }
     bool IsLooperThread() const;  // the caller is this looper's own thread
     int32 CountQueuedMessages() const;
+    // True when the looper waits for messages with none it may dispatch (or never ran).
+    bool IsIdle() const;
+    // True when every live looper is idle. Any thread.
+    static bool AllIdle();
 
     void AddHandler(BHandler* handler);
     bool RemoveHandler(BHandler* handler);
@@ -71,6 +76,13 @@ protected:
     // Waits until a message arrives or the timeout passes (unlocked while it waits).
     void WaitForMessages(bigtime_t timeout);
     bool IsQuitting() const { return fQuitting; }
+    // Holds back dispatching while true (messages still queue); Quit still ends the loop.
+    // Any thread.
+    void SetDispatchHeld(bool held);
+    // Offers each waiting message, oldest first, to visit, which answers what to do with it.
+    // Looper's own thread, locked.
+    enum ScanAction { kScanSkip, kScanTake, kScanStop, kScanTakeAndStop };
+    void ScanQueue(const std::function<ScanAction(const BMessage&)>& visit);
     virtual void LoopThreadStarted() {}
     virtual void LoopThreadEnding() {}
     // Runs the loop on the calling thread until Quit; used by the application.
@@ -82,13 +94,16 @@ private:
         int32 handlerToken;  // 0: the preferred handler
     };
     void Loop();
-    bool TakeQueue(std::deque<Envelope>& out, bool wait);
+    bool TakeQueue(bool wait);
     void DispatchEnvelope(Envelope& envelope);
 
     mutable std::mutex fQueueLock;
     std::condition_variable fQueueChanged;
     std::deque<Envelope> fQueue;
+    std::deque<Envelope> fPending;  // taken from the queue, not yet dispatched (own thread)
     std::atomic<bool> fQuitting{false};
+    bool fHeld = false;     // under fQueueLock
+    bool fWaiting = false;  // under fQueueLock: the thread waits in TakeQueue
 
     mutable std::mutex fLockState;
     std::condition_variable fLockReleased;

@@ -67,7 +67,7 @@ public:
     bool RemoveSelf();
     int32 CountChildren() const { return int32(fChildren.size()); }
     BView* ChildAt(int32 index) const;
-    BView* Parent() const { return fParent; }
+    BView* Parent() const;  // null for a view at the top of its window or bitmap
     BView* FindView(const char* name) const;  // this view or a descendant
     BWindow* Window() const { return fWindow; }
 

@@ -29,6 +29,10 @@
 #include "support/Rect.h"
 
 class BView;
+class BWindow;
+namespace BPrivate {
+int32 native_window(const BWindow* window);
+}
 
 class BWindow : public BLooper {
 public:
@@ -112,6 +116,7 @@ public:
 
 private:
     friend class BView;
+    friend int32 BPrivate::native_window(const BWindow*);
     void Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags);
     // Requests from views (window locked).
     void InvalidateRect(BRect windowRect);  // any thread: under the dirty lock
@@ -134,7 +139,7 @@ private:
     struct Shortcut {
         uint32 key, modifiers;
         BMessage* message;
-        int32 targetLooper, targetHandler;
+        int32 targetHandler;  // handler token; 0: this window
     };
 
     std::string fTitle;
@@ -163,6 +168,8 @@ private:
     bool fUpdatePosted = false;
     std::vector<BRect> fPainted;    // window pixels, drawn but not yet presented
     bool fComposing = false;
+    std::vector<BRect> fComposeClip;  // window pixels being redrawn
+    bool fPointerInside = false;      // the captured view had the pointer at the last move
     std::vector<Shortcut> fShortcuts;
 };
 
@@ -171,4 +178,6 @@ namespace BPrivate {
 int32 native_window(const BWindow* window);
 // The number of modal windows shown now.
 int32 modal_windows_shown();
+// The window whose thread is the calling thread, or null.
+BWindow* window_of_this_thread();
 }  // namespace BPrivate

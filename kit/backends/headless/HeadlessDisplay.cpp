@@ -1,0 +1,330 @@
+#include "backends/headless/HeadlessDisplay.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/AppDefs.h"
+#include "app/Message.h"
+#include "interface/Window.h"
+#include "storage/Entry.h"
+
+namespace BPrivate {
+
+HeadlessDisplay::HeadlessDisplay() = default;
+HeadlessDisplay::~HeadlessDisplay() = default;
+
+HeadlessDisplay* HeadlessDisplay::Current() { return dynamic_cast<HeadlessDisplay*>(display_if_open()); }
+
+HeadlessDisplay::Native* HeadlessDisplay::Find(int32 id) {
+    auto it = fWindows.find(id);
+    return it == fWindows.end() ? nullptr : &it->second;
+}
+
+int32 HeadlessDisplay::CreateWindow(const NativeWindowSpec& spec) {
+    std::lock_guard<std::mutex> lock(fLock);
+    int32 id = fNextId++;
+    Native& n = fWindows[id];
+    n.spec = spec;
+    n.width = std::max(1, pixel_of(spec.frame.Width()) + 1);
+    n.height = std::max(1, pixel_of(spec.frame.Height()) + 1);
+    n.pixels.assign(size_t(n.width) * size_t(n.height) * 4, 0);
+    return id;
+}
+
+void HeadlessDisplay::DestroyWindow(int32 id) {
+    std::lock_guard<std::mutex> lock(fLock);
+    fWindows.erase(id);
+}
+
+void HeadlessDisplay::ShowWindow(int32 id, bool show) {
+    std::lock_guard<std::mutex> lock(fLock);
+    if (Native* n = Find(id)) {
+        n->shown = show;
+        if (show) n->order = ++fOrder;
+    }
+}
+
+void HeadlessDisplay::ActivateWindow(int32 id) {
+    std::lock_guard<std::mutex> lock(fLock);
+    if (Native* n = Find(id)) n->order = ++fOrder;
+}
+
+void HeadlessDisplay::SetTitle(int32 id, const char* title) {
+    std::lock_guard<std::mutex> lock(fLock);
+    if (Native* n = Find(id)) n->spec.title = title ? title : "";
+}
+
+void HeadlessDisplay::MoveWindow(int32 id, BPoint leftTop) {
+    std::lock_guard<std::mutex> lock(fLock);
+    if (Native* n = Find(id)) n->spec.frame.OffsetTo(leftTop);
+}
+
+void HeadlessDisplay::ResizeWindow(int32 id, int32 width, int32 height) {
+    std::lock_guard<std::mutex> lock(fLock);
+    Native* n = Find(id);
+    if (!n || width < 1 || height < 1) return;
+    std::vector<uint8> pixels(size_t(width) * size_t(height) * 4, 0);
+    for (int32 y = 0; y < std::min(height, n->height); ++y)
+        memcpy(&pixels[size_t(y) * size_t(width) * 4], &n->pixels[size_t(y) * size_t(n->width) * 4],
+               size_t(std::min(width, n->width)) * 4);
+    n->pixels.swap(pixels);
+    n->width = width;
+    n->height = height;
+    n->spec.frame.right = n->spec.frame.left + float(width - 1);
+    n->spec.frame.bottom = n->spec.frame.top + float(height - 1);
+}
+
+void HeadlessDisplay::SetSizeLimits(int32, int32, int32, int32, int32) {}
+
+void HeadlessDisplay::Present(int32 id, const PixelBuffer& buffer, const BRect* rects, int32 count) {
+    std::lock_guard<std::mutex> lock(fLock);
+    Native* n = Find(id);
+    if (!n || !buffer.bits) return;
+    n->presents++;
+    int32 w = std::min(n->width, buffer.width), h = std::min(n->height, buffer.height);
+    for (int32 i = 0; i < count; ++i) {
+        int32 left = std::max(0, pixel_of(rects[i].left)), top = std::max(0, pixel_of(rects[i].top));
+        int32 right = std::min(w - 1, pixel_of(rects[i].right));
+        int32 bottom = std::min(h - 1, pixel_of(rects[i].bottom));
+        for (int32 y = top; y <= bottom && left <= right; ++y)
+            memcpy(&n->pixels[(size_t(y) * size_t(n->width) + size_t(left)) * 4],
+                   buffer.bits + size_t(y) * size_t(buffer.bytesPerRow) + size_t(left) * 4,
+                   size_t(right - left + 1) * 4);
+    }
+}
+
+void HeadlessDisplay::SetCursor(int32 id, const CursorImage* cursor) {
+    std::lock_guard<std::mutex> lock(fLock);
+    Native* n = Find(id);
+    if (!n) return;
+    n->hasCursor = cursor != nullptr;
+    if (cursor) n->cursor = *cursor;
+}
+
+BRect HeadlessDisplay::ScreenFrame() {
+    std::lock_guard<std::mutex> lock(fLock);
+    return fScreen;
+}
+
+void HeadlessDisplay::SetScreenFrame(BRect frame) {
+    std::lock_guard<std::mutex> lock(fLock);
+    fScreen = frame;
+}
+
+void HeadlessDisplay::RunDisplay() {
+    std::unique_lock<std::mutex> lock(fRunLock);
+    fRunEnded.wait(lock, [&] { return fEnded; });
+    fEnded = false;
+}
+
+void HeadlessDisplay::AppLoopEnded() {
+    std::lock_guard<std::mutex> lock(fRunLock);
+    fEnded = true;
+    fRunEnded.notify_all();
+}
+
+// ---- the test's side
+
+int32 HeadlessDisplay::Token(const BWindow* window) {
+    std::lock_guard<std::mutex> lock(fLock);
+    Native* n = Find(native_window(window));
+    return n ? n->spec.looperToken : 0;
+}
+
+void HeadlessDisplay::Post(const BWindow* window, BMessage& message) {
+    if (int32 token = Token(window)) BLooper::PostToToken(token, 0, message, true);
+}
+
+void HeadlessDisplay::PostMouse(BWindow* window, uint32 what, BPoint where, uint32 buttons,
+                                uint32 modifiers, int32 clicks) {
+    BMessage m(what);
+    m.AddPoint("where", where);
+    m.AddPoint("screen_where", where + FrameOf(window).LeftTop());
+    m.AddInt32("buttons", int32(buttons));
+    m.AddInt32("modifiers", int32(modifiers));
+    if (what == B_MOUSE_DOWN) m.AddInt32("clicks", clicks);
+    m.AddInt64("when", system_time());
+    Post(window, m);
+}
+
+void HeadlessDisplay::Press(BWindow* window, BPoint where, uint32 buttons, uint32 modifiers,
+                            int32 clicks) {
+    PostMouse(window, B_MOUSE_MOVED, where, 0, modifiers, 0);
+    PostMouse(window, B_MOUSE_DOWN, where, buttons, modifiers, clicks);
+}
+
+void HeadlessDisplay::Move(BWindow* window, BPoint where, uint32 buttons, uint32 modifiers) {
+    PostMouse(window, B_MOUSE_MOVED, where, buttons, modifiers, 0);
+}
+
+void HeadlessDisplay::Release(BWindow* window, BPoint where, uint32 modifiers) {
+    PostMouse(window, B_MOUSE_UP, where, 0, modifiers, 0);
+}
+
+void HeadlessDisplay::Click(BWindow* window, BPoint where) {
+    Press(window, where);
+    Release(window, where);
+}
+
+void HeadlessDisplay::Drag(BWindow* window, const std::vector<Step>& path) {
+    if (path.empty()) return;
+    Press(window, path.front().where, path.front().buttons ? path.front().buttons : 1);
+    for (size_t i = 1; i < path.size(); ++i) Move(window, path[i].where, path[i].buttons);
+    Release(window, path.back().where);
+}
+
+void HeadlessDisplay::Key(BWindow* window, const char* bytes, uint32 modifiers) {
+    if (!bytes || !*bytes) return;
+    for (uint32 what : {uint32(B_KEY_DOWN), uint32(B_KEY_UP)}) {
+        BMessage m(what);
+        m.AddString("bytes", bytes);
+        m.AddInt32("key", uint8(bytes[0]));
+        m.AddInt32("raw_char", uint8(bytes[0]));
+        m.AddInt32("modifiers", int32(modifiers));
+        m.AddInt64("when", system_time());
+        Post(window, m);
+    }
+}
+
+void HeadlessDisplay::Text(BWindow* window, const char* utf8) {
+    if (!utf8) return;
+    for (const char* p = utf8; *p;) {
+        size_t length = 1;
+        while (p[length] && (uint8(p[length]) & 0xc0) == 0x80) ++length;
+        std::string one(p, length);
+        BMessage m(B_KEY_DOWN);
+        m.AddString("bytes", one.c_str());
+        m.AddInt32("key", 0);
+        m.AddInt32("raw_char", length == 1 ? uint8(*p) : 0);
+        m.AddInt32("modifiers", 0);
+        Post(window, m);
+        p += length;
+    }
+}
+
+void HeadlessDisplay::UserResize(BWindow* window, float width, float height) {
+    ResizeWindow(native_window(window), pixel_of(width) + 1, pixel_of(height) + 1);
+    BMessage m(B_WINDOW_RESIZED);
+    m.AddFloat("width", width);
+    m.AddFloat("height", height);
+    Post(window, m);
+}
+
+void HeadlessDisplay::CloseBox(BWindow* window) {
+    BMessage m(B_QUIT_REQUESTED);
+    m.AddBool("be:close_box", true);
+    Post(window, m);
+}
+
+void HeadlessDisplay::DropFiles(BWindow* window, BPoint where, const std::vector<std::string>& paths) {
+    BMessage m(B_SIMPLE_DATA);
+    for (const std::string& path : paths) {
+        entry_ref ref;
+        if (get_ref_for_path(path.c_str(), &ref) == B_OK) m.AddRef("refs", &ref);
+    }
+    m.AddPoint("where", where);
+    Post(window, m);
+}
+
+bool HeadlessDisplay::WaitIdle(bigtime_t timeout) {
+    bigtime_t end = system_time() + timeout;
+    int calm = 0;
+    while (system_time() < end) {
+        bool idle = BLooper::AllIdle();
+        calm = idle ? calm + 1 : 0;
+        if (calm >= 3) return true;
+        snooze(1000);
+    }
+    return false;
+}
+
+bool HeadlessDisplay::IsShown(const BWindow* window) {
+    std::lock_guard<std::mutex> lock(fLock);
+    Native* n = Find(native_window(window));
+    return n && n->shown;
+}
+
+BRect HeadlessDisplay::FrameOf(const BWindow* window) {
+    std::lock_guard<std::mutex> lock(fLock);
+    Native* n = Find(native_window(window));
+    return n ? n->spec.frame : BRect();
+}
+
+std::string HeadlessDisplay::TitleOf(const BWindow* window) {
+    std::lock_guard<std::mutex> lock(fLock);
+    Native* n = Find(native_window(window));
+    return n ? n->spec.title : std::string();
+}
+
+rgb_color HeadlessDisplay::PixelAt(const BWindow* window, int32 x, int32 y) {
+    std::lock_guard<std::mutex> lock(fLock);
+    Native* n = Find(native_window(window));
+    if (!n || x < 0 || y < 0 || x >= n->width || y >= n->height) return {0, 0, 0, 0};
+    const uint8* p = &n->pixels[(size_t(y) * size_t(n->width) + size_t(x)) * 4];
+    return {p[2], p[1], p[0], 255};
+}
+
+status_t HeadlessDisplay::SavePNG(const BWindow* window, const char* path) {
+    std::vector<uint8> rgb;
+    int32 w, h;
+    {
+        std::lock_guard<std::mutex> lock(fLock);
+        Native* n = Find(native_window(window));
+        if (!n) return B_BAD_VALUE;
+        w = n->width;
+        h = n->height;
+        rgb.resize(size_t(w) * size_t(h) * 3);
+        for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
+            rgb[i * 3] = n->pixels[i * 4 + 2];
+            rgb[i * 3 + 1] = n->pixels[i * 4 + 1];
+            rgb[i * 3 + 2] = n->pixels[i * 4];
+        }
+    }
+    FILE* file = path ? fopen(path, "wb") : nullptr;
+    if (!file) return B_ERROR;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    status_t result = B_ERROR;
+    if (png && info && !setjmp(png_jmpbuf(png))) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int32 y = 0; y < h; ++y) png_write_row(png, &rgb[size_t(y) * size_t(w) * 3]);
+        png_write_end(png, nullptr);
+        result = B_OK;
+    }
+    png_destroy_write_struct(&png, &info);
+    if (fclose(file) != 0) result = B_ERROR;
+    return result;
+}
+
+bool HeadlessDisplay::CursorOf(const BWindow* window, CursorImage* cursor) {
+    std::lock_guard<std::mutex> lock(fLock);
+    Native* n = Find(native_window(window));
+    if (!n || !n->hasCursor) return false;
+    if (cursor) *cursor = n->cursor;
+    return true;
+}
+
+int32 HeadlessDisplay::PresentCount(const BWindow* window) {
+    std::lock_guard<std::mutex> lock(fLock);
+    Native* n = Find(native_window(window));
+    return n ? n->presents : 0;
+}
+
+std::vector<std::string> HeadlessDisplay::ShownTitles() {
+    std::lock_guard<std::mutex> lock(fLock);
+    std::vector<std::pair<uint64, std::string>> shown;
+    for (auto& [id, n] : fWindows)
+        if (n.shown) shown.emplace_back(n.order, n.spec.title);
+    std::sort(shown.begin(), shown.end());
+    std::vector<std::string> titles;
+    for (auto& s : shown) titles.push_back(s.second);
+    return titles;
+}
+
+}  // namespace BPrivate

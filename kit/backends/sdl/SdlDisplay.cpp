@@ -1,0 +1,562 @@
+#include "backends/sdl/SdlDisplay.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/AppDefs.h"
+#include "app/Looper.h"
+#include "app/Message.h"
+#include "kernel/OS.h"
+#include "storage/Entry.h"
+
+namespace BPrivate {
+
+namespace {
+
+// What the main thread keeps of a window.
+struct Win {
+    SDL_Window* sdl = nullptr;
+    NativeWindowSpec spec;
+    bool shown = false;
+    SDL_Cursor* cursor = nullptr;  // null: the system default
+    BPoint lastMouse;
+};
+
+// What window threads hand over: the pixels they presented, until the main thread shows them.
+struct Stage {
+    std::vector<uint8> pixels;  // B, G, R, A
+    int32 width = 0, height = 0;
+    std::vector<SDL_Rect> dirty;
+    bool pending = false;
+};
+
+uint32 modifiers_of(SDL_Keymod mod) {
+    uint32 m = 0;
+    if (mod & KMOD_SHIFT) m |= B_SHIFT_KEY;
+    if (mod & KMOD_CTRL) m |= B_COMMAND_KEY | B_CONTROL_KEY;
+    if (mod & KMOD_ALT) m |= B_OPTION_KEY;
+    if (mod & KMOD_GUI) m |= B_MENU_KEY;
+    if (mod & KMOD_CAPS) m |= B_CAPS_LOCK;
+    return m;
+}
+
+uint32 buttons_of(uint32 sdlState) {
+    uint32 b = 0;
+    if (sdlState & SDL_BUTTON_LMASK) b |= B_PRIMARY_MOUSE_BUTTON;
+    if (sdlState & SDL_BUTTON_RMASK) b |= B_SECONDARY_MOUSE_BUTTON;
+    if (sdlState & SDL_BUTTON_MMASK) b |= B_TERTIARY_MOUSE_BUTTON;
+    return b;
+}
+
+uint32 button_bit(uint8 sdlButton) {
+    switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return B_PRIMARY_MOUSE_BUTTON;
+    case SDL_BUTTON_RIGHT: return B_SECONDARY_MOUSE_BUTTON;
+    case SDL_BUTTON_MIDDLE: return B_TERTIARY_MOUSE_BUTTON;
+    default: return 0;
+    }
+}
+
+// The one-byte code of a key that types no text, or 0.
+char special_key(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_BACKSPACE: return B_BACKSPACE;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return B_ENTER;
+    case SDLK_TAB: return B_TAB;
+    case SDLK_ESCAPE: return B_ESCAPE;
+    case SDLK_LEFT: return B_LEFT_ARROW;
+    case SDLK_RIGHT: return B_RIGHT_ARROW;
+    case SDLK_UP: return B_UP_ARROW;
+    case SDLK_DOWN: return B_DOWN_ARROW;
+    case SDLK_INSERT: return B_INSERT;
+    case SDLK_DELETE: return B_DELETE;
+    case SDLK_HOME: return B_HOME;
+    case SDLK_END: return B_END;
+    case SDLK_PAGEUP: return B_PAGE_UP;
+    case SDLK_PAGEDOWN: return B_PAGE_DOWN;
+    default: return (key >= SDLK_F1 && key <= SDLK_F12) ? char(B_FUNCTION_KEY) : 0;
+    }
+}
+
+}  // namespace
+
+struct SdlDisplay::Impl {
+    std::mutex lock;  // guards requests, stages, nextId, ended
+    std::deque<std::function<void()>> requests;
+    std::map<int32, Stage> stages;
+    int32 nextId = 1;
+    bool ended = false;
+    uint32 wakeEvent = 0;
+    std::atomic<std::thread::id> displayThread;
+
+    // Main thread only.
+    std::map<int32, Win> windows;
+    uint32 buttons = 0;
+
+    void Request(std::function<void()> f) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            requests.push_back(std::move(f));
+        }
+        Wake();
+    }
+
+    void Wake() {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = wakeEvent;
+        SDL_PushEvent(&e);
+    }
+
+    Win* Find(int32 id) {
+        auto it = windows.find(id);
+        return it == windows.end() ? nullptr : &it->second;
+    }
+
+    int32 IdOf(uint32 sdlWindowId) {
+        SDL_Window* w = SDL_GetWindowFromID(sdlWindowId);
+        for (auto& [id, win] : windows)
+            if (win.sdl == w && w) return id;
+        return 0;
+    }
+
+    void Post(int32 id, BMessage& m) {
+        if (Win* win = Find(id)) BLooper::PostToToken(win->spec.looperToken, 0, m, true);
+    }
+
+    void Create(int32 id, NativeWindowSpec spec) {
+        uint32 flags = SDL_WINDOW_HIDDEN;
+        if (!(spec.flags & B_NOT_RESIZABLE)) flags |= SDL_WINDOW_RESIZABLE;
+        bool popup = spec.look == B_NO_BORDER_WINDOW_LOOK;
+        if (popup || spec.look == B_BORDERED_WINDOW_LOOK) flags |= SDL_WINDOW_BORDERLESS;
+        if (popup && spec.feel == B_FLOATING_ALL_WINDOW_FEEL)
+            flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
+        else if (spec.feel == B_FLOATING_APP_WINDOW_FEEL)
+            flags |= SDL_WINDOW_UTILITY;
+        else if (spec.feel == B_FLOATING_ALL_WINDOW_FEEL)
+            flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_ALWAYS_ON_TOP;
+        int w = std::max(1, pixel_of(spec.frame.Width()) + 1);
+        int h = std::max(1, pixel_of(spec.frame.Height()) + 1);
+        SDL_Window* sdl = SDL_CreateWindow(spec.title.c_str(), pixel_of(spec.frame.left),
+                                           pixel_of(spec.frame.top), w, h, flags);
+        if (!sdl) {
+            fprintf(stderr, "cannot create a window: %s\n", SDL_GetError());
+            return;
+        }
+        Win& win = windows[id];
+        win.sdl = sdl;
+        win.spec = spec;
+    }
+
+    // A floating or modal window is kept above the front document window.
+    void KeepAbove() {
+        SDL_Window* document = nullptr;
+        for (auto& [id, win] : windows)
+            if (win.shown && win.spec.feel == B_NORMAL_WINDOW_FEEL &&
+                win.spec.look != B_NO_BORDER_WINDOW_LOOK && win.spec.look != B_BORDERED_WINDOW_LOOK)
+                document = win.sdl;
+        if (!document) return;
+        for (auto& [id, win] : windows) {
+            bool above = win.spec.feel == B_FLOATING_APP_WINDOW_FEEL ||
+                         win.spec.feel == B_MODAL_APP_WINDOW_FEEL;
+            if (above && win.sdl != document) SDL_SetWindowModalFor(win.sdl, document);
+        }
+    }
+
+    void ApplyCursor(Win& win) {
+        if (SDL_GetMouseFocus() != win.sdl) return;
+        SDL_SetCursor(win.cursor ? win.cursor : SDL_GetDefaultCursor());
+    }
+
+    void Blit(int32 id, bool all) {
+        Win* win = Find(id);
+        std::lock_guard<std::mutex> guard(lock);
+        auto it = stages.find(id);
+        if (it == stages.end()) return;
+        Stage& stage = it->second;
+        stage.pending = false;
+        std::vector<SDL_Rect> dirty;
+        dirty.swap(stage.dirty);
+        if (!win || !win->sdl || !win->shown || stage.pixels.empty()) return;
+        SDL_Surface* surface = SDL_GetWindowSurface(win->sdl);
+        if (!surface) return;
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+            stage.pixels.data(), stage.width, stage.height, 32, stage.width * 4,
+            SDL_PIXELFORMAT_ARGB8888);
+        if (!source) return;
+        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+        if (all) dirty.assign(1, SDL_Rect{0, 0, stage.width, stage.height});
+        for (SDL_Rect r : dirty) {
+            SDL_Rect to = r;
+            SDL_BlitSurface(source, &r, surface, &to);
+        }
+        SDL_FreeSurface(source);
+        SDL_UpdateWindowSurfaceRects(win->sdl, dirty.data(), int(dirty.size()));
+    }
+
+    void PostMouse(int32 id, uint32 what, int x, int y, int32 clicks) {
+        Win* win = Find(id);
+        if (!win) return;
+        win->lastMouse = BPoint(float(x), float(y));
+        BMessage m(what);
+        m.AddPoint("where", BPoint(float(x), float(y)));
+        int wx = 0, wy = 0;
+        SDL_GetWindowPosition(win->sdl, &wx, &wy);
+        m.AddPoint("screen_where", BPoint(float(x + wx), float(y + wy)));
+        m.AddInt32("buttons", int32(buttons));
+        m.AddInt32("modifiers", int32(modifiers_of(SDL_GetModState())));
+        if (what == B_MOUSE_DOWN) m.AddInt32("clicks", clicks);
+        m.AddInt64("when", system_time());
+        Post(id, m);
+    }
+
+    void PostKey(int32 id, uint32 what, const char* bytes, int32 key, uint32 modifiers) {
+        BMessage m(what);
+        m.AddString("bytes", bytes);
+        m.AddInt32("key", key);
+        m.AddInt32("raw_char", uint8(bytes[0]));
+        m.AddInt32("modifiers", int32(modifiers));
+        m.AddInt64("when", system_time());
+        Post(id, m);
+    }
+
+    void HandleWindowEvent(const SDL_WindowEvent& e) {
+        int32 id = IdOf(e.windowID);
+        Win* win = Find(id);
+        if (!win) return;
+        switch (e.event) {
+        case SDL_WINDOWEVENT_CLOSE: {
+            BMessage m(B_QUIT_REQUESTED);
+            m.AddBool("be:close_box", true);
+            Post(id, m);
+            break;
+        }
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            BMessage m(B_WINDOW_RESIZED);
+            m.AddFloat("width", float(e.data1 - 1));
+            m.AddFloat("height", float(e.data2 - 1));
+            Post(id, m);
+            break;
+        }
+        case SDL_WINDOWEVENT_MOVED: {
+            BMessage m(B_WINDOW_MOVED);
+            m.AddPoint("where", BPoint(float(e.data1), float(e.data2)));
+            Post(id, m);
+            break;
+        }
+        case SDL_WINDOWEVENT_EXPOSED: Blit(id, true); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST: {
+            BMessage m(B_WINDOW_ACTIVATED);
+            m.AddBool("active", e.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+            Post(id, m);
+            break;
+        }
+        case SDL_WINDOWEVENT_ENTER: ApplyCursor(*win); break;
+        case SDL_WINDOWEVENT_LEAVE:
+            if (buttons == 0) {
+                BMessage m(B_MOUSE_EXITED_);
+                Post(id, m);
+            }
+            break;
+        default: break;
+        }
+    }
+
+    void HandleEvent(const SDL_Event& e) {
+        switch (e.type) {
+        case SDL_WINDOWEVENT: HandleWindowEvent(e.window); break;
+        case SDL_MOUSEMOTION:
+            buttons = buttons_of(e.motion.state);
+            PostMouse(IdOf(e.motion.windowID), B_MOUSE_MOVED, e.motion.x, e.motion.y, 0);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            buttons |= button_bit(e.button.button);
+            PostMouse(IdOf(e.button.windowID), B_MOUSE_DOWN, e.button.x, e.button.y, e.button.clicks);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            buttons &= ~button_bit(e.button.button);
+            PostMouse(IdOf(e.button.windowID), B_MOUSE_UP, e.button.x, e.button.y, 0);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            uint32 what = e.type == SDL_KEYDOWN ? B_KEY_DOWN : B_KEY_UP;
+            uint32 mods = modifiers_of(SDL_Keymod(e.key.keysym.mod));
+            SDL_Keycode key = e.key.keysym.sym;
+            char bytes[2] = {special_key(key), 0};
+            // Text keys arrive as text input, except with Ctrl or Alt (shortcuts).
+            if (!bytes[0] && (mods & (B_COMMAND_KEY | B_OPTION_KEY)) && key > 0 && key < 128)
+                bytes[0] = char(key);
+            if (bytes[0]) PostKey(IdOf(e.key.windowID), what, bytes, int32(e.key.keysym.scancode), mods);
+            break;
+        }
+        case SDL_TEXTINPUT: {
+            uint32 mods = modifiers_of(SDL_GetModState());
+            if (mods & (B_COMMAND_KEY | B_OPTION_KEY)) break;
+            int32 id = IdOf(e.text.windowID);
+            for (const char* p = e.text.text; *p;) {
+                size_t length = 1;
+                while (p[length] && (uint8(p[length]) & 0xc0) == 0x80) ++length;
+                std::string one(p, length);
+                PostKey(id, B_KEY_DOWN, one.c_str(), 0, mods);
+                p += length;
+            }
+            break;
+        }
+        case SDL_DROPFILE: {
+            int32 id = IdOf(e.drop.windowID);
+            Win* win = Find(id);
+            if (win && e.drop.file) {
+                BMessage m(B_SIMPLE_DATA);
+                entry_ref ref;
+                if (get_ref_for_path(e.drop.file, &ref) == B_OK) m.AddRef("refs", &ref);
+                m.AddPoint("where", win->lastMouse);
+                if (m.HasField("refs")) Post(id, m);
+            }
+            SDL_free(e.drop.file);
+            break;
+        }
+        default: break;
+        }
+    }
+
+    void RunRequests() {
+        std::deque<std::function<void()>> batch;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            batch.swap(requests);
+        }
+        for (auto& f : batch) f();
+    }
+
+    void DestroyAll() {
+        for (auto& [id, win] : windows) {
+            if (win.sdl) SDL_DestroyWindow(win.sdl);
+            if (win.cursor) SDL_FreeCursor(win.cursor);
+        }
+        windows.clear();
+    }
+};
+
+SdlDisplay::SdlDisplay() : fImpl(std::make_unique<Impl>()) {}
+
+SdlDisplay::~SdlDisplay() {
+    fImpl->RunRequests();
+    fImpl->DestroyAll();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+}
+
+std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* reason) {
+    const char* x11 = getenv("DISPLAY");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    if ((!x11 || !*x11) && (!wayland || !*wayland)) {
+        if (reason) *reason = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return nullptr;
+    }
+    // Ctrl+C ends the program as usual; the click that activates a window also counts.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (reason) *reason = SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<SdlDisplay> display(new SdlDisplay());
+    display->fImpl->wakeEvent = SDL_RegisterEvents(1);
+    display->fImpl->displayThread = std::this_thread::get_id();
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    SDL_StartTextInput();
+    return display;
+}
+
+bool SdlDisplay::IsDisplayThread() const { return std::this_thread::get_id() == fImpl->displayThread.load(); }
+
+int32 SdlDisplay::CreateWindow(const NativeWindowSpec& spec) {
+    int32 id;
+    {
+        std::lock_guard<std::mutex> guard(fImpl->lock);
+        id = fImpl->nextId++;
+        fImpl->stages[id];
+    }
+    Impl* impl = fImpl.get();
+    fImpl->Request([impl, id, spec] { impl->Create(id, spec); });
+    return id;
+}
+
+void SdlDisplay::DestroyWindow(int32 id) {
+    {
+        std::lock_guard<std::mutex> guard(fImpl->lock);
+        fImpl->stages.erase(id);
+    }
+    Impl* impl = fImpl.get();
+    fImpl->Request([impl, id] {
+        Win* win = impl->Find(id);
+        if (!win) return;
+        if (win->sdl) SDL_DestroyWindow(win->sdl);
+        if (win->cursor) SDL_FreeCursor(win->cursor);
+        impl->windows.erase(id);
+    });
+}
+
+void SdlDisplay::ShowWindow(int32 id, bool show) {
+    Impl* impl = fImpl.get();
+    fImpl->Request([impl, id, show] {
+        Win* win = impl->Find(id);
+        if (!win || win->shown == show) return;
+        win->shown = show;
+        if (show) {
+            SDL_ShowWindow(win->sdl);
+            impl->KeepAbove();
+            impl->Blit(id, true);
+        } else {
+            SDL_HideWindow(win->sdl);
+        }
+    });
+}
+
+void SdlDisplay::ActivateWindow(int32 id) {
+    Impl* impl = fImpl.get();
+    fImpl->Request([impl, id] {
+        if (Win* win = impl->Find(id); win && win->shown) SDL_RaiseWindow(win->sdl);
+    });
+}
+
+void SdlDisplay::SetTitle(int32 id, const char* title) {
+    Impl* impl = fImpl.get();
+    std::string text = title ? title : "";
+    fImpl->Request([impl, id, text] {
+        if (Win* win = impl->Find(id)) SDL_SetWindowTitle(win->sdl, text.c_str());
+    });
+}
+
+void SdlDisplay::MoveWindow(int32 id, BPoint leftTop) {
+    Impl* impl = fImpl.get();
+    fImpl->Request([impl, id, leftTop] {
+        if (Win* win = impl->Find(id)) SDL_SetWindowPosition(win->sdl, pixel_of(leftTop.x), pixel_of(leftTop.y));
+    });
+}
+
+void SdlDisplay::ResizeWindow(int32 id, int32 width, int32 height) {
+    Impl* impl = fImpl.get();
+    fImpl->Request([impl, id, width, height] {
+        if (Win* win = impl->Find(id)) SDL_SetWindowSize(win->sdl, std::max(1, width), std::max(1, height));
+    });
+}
+
+void SdlDisplay::SetSizeLimits(int32 id, int32 minW, int32 maxW, int32 minH, int32 maxH) {
+    Impl* impl = fImpl.get();
+    fImpl->Request([impl, id, minW, maxW, minH, maxH] {
+        Win* win = impl->Find(id);
+        if (!win) return;
+        SDL_SetWindowMinimumSize(win->sdl, std::max(1, minW), std::max(1, minH));
+        SDL_SetWindowMaximumSize(win->sdl, std::max(1, maxW), std::max(1, maxH));
+    });
+}
+
+void SdlDisplay::Present(int32 id, const PixelBuffer& buffer, const BRect* rects, int32 count) {
+    if (!buffer.bits || count <= 0) return;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> guard(fImpl->lock);
+        auto it = fImpl->stages.find(id);
+        if (it == fImpl->stages.end()) return;
+        Stage& stage = it->second;
+        if (stage.width != buffer.width || stage.height != buffer.height) {
+            stage.width = buffer.width;
+            stage.height = buffer.height;
+            stage.pixels.assign(size_t(buffer.width) * size_t(buffer.height) * 4, 0);
+            stage.dirty.clear();
+        }
+        for (int32 i = 0; i < count; ++i) {
+            int32 left = std::max(0, pixel_of(rects[i].left)), top = std::max(0, pixel_of(rects[i].top));
+            int32 right = std::min(buffer.width - 1, pixel_of(rects[i].right));
+            int32 bottom = std::min(buffer.height - 1, pixel_of(rects[i].bottom));
+            if (left > right || top > bottom) continue;
+            for (int32 y = top; y <= bottom; ++y)
+                memcpy(&stage.pixels[(size_t(y) * size_t(stage.width) + size_t(left)) * 4],
+                       buffer.bits + size_t(y) * size_t(buffer.bytesPerRow) + size_t(left) * 4,
+                       size_t(right - left + 1) * 4);
+            stage.dirty.push_back(SDL_Rect{left, top, right - left + 1, bottom - top + 1});
+        }
+        if (!stage.pending) {
+            stage.pending = true;
+            wake = true;
+        }
+    }
+    if (wake) {
+        Impl* impl = fImpl.get();
+        fImpl->Request([impl, id] { impl->Blit(id, false); });
+    }
+}
+
+void SdlDisplay::SetCursor(int32 id, const CursorImage* cursor) {
+    Impl* impl = fImpl.get();
+    bool custom = cursor != nullptr;
+    CursorImage image{};
+    if (cursor) image = *cursor;
+    fImpl->Request([impl, id, custom, image]() mutable {
+        Win* win = impl->Find(id);
+        if (!win) return;
+        SDL_Cursor* old = win->cursor;
+        win->cursor = nullptr;
+        if (custom) {
+            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(image.pixels, 16, 16, 32, 64,
+                                                                SDL_PIXELFORMAT_ARGB8888);
+            if (s) {
+                win->cursor = SDL_CreateColorCursor(s, image.hotX, image.hotY);
+                SDL_FreeSurface(s);
+            }
+        }
+        impl->ApplyCursor(*win);
+        if (old) SDL_FreeCursor(old);
+    });
+}
+
+BRect SdlDisplay::ScreenFrame() {
+    SDL_Rect r;
+    if (SDL_GetDisplayBounds(0, &r) != 0) return BRect(0, 0, 1023, 767);
+    return BRect(float(r.x), float(r.y), float(r.x + r.w - 1), float(r.y + r.h - 1));
+}
+
+void SdlDisplay::RunDisplay() {
+    fImpl->displayThread = std::this_thread::get_id();
+    for (;;) {
+        fImpl->RunRequests();
+        {
+            std::lock_guard<std::mutex> guard(fImpl->lock);
+            if (fImpl->ended) {
+                fImpl->ended = false;
+                break;
+            }
+        }
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, 100)) {
+            do {
+                if (e.type != fImpl->wakeEvent) fImpl->HandleEvent(e);
+            } while (SDL_PollEvent(&e));
+        }
+    }
+    fImpl->RunRequests();
+}
+
+void SdlDisplay::AppLoopEnded() {
+    {
+        std::lock_guard<std::mutex> guard(fImpl->lock);
+        fImpl->ended = true;
+    }
+    fImpl->Wake();
+}
+
+}  // namespace BPrivate
