@@ -1,0 +1,105 @@
+// Opening and saving a 10-minute stereo 44.1 kHz WAV file, next to sox copying the same
+// file in the same run. Bytes are the file's sample data (105.8 MB); times are wall-clock,
+// the save included its flush to disk.
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/utils.h"
+#include "audio/soundWave.h"
+
+extern char** environ;
+
+namespace {
+
+const int64_t kFrames = 600LL * 44100;
+const int64_t kBytes = kFrames * 4;
+
+bool Run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A folder with the 10-minute file, made once and removed at exit.
+struct Fixture {
+    std::string dir;
+    bool ready = false;
+    Fixture() {
+        char pattern[] = "/tmp/poudrelle-bench-XXXXXX";
+        if (!mkdtemp(pattern)) return;
+        dir = pattern;
+        ready = Run({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", dir + "/in.wav", "synth",
+                     "600", "whitenoise", "vol", "0.5"});
+    }
+    ~Fixture() {
+        std::error_code ignored;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+    }
+    entry_ref Ref(const char* name) const { return entry_ref(dir.c_str(), name); }
+};
+
+Fixture& Files() {
+    static Fixture fixture;
+    return fixture;
+}
+
+int WavCodec() {
+    AudioCodecFinder catalogue;
+    for (int i = 0; i < catalogue.GetCodecNumbers(); ++i)
+        if (strcmp(catalogue.GetCodecMime(i)->String(), "audio/x-wav") == 0) return i;
+    return -1;
+}
+
+void BM_Import(benchmark::State& state) {
+    if (!Files().ready) return state.SkipWithError("sox could not make the input file");
+    soundWave wave;
+    for (auto _ : state) {
+        if (!wave.Load(Files().Ref("in.wav"))) return state.SkipWithError("Load failed");
+        benchmark::DoNotOptimize(wave.SampleL());
+    }
+    state.SetBytesProcessed(state.iterations() * kBytes);
+}
+
+void BM_Export(benchmark::State& state) {
+    if (!Files().ready) return state.SkipWithError("sox could not make the input file");
+    soundWave wave;
+    if (!wave.Set(long(kFrames), 44100, false)) return state.SkipWithError("no memory");
+    for (int64_t i = 0; i < kFrames; ++i) {
+        wave.SampleL()[i] = int16(i * 7);
+        wave.SampleR()[i] = int16(i * 13);
+    }
+    int codec = WavCodec();
+    for (auto _ : state)
+        if (!wave.Save(Files().Ref("out.wav"), codec)) return state.SkipWithError("Save failed");
+    state.SetBytesProcessed(state.iterations() * kBytes);
+}
+
+void BM_SoxCopy(benchmark::State& state) {
+    if (!Files().ready) return state.SkipWithError("sox could not make the input file");
+    for (auto _ : state)
+        if (!Run({"sox", Files().dir + "/in.wav", Files().dir + "/sox.wav"}))
+            return state.SkipWithError("sox failed");
+    state.SetBytesProcessed(state.iterations() * kBytes);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_SoxCopy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_MAIN();
