@@ -194,3 +194,32 @@ TEST(AudioFileFilter, TypeAttributePrefixIsCaseSensitive) {
         EXPECT_EQ(Listed(path), c.listed);
     }
 }
+
+TEST_F(Import, FileLongerThanA32BitCountIsRefused) {
+    // A Wave64 file whose data chunk announces 2.5 billion frames, made sparse so that it
+    // takes no room: the sound is left alone and nothing that size is allocated.
+    ASSERT_TRUE(MakeAudio(dir, "short.w64", Ramp(400, 9), 1));
+    std::string bytes = Bytes(dir / "short.w64");
+    const uint64_t dataBytes = 5000000000ULL;
+    uint64_t total = 0;
+    for (size_t pos = 40; pos + 24 <= bytes.size();) {
+        uint64_t size;
+        memcpy(&size, &bytes[pos + 16], 8);
+        if (bytes.compare(pos, 4, "data") == 0) {
+            uint64_t chunk = dataBytes + 24;
+            memcpy(&bytes[pos + 16], &chunk, 8);
+            total = pos + 24 + dataBytes;
+            memcpy(&bytes[16], &total, 8);
+            break;
+        }
+        pos += size_t((size + 7) / 8 * 8);
+    }
+    ASSERT_NE(total, 0u);
+    WriteBytes(dir / "long.w64", bytes);
+    if (truncate((dir / "long.w64").c_str(), off_t(total)) != 0)
+        GTEST_SKIP() << "this file system cannot hold a sparse 5 GB file";
+    EXPECT_FALSE(wave.Load(dir.Ref("long.w64")));
+    ASSERT_EQ(alerts.Texts().size(), 1u);
+    EXPECT_EQ(alerts.Texts()[0], "This file is too long to be opened.");
+    ExpectUnchanged();
+}
