@@ -32,7 +32,7 @@ bool AudioFileFilter::Filter(const entry_ref*, BNode* node, struct stat*, const 
 namespace {
 // A catalogue with an index outside it answers with this rather than a null string.
 const BString gNoText;
-}  // namespace
+} // namespace
 
 AudioCodecFinder::AudioCodecFinder() {
     int32 cookie = 0;
@@ -50,7 +50,8 @@ AudioCodecFinder::AudioCodecFinder() {
 }
 
 AudioCodecFinder::~AudioCodecFinder() {
-    for (int32 i = 0; i < names.CountItems(); ++i) delete static_cast<BString*>(names.ItemAt(i));
+    for (int32 i = 0; i < names.CountItems(); ++i)
+        delete static_cast<BString*>(names.ItemAt(i));
     for (int32 i = 0; i < mimeTypes.CountItems(); ++i)
         delete static_cast<BString*>(mimeTypes.ItemAt(i));
 }

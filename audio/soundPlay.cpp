@@ -10,12 +10,14 @@ static_assert(sizeof(std::atomic<float>) == 4 && std::atomic<float>::is_always_l
               "the play buffer is read and written as plain 32-bit floats");
 
 namespace {
-const float kScale = 1.0f / 32768.0f;  // exact: a power of two
+const float kScale = 1.0f / 32768.0f; // exact: a power of two
 }
 
 soundPlay::soundPlay() = default;
 
-soundPlay::~soundPlay() { Stop(); }
+soundPlay::~soundPlay() {
+    Stop();
+}
 
 void soundPlay::Convert(std::atomic<float>* to, const soundWave* wave, int32 frames, bool mono) {
     const int16* left = wave->SampleL();

@@ -20,14 +20,14 @@ struct play_cursor {
     std::atomic<float>* current;   // first float of the next frame to output
     int32 currentFrame;            // that frame's index
     int32 endFrame;                // frame count of the copy; reaching it wraps
-    std::atomic<float>* loopStart;  // where playback wraps to
+    std::atomic<float>* loopStart; // where playback wraps to
     int32 loopFrame;               // that frame's index
 };
 
 class soundPlay {
 public:
     soundPlay();
-    ~soundPlay();  // stops a playback still under way
+    ~soundPlay(); // stops a playback still under way
     soundPlay(const soundPlay&) = delete;
     soundPlay& operator=(const soundPlay&) = delete;
 

@@ -71,7 +71,8 @@ void soundWave::Normalize() {
     if (peak > 0) {
         double factor = 32760.0 / peak;
         auto scale = [&](int16* x) {
-            for (int32 i = 0; i < length; ++i) x[i] = int16(factor * x[i]);
+            for (int32 i = 0; i < length; ++i)
+                x[i] = int16(factor * x[i]);
         };
         scale(samplesL);
         if (!mono) scale(samplesR);
@@ -82,7 +83,8 @@ void soundWave::Normalize() {
 void soundWave::Interpolate() {
     pas_touche();
     auto smooth = [&](int16* x) {
-        for (int32 i = 0; i + 1 < length; ++i) x[i] = int16((int32(x[i]) + int32(x[i + 1])) / 2);
+        for (int32 i = 0; i + 1 < length; ++i)
+            x[i] = int16((int32(x[i]) + int32(x[i + 1])) / 2);
     };
     smooth(samplesL);
     if (!mono) smooth(samplesR);
@@ -101,7 +103,8 @@ void soundWave::ToMono() {
 void soundWave::ToStereo() {
     if (!mono) return;
     pas_touche();
-    for (int32 i = 0; i < length; ++i) samplesR[i] = samplesL[i];
+    for (int32 i = 0; i < length; ++i)
+        samplesR[i] = samplesL[i];
     mono = false;
     touche();
 }
@@ -112,11 +115,13 @@ void soundWave::pas_touche() {
     }
 }
 
-void soundWave::touche() { release_sem(lock); }
+void soundWave::touche() {
+    release_sem(lock);
+}
 
 void soundWave::Warn(const char* text) {
-    BAlert* alert = new BAlert("", text, "missa ita est", nullptr, nullptr, B_WIDTH_AS_USUAL,
-                               B_WARNING_ALERT);
+    BAlert* alert =
+        new BAlert("", text, "missa ita est", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
     alert->Go();
 }
 
@@ -129,7 +134,7 @@ bool Refuse(soundWave* wave, BMediaFile& file, unsigned long id) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 bool soundWave::Load(entry_ref ref) {
     media_format format;

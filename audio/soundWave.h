@@ -26,17 +26,17 @@ public:
     // Writes the sound in export format codec (AudioCodecFinder index); false after an alert.
     bool Save(entry_ref ref, int codec);
 
-    void Normalize();    // peak scaled to 32760, one factor for both channels
-    void Interpolate();  // two-tap moving average, in place
-    void ToMono();       // SampleL = (SampleR + SampleL) / 2; SampleR kept
-    void ToStereo();     // SampleR = SampleL
+    void Normalize();   // peak scaled to 32760, one factor for both channels
+    void Interpolate(); // two-tap moving average, in place
+    void ToMono();      // SampleL = (SampleR + SampleL) / 2; SampleR kept
+    void ToStereo();    // SampleR = SampleL
 
-    void pas_touche();  // takes the buffer lock, blocking until it is free
-    void touche();      // releases it
+    void pas_touche(); // takes the buffer lock, blocking until it is free
+    void touche();     // releases it
 
     int16* SampleL() const { return samplesL; }
     int16* SampleR() const { return samplesR; }
-    int16 SampleL(long i) const { return samplesL[i]; }  // 0 <= i < Length()
+    int16 SampleL(long i) const { return samplesL[i]; } // 0 <= i < Length()
     int16 SampleR(long i) const { return samplesR[i]; }
     int32 Length() const { return length; }
     int32 SampleRate() const { return sampleRate; }

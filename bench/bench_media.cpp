@@ -26,7 +26,8 @@ const int64_t kBytes = kFrames * 4;
 
 bool Run(std::vector<std::string> args) {
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
@@ -97,7 +98,7 @@ void BM_SoxCopy(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kBytes);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

@@ -28,7 +28,9 @@ BMediaFile::~BMediaFile() {
     fTrack.reset();
 }
 
-int32 BMediaFile::CountTracks() const { return fStatus == B_OK && fReader ? 1 : 0; }
+int32 BMediaFile::CountTracks() const {
+    return fStatus == B_OK && fReader ? 1 : 0;
+}
 
 BMediaTrack* BMediaFile::TrackAt(int32 index) {
     if (index != 0 || CountTracks() == 0) return nullptr;

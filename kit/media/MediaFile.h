@@ -14,13 +14,13 @@ class BMediaTrack;
 namespace BPrivate {
 class SndfileReader;
 class SndfileWriter;
-}  // namespace BPrivate
+} // namespace BPrivate
 
 class BMediaFile {
 public:
-    explicit BMediaFile(const entry_ref* ref);  // for reading
-    BMediaFile(const entry_ref* ref, const media_file_format* format, int32 flags = 0);  // writing
-    ~BMediaFile();  // closes; an unclosed written file is discarded
+    explicit BMediaFile(const entry_ref* ref); // for reading
+    BMediaFile(const entry_ref* ref, const media_file_format* format, int32 flags = 0); // writing
+    ~BMediaFile(); // closes; an unclosed written file is discarded
     BMediaFile(const BMediaFile&) = delete;
     BMediaFile& operator=(const BMediaFile&) = delete;
 
@@ -29,12 +29,12 @@ public:
 
     // Reading.
     int32 CountTracks() const;
-    BMediaTrack* TrackAt(int32 index);  // owned by the file
+    BMediaTrack* TrackAt(int32 index); // owned by the file
     status_t ReleaseTrack(BMediaTrack* track);
     status_t ReleaseAllTracks();
 
     // Writing, in this order: CreateTrack, AddCopyright, CommitHeader, chunks, CloseFile.
-    BMediaTrack* CreateTrack(media_format* format);  // raw audio only; owned by the file
+    BMediaTrack* CreateTrack(media_format* format); // raw audio only; owned by the file
     status_t AddCopyright(const char* text);
     status_t CommitHeader();
 

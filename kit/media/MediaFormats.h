@@ -15,4 +15,4 @@ namespace BPrivate {
 // own. Call while no other thread enumerates.
 void SetFileFormatsOverride(const std::vector<media_file_format>* formats);
 
-}  // namespace BPrivate
+} // namespace BPrivate

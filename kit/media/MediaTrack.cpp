@@ -9,7 +9,9 @@ namespace {
 std::atomic<BPrivate::WriteChunkHook> gChunkHook{nullptr};
 }
 
-void BPrivate::SetWriteChunkHook(WriteChunkHook hook) { gChunkHook = hook; }
+void BPrivate::SetWriteChunkHook(WriteChunkHook hook) {
+    gChunkHook = hook;
+}
 
 BMediaTrack::BMediaTrack(std::shared_ptr<BPrivate::SndfileReader> reader)
     : fReader(std::move(reader)) {}
@@ -33,7 +35,9 @@ status_t BMediaTrack::DecodedFormat(media_format* format, uint32) {
     return B_OK;
 }
 
-int64 BMediaTrack::CountFrames() const { return fReader ? fReader->Frames() : 0; }
+int64 BMediaTrack::CountFrames() const {
+    return fReader ? fReader->Frames() : 0;
+}
 
 status_t BMediaTrack::ReadFrames(void* buffer, int64* count, media_header* header) {
     if (!count) return B_BAD_VALUE;

@@ -9,7 +9,7 @@
 namespace BPrivate {
 class SndfileReader;
 class SndfileWriter;
-}  // namespace BPrivate
+} // namespace BPrivate
 
 class BMediaTrack {
 public:
@@ -44,4 +44,4 @@ namespace BPrivate {
 typedef status_t (*WriteChunkHook)(const void* data, size_t size);
 void SetWriteChunkHook(WriteChunkHook hook);
 
-}  // namespace BPrivate
+} // namespace BPrivate

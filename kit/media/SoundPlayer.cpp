@@ -42,9 +42,13 @@ void BSoundPlayer::Stop(bool, bool) {
     if (fOutput) fOutput->Pause();
 }
 
-bool BSoundPlayer::HasData() const { return fFlags->hasData; }
+bool BSoundPlayer::HasData() const {
+    return fFlags->hasData;
+}
 
-void BSoundPlayer::SetHasData(bool hasData) { fFlags->hasData = hasData; }
+void BSoundPlayer::SetHasData(bool hasData) {
+    fFlags->hasData = hasData;
+}
 
 void BSoundPlayer::Fill(void* self, uint8* stream, size_t size) {
     BSoundPlayer* player = static_cast<BSoundPlayer*>(self);

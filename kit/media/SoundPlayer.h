@@ -27,7 +27,7 @@ public:
     BSoundPlayer(const media_raw_audio_format* format, const char* name = nullptr,
                  BufferPlayerFunc playFunc = nullptr, EventNotifierFunc notifier = nullptr,
                  void* cookie = nullptr);
-    ~BSoundPlayer();  // stops first
+    ~BSoundPlayer(); // stops first
     BSoundPlayer(const BSoundPlayer&) = delete;
     BSoundPlayer& operator=(const BSoundPlayer&) = delete;
 

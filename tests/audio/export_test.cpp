@@ -75,7 +75,7 @@ std::vector<std::string> Others(const TempDir& dir, std::vector<std::string> exp
     return others;
 }
 
-}  // namespace
+} // namespace
 
 TEST(AudioCodecFinder, ListsExactlyWavAndAiff) {
     AudioCodecFinder catalogue;
@@ -98,9 +98,13 @@ TEST(AudioCodecFinder, ListsExactlyWavAndAiff) {
 }
 
 TEST(AudioCodecFinder, ShortNamesCompareWholeAndCaseSensitive) {
-    std::vector<media_file_format> formats = {
-        Format("WAV", 1), Format("wav", 2, "Wave A"), Format("aiff", 3), Format("wave", 4),
-        Format("AIFF", 5, "Aiff B", "audio/x-aiff"), Format("", 6), Format("wav", 7, "Wave C")};
+    std::vector<media_file_format> formats = {Format("WAV", 1),
+                                              Format("wav", 2, "Wave A"),
+                                              Format("aiff", 3),
+                                              Format("wave", 4),
+                                              Format("AIFF", 5, "Aiff B", "audio/x-aiff"),
+                                              Format("", 6),
+                                              Format("wav", 7, "Wave C")};
     BPrivate::SetFileFormatsOverride(&formats);
     AudioCodecFinder catalogue;
     std::vector<media_file_format> none;
@@ -137,7 +141,8 @@ TEST_F(Export, StereoIsWrittenIn512FrameChunksSampleRFirst) {
     BPrivate::SetWriteChunkHook(nullptr);
     EXPECT_TRUE(alerts.Texts().empty());
     ASSERT_EQ(Chunks().size(), 87u);
-    for (size_t i = 0; i < 86; ++i) EXPECT_EQ(Chunks()[i], 2048u);
+    for (size_t i = 0; i < 86; ++i)
+        EXPECT_EQ(Chunks()[i], 2048u);
     EXPECT_EQ(Chunks()[86], 272u);
 
     std::string info = Output({"sndfile-info", dir / "out.wav"}, dir / "info.txt");
@@ -155,7 +160,8 @@ TEST_F(Export, StereoIsWrittenIn512FrameChunksSampleRFirst) {
 
 TEST_F(Export, MonoAiffIsOneChannelIn1024FrameChunks) {
     ASSERT_TRUE(wave.Set(44100, 22050, true));
-    for (int32 i = 0; i < 44100; ++i) wave.SampleL()[i] = int16(i * 3);
+    for (int32 i = 0; i < 44100; ++i)
+        wave.SampleL()[i] = int16(i * 3);
     Chunks().clear();
     BPrivate::SetWriteChunkHook(RecordChunk);
     ASSERT_TRUE(wave.Save(dir.Ref("out.aiff"), CodecIndex("AIFF")));
@@ -168,7 +174,8 @@ TEST_F(Export, MonoAiffIsOneChannelIn1024FrameChunks) {
     EXPECT_NE(info.find("Sample Rate : 22050"), std::string::npos) << info;
     std::vector<int16> decoded = Decode(dir, "out.aiff");
     ASSERT_EQ(decoded.size(), 44100u);
-    for (int32 i = 0; i < 44100; ++i) ASSERT_EQ(decoded[size_t(i)], int16(i * 3)) << i;
+    for (int32 i = 0; i < 44100; ++i)
+        ASSERT_EQ(decoded[size_t(i)], int16(i * 3)) << i;
 }
 
 TEST_F(Export, EmptySoundWritesOneEmptyChunk) {
@@ -210,8 +217,8 @@ TEST_F(Export, FailuresAlertAndKeepTheOldFile) {
         const std::vector<media_file_format>* formats;
     } cases[] = {
         {"a write fails midway", dir.Ref("out.wav"), CodecIndex("wav"), FailTenthChunk, nullptr},
-        {"the folder has vanished", entry_ref((dir / "gone").c_str(), "out.wav"),
-         CodecIndex("wav"), nullptr, nullptr},
+        {"the folder has vanished", entry_ref((dir / "gone").c_str(), "out.wav"), CodecIndex("wav"),
+         nullptr, nullptr},
         {"the index is past the catalogue", dir.Ref("out.wav"), 7, nullptr, nullptr},
         {"the format has vanished", dir.Ref("out.wav"), 0, nullptr, &vanished},
     };
@@ -251,7 +258,7 @@ std::string SaveOnFullDisk(const std::string& folder) {
     const std::string old(8192, 'o');
     WriteBytes(folder + "/out.wav", old);
     soundWave wave;
-    Stereo(wave, 44100);  // 176 kB, the file system holds 64 kB
+    Stereo(wave, 44100); // 176 kB, the file system holds 64 kB
     AlertCapture alerts;
     if (wave.Save(entry_ref(folder.c_str(), "out.wav"), CodecIndex("wav")))
         return "the save succeeded";
@@ -274,7 +281,7 @@ bool WriteProc(const char* path, const std::string& text) {
     return ok;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(Export, FullFileSystemAlertsAndKeepsTheOldFile) {
     std::string folder = dir / "small";
@@ -308,7 +315,8 @@ TEST_F(Export, FullFileSystemAlertsAndKeepsTheOldFile) {
     close(pipeFds[1]);
     std::string result;
     char buffer[256];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) result.append(buffer, size_t(n));
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, size_t(n));
     close(pipeFds[0]);
     waitpid(pid, nullptr, 0);
     if (result == "skip") GTEST_SKIP() << "no way to mount a small file system here";

@@ -17,7 +17,8 @@ namespace {
 
 std::vector<int16> Ramp(size_t n, int step, int offset = 0) {
     std::vector<int16> v(n);
-    for (size_t i = 0; i < n; ++i) v[i] = int16((int(i) * step + offset) % 30000 - 15000);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = int16((int(i) * step + offset) % 30000 - 15000);
     return v;
 }
 
@@ -30,18 +31,20 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(dir.Path().empty());
         ASSERT_TRUE(wave.Set(5, 8000, false));
-        for (int i = 0; i < 5; ++i) wave.SampleL()[i] = int16(100 + i);
+        for (int i = 0; i < 5; ++i)
+            wave.SampleL()[i] = int16(100 + i);
     }
     // The sound set up above, untouched.
     void ExpectUnchanged() {
         EXPECT_EQ(wave.Length(), 5);
         EXPECT_EQ(wave.SampleRate(), 8000);
         EXPECT_FALSE(wave.IsMono());
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(wave.SampleL(i), 100 + i);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(wave.SampleL(i), 100 + i);
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Import, MonoFileGetsOneBufferOfSilenceMore) {
     std::vector<int16> samples = Ramp(1000, 37);
@@ -51,15 +54,17 @@ TEST_F(Import, MonoFileGetsOneBufferOfSilenceMore) {
     EXPECT_TRUE(wave.IsMono());
     EXPECT_EQ(wave.SampleRate(), 44100);
     ASSERT_EQ(wave.Length(), 1000 + 2048);
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(wave.SampleL(i), samples[size_t(i)]) << i;
-    for (int i = 1000; i < wave.Length(); ++i) ASSERT_EQ(wave.SampleL(i), 0) << i;
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(wave.SampleL(i), samples[size_t(i)]) << i;
+    for (int i = 1000; i < wave.Length(); ++i)
+        ASSERT_EQ(wave.SampleL(i), 0) << i;
 }
 
 TEST_F(Import, StereoFrameStartsWithSampleR) {
     std::vector<int16> interleaved;
     for (int i = 0; i < 3000; ++i) {
-        interleaved.push_back(int16(i));       // first channel
-        interleaved.push_back(int16(-i - 1));  // second channel
+        interleaved.push_back(int16(i));      // first channel
+        interleaved.push_back(int16(-i - 1)); // second channel
     }
     for (const char* name : {"stereo.wav", "stereo.aiff", "stereo.flac"}) {
         SCOPED_TRACE(name);
@@ -117,8 +122,8 @@ TEST_F(Import, RefusalsKeepTheSound) {
         const char* name;
         unsigned long id;
     } cases[] = {
-        {"8bit.wav", 202},  {"24bit.wav", 202},  {"32bit.aiff", 202},     {"float.wav", 202},
-        {"24bit.flac", 202}, {"six.wav", 203},   {"text.wav", 200},       {"empty.wav", 200},
+        {"8bit.wav", 202},      {"24bit.wav", 202},  {"32bit.aiff", 202},  {"float.wav", 202},
+        {"24bit.flac", 202},    {"six.wav", 203},    {"text.wav", 200},    {"empty.wav", 200},
         {"truncated.wav", 200}, {"folder.wav", 200}, {"missing.wav", 200}, {"fifo.wav", 200},
     };
     for (const Case& c : cases) {
@@ -141,7 +146,8 @@ TEST_F(Import, ShortDataKeepsWhatWasRead) {
     ASSERT_GE(wave.Length(), 2048);
     int32 kept = wave.Length() - 2048;
     EXPECT_GT(kept, 4000);
-    for (int32 i = 0; i < kept && i < 4900; ++i) ASSERT_EQ(wave.SampleL(i), samples[size_t(i)]);
+    for (int32 i = 0; i < kept && i < 4900; ++i)
+        ASSERT_EQ(wave.SampleL(i), samples[size_t(i)]);
 }
 
 namespace {
@@ -159,7 +165,7 @@ bool Listed(const std::string& path) {
     return filter.Filter(&ref, &node, &st, "application/octet-stream");
 }
 
-}  // namespace
+} // namespace
 
 TEST(AudioFileFilter, FoldersAndSniffedAudioPass) {
     TempDir dir;
@@ -180,8 +186,8 @@ TEST(AudioFileFilter, TypeAttributePrefixIsCaseSensitive) {
         const char* type;
         bool listed;
     } cases[] = {
-        {"audio/x-wav", true}, {"audio/anything", true}, {"audio", true},
-        {"AUDIO/x-wav", false}, {"audi", false},        {"text/plain", false},
+        {"audio/x-wav", true},  {"audio/anything", true}, {"audio", true},
+        {"AUDIO/x-wav", false}, {"audi", false},          {"text/plain", false},
     };
     WriteBytes(dir / "probe", "x");
     if (!SetTypeAttr(dir / "probe", "text/plain"))

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,7 +49,8 @@ private:
 inline bool Run(const std::vector<std::string>& args, bool quiet = true,
                 const char* outPath = nullptr) {
     std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -109,9 +110,9 @@ inline bool MakeAudio(const TempDir& dir, const std::string& name,
                       const std::vector<std::string>& output = {}) {
     std::string raw = dir / (name + ".raw");
     WriteRaw(raw, interleaved);
-    std::vector<std::string> args = {"sox", "-t", "raw", "-r", std::to_string(rate), "-e",
-                                     "signed", "-b", "16", "-L", "-c", std::to_string(channels),
-                                     raw};
+    std::vector<std::string> args = {
+        "sox", "-t", "raw", "-r", std::to_string(rate),     "-e", "signed",
+        "-b",  "16", "-L",  "-c", std::to_string(channels), raw};
     args.insert(args.end(), output.begin(), output.end());
     args.push_back(dir / name);
     return Run(args);
@@ -144,4 +145,4 @@ private:
     }
 };
 
-}  // namespace mediatest
+} // namespace mediatest

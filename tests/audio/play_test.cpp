@@ -40,7 +40,7 @@ struct Copy {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(BufferProc, FillsWholeFramesAndWraps) {
     struct Case {
@@ -57,7 +57,8 @@ TEST(BufferProc, FillsWholeFramesAndWraps) {
             ASSERT_EQ(out[2 * i + 1], -float(i % 3000));
         }
         // What does not make a whole frame stays as it was.
-        for (size_t i = 2 * c.framesWritten; i < out.size(); ++i) ASSERT_EQ(out[i], 99.0f);
+        for (size_t i = 2 * c.framesWritten; i < out.size(); ++i)
+            ASSERT_EQ(out[i], 99.0f);
         EXPECT_EQ(copy.cursor.currentFrame, int32(c.framesWritten % 3000));
     }
 }
@@ -67,7 +68,8 @@ TEST(BufferProc, LoopsFromTheStartFrame) {
     std::vector<float> out(20);
     soundPlay::BufferProc(&copy.cursor, out.data(), 80, FloatFormat());
     std::vector<float> right;
-    for (size_t i = 0; i < 10; ++i) right.push_back(out[2 * i]);
+    for (size_t i = 0; i < 10; ++i)
+        right.push_back(out[2 * i]);
     EXPECT_EQ(right, (std::vector<float>{6, 7, 8, 9, 6, 7, 8, 9, 6, 7}));
 }
 
@@ -100,7 +102,7 @@ protected:
         output = *dir / "played.raw";
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "4", 1);  // ms per buffer: faster than real time
+        setenv("SDL_DISKAUDIODELAY", "4", 1); // ms per buffer: faster than real time
     }
     static void TearDownTestSuite() { delete dir; }
 
@@ -126,10 +128,14 @@ protected:
         bytes.resize(size_t(in.gcount()));
         std::vector<std::pair<float, float>> frames(bytes.size() / 8);
         memcpy(static_cast<void*>(frames.data()), bytes.data(), frames.size() * 8);
-        auto silent = [](const std::pair<float, float>& f) { return f.first == 0 && f.second == 0; };
-        while (!frames.empty() && silent(frames.back())) frames.pop_back();
+        auto silent = [](const std::pair<float, float>& f) {
+            return f.first == 0 && f.second == 0;
+        };
+        while (!frames.empty() && silent(frames.back()))
+            frames.pop_back();
         size_t lead = 0;
-        while (lead < frames.size() && silent(frames[lead])) ++lead;
+        while (lead < frames.size() && silent(frames[lead]))
+            ++lead;
         frames.erase(frames.begin(), frames.begin() + long(lead));
         return frames;
     }
@@ -147,9 +153,11 @@ void Indexed(soundWave& w, int32 frames, int16 mark) {
     }
 }
 
-int32 Index(float f) { return int32(std::lround(f * 32768.0f)); }
+int32 Index(float f) {
+    return int32(std::lround(f * 32768.0f));
+}
 
-}  // namespace
+} // namespace
 
 TEST_F(Playback, LoopsEveryFrameWithoutAGap) {
     soundWave w;
@@ -195,7 +203,7 @@ TEST_F(Playback, ConvertsSamplesAndPlaysMonoOnBothChannels) {
     int16 values[4] = {16384, -32768, 32767, 0};
     for (int i = 0; i < 4; ++i) {
         w.SampleL()[i] = values[i];
-        w.SampleR()[i] = 1234;  // not part of a mono sound
+        w.SampleR()[i] = 1234; // not part of a mono sound
     }
     soundPlay player;
     player.Play(&w, 0);
@@ -203,7 +211,7 @@ TEST_F(Playback, ConvertsSamplesAndPlaysMonoOnBothChannels) {
     player.Stop();
     auto frames = Frames();
     ASSERT_GE(frames.size(), 8u);
-    frames.resize(8);  // a trailing (0, 0) frame may have been trimmed
+    frames.resize(8); // a trailing (0, 0) frame may have been trimmed
     float expected[4] = {0.5f, -1.0f, 32767.0f / 32768.0f, 0.0f};
     for (size_t i = 0; i < 8; ++i) {
         EXPECT_EQ(frames[i].first, expected[i % 4]);
@@ -217,14 +225,15 @@ TEST_F(Playback, ReplayChangesWhatIsHeardWithoutRestarting) {
     soundPlay player;
     player.Play(&w, 0);
     ASSERT_TRUE(WaitFor(2 * kBuffer));
-    for (int32 i = 0; i < 3000; ++i) w.SampleL()[i] = 2;  // a new render, same length
+    for (int32 i = 0; i < 3000; ++i)
+        w.SampleL()[i] = 2; // a new render, same length
     player.Replay(&w);
     off_t replayed = Played() - start;
     ASSERT_TRUE(WaitFor(replayed + 3 * kBuffer));
     player.Stop();
     auto frames = Frames();
     for (size_t i = 0; i < frames.size(); ++i)
-        ASSERT_EQ(Index(frames[i].first), int32(i % 3000)) << i;  // the cursor went on
+        ASSERT_EQ(Index(frames[i].first), int32(i % 3000)) << i; // the cursor went on
     EXPECT_EQ(Index(frames.front().second), 1);
     EXPECT_EQ(Index(frames.back().second), 2);
 }
@@ -235,15 +244,16 @@ TEST_F(Playback, ReplayIgnoresAResizedOrOtherSound) {
     Indexed(other, 3000, 3);
     soundPlay player;
     player.Play(&w, 0);
-    player.Play(&other, 0);  // already playing: nothing changes
-    player.Replay(&other);   // not the sound being played
-    Indexed(w, 3001, 2);     // resized
+    player.Play(&other, 0); // already playing: nothing changes
+    player.Replay(&other);  // not the sound being played
+    Indexed(w, 3001, 2);    // resized
     player.Replay(&w);
     off_t now = Played() - start;
     ASSERT_TRUE(WaitFor(now + 3 * kBuffer));
     player.Stop();
-    player.Stop();  // idle: nothing
-    for (const auto& f : Frames()) ASSERT_EQ(Index(f.second), 1);
+    player.Stop(); // idle: nothing
+    for (const auto& f : Frames())
+        ASSERT_EQ(Index(f.second), 1);
 }
 
 TEST_F(Playback, PlayReplayStopFromTwoThreadsWhileAudioRuns) {

@@ -17,14 +17,20 @@ namespace {
 
 void Fill(soundWave& w, const std::vector<int16>& left, const std::vector<int16>& right = {}) {
     ASSERT_TRUE(w.Set(long(left.size()), 44100, right.empty()));
-    for (size_t i = 0; i < left.size(); ++i) w.SampleL()[i] = left[i];
-    for (size_t i = 0; i < right.size(); ++i) w.SampleR()[i] = right[i];
+    for (size_t i = 0; i < left.size(); ++i)
+        w.SampleL()[i] = left[i];
+    for (size_t i = 0; i < right.size(); ++i)
+        w.SampleR()[i] = right[i];
 }
 
-std::vector<int16> Left(const soundWave& w) { return {w.SampleL(), w.SampleL() + w.Length()}; }
-std::vector<int16> Right(const soundWave& w) { return {w.SampleR(), w.SampleR() + w.Length()}; }
+std::vector<int16> Left(const soundWave& w) {
+    return {w.SampleL(), w.SampleL() + w.Length()};
+}
+std::vector<int16> Right(const soundWave& w) {
+    return {w.SampleR(), w.SampleR() + w.Length()};
+}
 
-}  // namespace
+} // namespace
 
 TEST(SoundWave, SetGivesSilenceInBothArrays) {
     soundWave w;
@@ -58,7 +64,7 @@ TEST(SoundWave, ToMonoAveragesTowardZeroAndKeepsSampleR) {
     EXPECT_TRUE(w.IsMono());
     EXPECT_EQ(Left(w), (std::vector<int16>{1, -1, 32767, -32768}));
     EXPECT_EQ(Right(w), (std::vector<int16>{2, -2, 32767, -32768}));
-    w.ToMono();  // already mono: nothing changes
+    w.ToMono(); // already mono: nothing changes
     EXPECT_EQ(Left(w), (std::vector<int16>{1, -1, 32767, -32768}));
 }
 
@@ -69,7 +75,7 @@ TEST(SoundWave, ToStereoCopiesSampleL) {
     EXPECT_FALSE(w.IsMono());
     EXPECT_EQ(Right(w), (std::vector<int16>{5, -7, 9}));
     w.SampleR()[0] = 42;
-    w.ToStereo();  // already stereo: nothing changes
+    w.ToStereo(); // already stereo: nothing changes
     EXPECT_EQ(w.SampleR(0), 42);
 }
 
@@ -94,7 +100,7 @@ TEST(SoundWave, InterpolateCases) {
 TEST(SoundWave, MonoOperationsLeaveSampleRAlone) {
     soundWave w;
     Fill(w, {100, 200}, {1000, 3000});
-    w.ToMono();  // SampleR keeps 1000, 3000
+    w.ToMono(); // SampleR keeps 1000, 3000
     w.Interpolate();
     w.Normalize();
     EXPECT_EQ(Right(w), (std::vector<int16>{1000, 3000}));
@@ -115,8 +121,9 @@ TEST(SoundWave, NormalizeCases) {
     soundWave full;
     Fill(full, {-32768, 32767, 3});
     full.Normalize();
-    for (int16 x : Left(full)) EXPECT_LE(std::abs(int(x)), 32760);
-    EXPECT_EQ(full.SampleL(2), 2);  // 3 * 32760 / 32768, truncated
+    for (int16 x : Left(full))
+        EXPECT_LE(std::abs(int(x)), 32760);
+    EXPECT_EQ(full.SampleL(2), 2); // 3 * 32760 / 32768, truncated
 
     soundWave silent;
     Fill(silent, {0, 0, 0});
@@ -130,7 +137,7 @@ TEST(SoundWave, BlockedHolderProceedsAfterTouche) {
     w.pas_touche();
     std::atomic<bool> done{false};
     std::thread other([&] {
-        w.Normalize();  // takes the lock itself
+        w.Normalize(); // takes the lock itself
         done = true;
     });
     snooze(50000);
@@ -143,12 +150,12 @@ TEST(SoundWave, BlockedHolderProceedsAfterTouche) {
 namespace {
 std::vector<std::string> gAlerts;
 int32 RecordAlert(const BAlert& alert) {
-    gAlerts.push_back(std::string(alert.Title()) + "|" + alert.Text() + "|" +
-                      alert.ButtonLabel(0) + "|" + std::to_string(alert.CountButtons()) + "|" +
+    gAlerts.push_back(std::string(alert.Title()) + "|" + alert.Text() + "|" + alert.ButtonLabel(0) +
+                      "|" + std::to_string(alert.CountButtons()) + "|" +
                       std::to_string(int(alert.Type())));
     return 0;
 }
-}  // namespace
+} // namespace
 
 TEST(SoundWave, WarnShowsTheWarningAlert) {
     gAlerts.clear();

@@ -41,10 +41,10 @@ bool StartAudio() {
     return started;
 }
 
-}  // namespace
+} // namespace
 
-status_t SdlSoundOutput::Open(const media_raw_audio_format& wanted, Callback callback,
-                              void* user, media_raw_audio_format* obtained) {
+status_t SdlSoundOutput::Open(const media_raw_audio_format& wanted, Callback callback, void* user,
+                              media_raw_audio_format* obtained) {
     if (fDevice) return B_NOT_ALLOWED;
     if (!callback || wanted.channel_count < 1 || wanted.channel_count > 8 ||
         !(wanted.frame_rate >= 1.0f) || !(wanted.frame_rate <= 384000.0f))
@@ -128,8 +128,8 @@ void SdlSoundOutput::Close() {
             return;
         }
     }
-    SDL_CloseAudioDevice(device->id);  // joins the audio thread
+    SDL_CloseAudioDevice(device->id); // joins the audio thread
     delete device;
 }
 
-}  // namespace BPrivate
+} // namespace BPrivate

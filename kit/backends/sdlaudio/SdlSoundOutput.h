@@ -38,4 +38,4 @@ private:
     Device* fDevice = nullptr;
 };
 
-}  // namespace BPrivate
+} // namespace BPrivate

@@ -19,30 +19,18 @@ struct Naming {
 // Short names are part of the program's vocabulary: they must not follow libsndfile's
 // wording, which may change between versions.
 const Naming kNames[] = {
-    {SF_FORMAT_WAV, "wav", "audio/x-wav"},
-    {SF_FORMAT_AIFF, "AIFF", "audio/x-aiff"},
-    {SF_FORMAT_AU, "au", "audio/basic"},
-    {SF_FORMAT_RAW, "raw", "audio/x-raw"},
-    {SF_FORMAT_PAF, "paf", "audio/x-paf"},
-    {SF_FORMAT_SVX, "svx", "audio/x-svx"},
-    {SF_FORMAT_NIST, "nist", "audio/x-nist"},
-    {SF_FORMAT_VOC, "voc", "audio/x-voc"},
-    {SF_FORMAT_IRCAM, "ircam", "audio/x-ircam"},
-    {SF_FORMAT_W64, "w64", "audio/x-w64"},
-    {SF_FORMAT_MAT4, "mat4", "audio/x-mat4"},
-    {SF_FORMAT_MAT5, "mat5", "audio/x-mat5"},
-    {SF_FORMAT_PVF, "pvf", "audio/x-pvf"},
-    {SF_FORMAT_XI, "xi", "audio/x-xi"},
-    {SF_FORMAT_HTK, "htk", "audio/x-htk"},
-    {SF_FORMAT_SDS, "sds", "audio/x-sds"},
-    {SF_FORMAT_AVR, "avr", "audio/x-avr"},
-    {SF_FORMAT_WAVEX, "wavex", "audio/x-wav"},
-    {SF_FORMAT_SD2, "sd2", "audio/x-sd2"},
-    {SF_FORMAT_FLAC, "flac", "audio/flac"},
-    {SF_FORMAT_CAF, "caf", "audio/x-caf"},
-    {SF_FORMAT_WVE, "wve", "audio/x-wve"},
-    {SF_FORMAT_OGG, "ogg", "audio/ogg"},
-    {SF_FORMAT_MPC2K, "mpc2k", "audio/x-mpc2k"},
+    {SF_FORMAT_WAV, "wav", "audio/x-wav"},       {SF_FORMAT_AIFF, "AIFF", "audio/x-aiff"},
+    {SF_FORMAT_AU, "au", "audio/basic"},         {SF_FORMAT_RAW, "raw", "audio/x-raw"},
+    {SF_FORMAT_PAF, "paf", "audio/x-paf"},       {SF_FORMAT_SVX, "svx", "audio/x-svx"},
+    {SF_FORMAT_NIST, "nist", "audio/x-nist"},    {SF_FORMAT_VOC, "voc", "audio/x-voc"},
+    {SF_FORMAT_IRCAM, "ircam", "audio/x-ircam"}, {SF_FORMAT_W64, "w64", "audio/x-w64"},
+    {SF_FORMAT_MAT4, "mat4", "audio/x-mat4"},    {SF_FORMAT_MAT5, "mat5", "audio/x-mat5"},
+    {SF_FORMAT_PVF, "pvf", "audio/x-pvf"},       {SF_FORMAT_XI, "xi", "audio/x-xi"},
+    {SF_FORMAT_HTK, "htk", "audio/x-htk"},       {SF_FORMAT_SDS, "sds", "audio/x-sds"},
+    {SF_FORMAT_AVR, "avr", "audio/x-avr"},       {SF_FORMAT_WAVEX, "wavex", "audio/x-wav"},
+    {SF_FORMAT_SD2, "sd2", "audio/x-sd2"},       {SF_FORMAT_FLAC, "flac", "audio/flac"},
+    {SF_FORMAT_CAF, "caf", "audio/x-caf"},       {SF_FORMAT_WVE, "wve", "audio/x-wve"},
+    {SF_FORMAT_OGG, "ogg", "audio/ogg"},         {SF_FORMAT_MPC2K, "mpc2k", "audio/x-mpc2k"},
     {SF_FORMAT_RF64, "rf64", "audio/x-rf64"},
 #ifdef SF_FORMAT_MPEG
     {SF_FORMAT_MPEG, "mp3", "audio/mpeg"},
@@ -91,7 +79,8 @@ std::vector<media_file_format> Build() {
             // A format newer than this table: named after its extension and id.
             char name[32];
             snprintf(name, sizeof name, "%s-%x", info.extension ? info.extension : "x", major);
-            for (char* p = name; *p; ++p) *p = char(tolower(static_cast<unsigned char>(*p)));
+            for (char* p = name; *p; ++p)
+                *p = char(tolower(static_cast<unsigned char>(*p)));
             Copy(f.short_name, sizeof f.short_name, name);
             snprintf(f.mime_type, sizeof f.mime_type, "audio/x-%s", name);
         }
@@ -100,7 +89,7 @@ std::vector<media_file_format> Build() {
     return formats;
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<media_file_format>& sndfile_file_formats() {
     static const std::vector<media_file_format> formats = Build();
@@ -123,4 +112,4 @@ int sndfile_write_format(int32 major, int channels, int rate) {
     return 0;
 }
 
-}  // namespace BPrivate
+} // namespace BPrivate

@@ -15,4 +15,4 @@ const std::vector<media_file_format>& sndfile_file_formats();
 // major format cannot be written with these channels and rate.
 int sndfile_write_format(int32 major, int channels, int rate);
 
-}  // namespace BPrivate
+} // namespace BPrivate

@@ -51,7 +51,7 @@ bool StoredAsIs(int format) {
     }
 }
 
-}  // namespace
+} // namespace
 
 SndfileReader::SndfileReader(const std::string& path) {
     // Non-blocking so that a FIFO or a device cannot hang the open; only regular files are
@@ -92,9 +92,9 @@ media_format SndfileReader::Encoded() const {
     if (StoredAsIs(fInfo.format)) {
         f.type = B_MEDIA_RAW_AUDIO;
         f.u.raw_audio = raw;
-        f.u.raw_audio.byte_order =
-            (fInfo.format & SF_FORMAT_ENDMASK) == SF_ENDIAN_BIG ? B_MEDIA_BIG_ENDIAN
-                                                                : B_MEDIA_LITTLE_ENDIAN;
+        f.u.raw_audio.byte_order = (fInfo.format & SF_FORMAT_ENDMASK) == SF_ENDIAN_BIG
+                                       ? B_MEDIA_BIG_ENDIAN
+                                       : B_MEDIA_LITTLE_ENDIAN;
     } else {
         f.type = B_MEDIA_ENCODED_AUDIO;
         f.u.encoded_audio.output = raw;
@@ -135,7 +135,7 @@ status_t SndfileReader::Read(void* buffer, int64* count) {
     case B_AUDIO_DOUBLE:
         got = sf_readf_double(fFile, static_cast<double*>(buffer), frames);
         break;
-    default: {  // 8-bit
+    default: { // 8-bit
         fScratch.resize(size_t(frames) * size_t(fInfo.channels));
         got = sf_readf_short(fFile, fScratch.data(), frames);
         int8* out = static_cast<int8*>(buffer);
@@ -153,4 +153,4 @@ status_t SndfileReader::Read(void* buffer, int64* count) {
     return B_OK;
 }
 
-}  // namespace BPrivate
+} // namespace BPrivate

@@ -32,8 +32,8 @@ private:
     status_t fStatus = B_NO_INIT;
     SNDFILE* fFile = nullptr;
     SF_INFO fInfo = {};
-    uint32 fSampleFormat = 0;     // what Read delivers
-    std::vector<short> fScratch;  // 8-bit samples are decoded through 16-bit ones
+    uint32 fSampleFormat = 0;    // what Read delivers
+    std::vector<short> fScratch; // 8-bit samples are decoded through 16-bit ones
 };
 
-}  // namespace BPrivate
+} // namespace BPrivate

@@ -33,9 +33,8 @@ status_t SndfileWriter::Fail(status_t status) {
 status_t SndfileWriter::Open(const media_raw_audio_format& format) {
     if (fStatus != B_OK) return fStatus;
     if (fFile) return B_NOT_ALLOWED;
-    if (format.format != B_AUDIO_SHORT || format.channel_count < 1 ||
-        format.channel_count > 1024 || !(format.frame_rate >= 1.0f) ||
-        !(format.frame_rate <= 4.0e6f))
+    if (format.format != B_AUDIO_SHORT || format.channel_count < 1 || format.channel_count > 1024 ||
+        !(format.frame_rate >= 1.0f) || !(format.frame_rate <= 4.0e6f))
         return Fail(B_MEDIA_BAD_FORMAT);
     SF_INFO info = {};
     info.channels = int(format.channel_count);
@@ -88,8 +87,7 @@ status_t SndfileWriter::Write(const void* data, size_t size) {
         }
         errno = 0;
         sf_count_t written = sf_write_short(fFile, from, sf_count_t(n));
-        if (written != sf_count_t(n))
-            return Fail(errno == ENOSPC ? B_DEVICE_FULL : B_IO_ERROR);
+        if (written != sf_count_t(n)) return Fail(errno == ENOSPC ? B_DEVICE_FULL : B_IO_ERROR);
         fFramesWritten += int64(n) / fChannels;
         samples += n;
         total -= n;
@@ -137,4 +135,4 @@ status_t SndfileWriter::Close() {
     return committed;
 }
 
-}  // namespace BPrivate
+} // namespace BPrivate

@@ -16,7 +16,7 @@ namespace BPrivate {
 class SndfileWriter {
 public:
     SndfileWriter(const entry_ref& target, int32 majorFormat);
-    ~SndfileWriter();  // an unclosed file is discarded
+    ~SndfileWriter(); // an unclosed file is discarded
     SndfileWriter(const SndfileWriter&) = delete;
     SndfileWriter& operator=(const SndfileWriter&) = delete;
 
@@ -41,9 +41,9 @@ private:
     SNDFILE* fFile = nullptr;
     int fChannels = 0;
     bool fSwap = false;
-    bool fVerify = false;  // the frame count can be read back from the header
+    bool fVerify = false; // the frame count can be read back from the header
     int64 fFramesWritten = 0;
     bool fClosed = false;
 };
 
-}  // namespace BPrivate
+} // namespace BPrivate
