@@ -29,20 +29,7 @@ namespace {
 
 // Runs on the application's thread once its loop has ended: every other looper (the
 // windows) is quit and joined while the display still serves them.
-void quitOtherLoopers(BLooper* app) {
-    for (;;) {
-        BLooper* victim = nullptr;
-        for (BLooper* l : BLooper::LiveLoopers()) {
-            if (l != app && l->IsRunning()) {
-                victim = l;
-                break;
-            }
-        }
-        if (!victim) break;
-        victim->Lock();
-        victim->Quit();
-    }
-}
+void quitOtherLoopers(BLooper* app) { BLooper::QuitAllExcept(app); }
 
 }  // namespace
 

@@ -43,7 +43,10 @@ thread_id BLooper::Run() {
         },
         Name(), B_NORMAL_PRIORITY, this);
     if (id < 0) return id;
-    fThreadId = id;
+    {
+        std::lock_guard<std::mutex> lock(fQueueLock);
+        fThreadId = id;
+    }
     resume_thread(id);
     return id;
 }
@@ -51,7 +54,10 @@ thread_id BLooper::Run() {
 bool BLooper::IsLooperThread() const { return fThreadId >= 0 && find_thread(nullptr) == fThreadId; }
 
 void BLooper::RunLoopHere() {
-    fThreadId = find_thread(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(fQueueLock);
+        fThreadId = find_thread(nullptr);
+    }
     fDeleteOnExit = false;
     Loop();
 }
@@ -147,6 +153,34 @@ bool BLooper::IsIdle() const {
     std::lock_guard<std::mutex> lock(fQueueLock);
     if (fThreadId < 0 || fQuitting) return true;
     return fWaiting && (fQueue.empty() || fHeld);
+}
+
+void BLooper::QuitAllExcept(const BLooper* keep) {
+    bigtime_t giveUp = system_time() + 10000000;
+    while (system_time() < giveUp) {
+        thread_id join = -1;
+        bool any = false;
+        {
+            std::lock_guard<std::mutex> registry(BPrivate::registry_lock());
+            for (BLooper* l : loopers()) {
+                if (l == keep) continue;
+                std::lock_guard<std::mutex> lock(l->fQueueLock);
+                if (l->fThreadId < 0) continue;
+                any = true;
+                if (!l->fQuitting) {
+                    l->fQuitting = true;
+                    l->fQueueChanged.notify_all();
+                }
+                // Its thread deletes it on the way out; otherwise whoever called Quit does.
+                if (l->fDeleteOnExit) {
+                    join = l->fThreadId;
+                    break;
+                }
+            }
+        }
+        if (!any) return;
+        if (join < 0 || wait_for_thread(join, nullptr) != B_OK) snooze(1000);
+    }
 }
 
 bool BLooper::AllIdle() {

@@ -53,6 +53,10 @@ public:
     bool IsIdle() const;
     // True when every live looper is idle. Any thread.
     static bool AllIdle();
+    // Ends every running looper but keep and joins its thread; safe against loopers that
+    // quit themselves meanwhile. Loopers that never ran are left alone. Any thread that
+    // holds no looper's lock.
+    static void QuitAllExcept(const BLooper* keep);
 
     void AddHandler(BHandler* handler);
     bool RemoveHandler(BHandler* handler);

@@ -8,6 +8,7 @@
 
 #include "app/AppDefs.h"
 #include "app/Message.h"
+#include "app/Registry.h"
 #include "interface/Window.h"
 #include "storage/Entry.h"
 
@@ -314,6 +315,22 @@ int32 HeadlessDisplay::PresentCount(const BWindow* window) {
     std::lock_guard<std::mutex> lock(fLock);
     Native* n = Find(native_window(window));
     return n ? n->presents : 0;
+}
+
+BWindow* HeadlessDisplay::ShownWindow(const char* title) {
+    int32 token = 0;
+    {
+        std::lock_guard<std::mutex> lock(fLock);
+        uint64 front = 0;
+        for (auto& [id, n] : fWindows)
+            if (n.shown && n.spec.title == (title ? title : "") && n.order >= front) {
+                front = n.order;
+                token = n.spec.looperToken;
+            }
+    }
+    // A shown window is complete: it was shown from its own thread after construction.
+    std::lock_guard<std::mutex> registry(registry_lock());
+    return dynamic_cast<BWindow*>(handler_for_token(token));
 }
 
 std::vector<std::string> HeadlessDisplay::ShownTitles() {

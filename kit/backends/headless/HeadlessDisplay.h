@@ -74,6 +74,8 @@ public:
     // The cursor the window shows now: false for the system default.
     bool CursorOf(const BWindow* window, CursorImage* cursor);
     int32 PresentCount(const BWindow* window);  // how many Present calls the window made
+    // The shown window with this title (the front-most of several), or null.
+    BWindow* ShownWindow(const char* title);
     // Every shown window, front-most last, by title.
     std::vector<std::string> ShownTitles();
     // The screen the windows live on; (0, 0, 1023, 767) unless changed.

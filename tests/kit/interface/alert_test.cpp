@@ -7,12 +7,10 @@
 
 namespace {
 
-// The alert's window, once it is shown.
+// The alert's window (its title is empty), once it is shown.
 BWindow* wait_for_alert(BPrivate::HeadlessDisplay* display) {
-    for (int i = 0; i < 500; ++i) {
-        display->WaitIdle();
-        for (BLooper* l : BLooper::LiveLoopers())
-            if (auto* w = dynamic_cast<BWindow*>(l); w && w->IsModal() && display->IsShown(w)) return w;
+    for (int i = 0; i < 1000; ++i) {
+        if (BWindow* w = display->ShownWindow("")) return w;
         snooze(2000);
     }
     return nullptr;
