@@ -1,0 +1,96 @@
+// A menu: a list of items, drawn in a column when it pops up in its own borderless window
+// (or in a row, for the menu bar). The menu owns its items. The menu bar that roots a tree
+// of menus opens, tracks and closes them (see MenuBar.h); a menu on screen passes the
+// user's input on to that bar.
+//
+// Threads: a menu is built and changed with its bar's window locked (or before the bar is
+// in a window). While a menu is on screen it lives in its pop-up window, drawn by that
+// window's thread; the bar's thread changes what it shows only through atomics and
+// Invalidate. PostRedraw may be called from any thread.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "app/Messenger.h"
+#include "interface/View.h"
+
+class BMenuBar;
+class BMenuItem;
+
+enum menu_layout { B_ITEMS_IN_ROW, B_ITEMS_IN_COLUMN, B_ITEMS_IN_MATRIX };
+
+class BMenu : public BView {
+public:
+    explicit BMenu(const char* name, menu_layout layout = B_ITEMS_IN_COLUMN);
+    ~BMenu() override;
+
+    bool AddItem(BMenuItem* item);
+    bool AddItem(BMenuItem* item, int32 index);
+    bool AddItem(BMenu* submenu);  // wrapped in an item labelled with the menu's name
+    bool AddSeparatorItem();
+    bool RemoveItem(BMenuItem* item);  // the caller gets the item back
+    BMenuItem* RemoveItem(int32 index);
+    BMenuItem* ItemAt(int32 index) const;
+    int32 CountItems() const { return int32(fItems.size()); }
+    int32 IndexOf(const BMenuItem* item) const;
+    BMenuItem* FindItem(const char* label) const;  // this menu and its submenus
+    BMenuItem* FindItem(uint32 command) const;
+    BMenuItem* FindMarked() const;
+
+    // Every item of this menu and of its submenus sends to target.
+    status_t SetTargetForItems(BHandler* target);
+    status_t SetTargetForItems(BMessenger messenger);
+
+    BMenuItem* Superitem() const { return fSuperitem; }
+    BMenu* Supermenu() const;
+    menu_layout Layout() const { return fLayout; }
+
+    void Draw(BRect updateRect) override;
+    void MouseDown(BPoint where) override;
+    void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
+    void MouseUp(BPoint where) override;
+    void KeyDown(const char* bytes, int32 numBytes) override;
+    void MessageReceived(BMessage* message) override;
+
+    // Places the items; the size the menu needs.
+    virtual void GetPreferredSize(float* width, float* height);
+    // The item under a point of the menu, or -1.
+    int32 IndexAt(BPoint where) const;
+    int32 Highlighted() const { return fHighlight.load(); }
+    // The menu bar at the root of this tree, or null.
+    BMenuBar* RootBar() const;
+
+protected:
+    friend class BMenuItem;
+    friend class BMenuBar;
+
+    virtual void LayoutItems();
+    void ItemsChanged();  // relayout and redraw where the menu is shown
+    void PostRedraw();    // any thread
+    void SetHighlight(int32 index);
+    void DrawItem(BMenuItem* item, bool highlighted);
+    BMessenger BarMessenger();
+
+    std::vector<BMenuItem*> fItems;
+    menu_layout fLayout;
+    BMenuItem* fSuperitem = nullptr;
+    std::atomic<int32> fHighlight{-1};
+    bool fLaidOut = false;
+
+    // Where the menu is on screen: its pop-up window, and the bar to pass input to.
+    std::mutex fShownLock;
+    BMessenger fShownIn;
+    BMessenger fBar;
+};
+
+namespace BPrivate {
+// Messages a menu on screen sends to its bar, and the redraw request.
+enum : uint32 {
+    kMenuMouse = '_MNM',   // "what" (int32: B_MOUSE_DOWN/UP/MOVED), "screen" (point), "buttons"
+    kMenuKey = '_MNK',     // "bytes" (string)
+    kMenuRedraw = '_MNR',
+    kMenuShortcut = '_MNS',  // "item" (pointer)
+};
+}  // namespace BPrivate

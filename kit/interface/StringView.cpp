@@ -1,0 +1,43 @@
+#include "interface/StringView.h"
+
+#include <cmath>
+
+BStringView::BStringView(BRect frame, const char* name, const char* text, uint32 resizingMode,
+                         uint32 flags)
+    : BView(frame, name, resizingMode, flags), fText(text ? text : "") {}
+
+BStringView::~BStringView() = default;
+
+void BStringView::AttachedToWindow() {
+    if (!Parent()) return;
+    rgb_color c = Parent()->ViewColor();
+    if (c == B_TRANSPARENT_COLOR) return;
+    SetViewColor(c);
+    SetLowColor(c);
+}
+
+void BStringView::Draw(BRect) {
+    BRect r = Bounds();
+    float width = StringWidth(fText.c_str());
+    float x = r.left + 1;
+    if (fAlign == B_ALIGN_RIGHT) x = r.right - width;
+    if (fAlign == B_ALIGN_CENTER) x = std::floor((r.left + r.right - width) / 2);
+    font_height fh;
+    GetFontHeight(&fh);
+    // Text sits at the top so a view taller than a line keeps it where the label belongs.
+    float y = r.top + std::ceil(fh.ascent);
+    DrawString(fText.c_str(), BPoint(x, y));  // in the high colour, black unless set
+}
+
+void BStringView::SetText(const char* text) {
+    std::string t = text ? text : "";
+    if (t == fText) return;
+    fText = t;
+    Invalidate();
+}
+
+void BStringView::SetAlignment(alignment flag) {
+    if (flag == fAlign) return;
+    fAlign = flag;
+    Invalidate();
+}

@@ -1,0 +1,124 @@
+#include "tracker/DirectoryModel.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "storage/Node.h"
+#include "storage/NodeInfo.h"
+#include "storage/RefFilter.h"
+#include "storage/StorageDefs.h"
+#include "tracker/FilePanel.h"
+
+namespace BPrivate {
+
+DirectoryModel::DirectoryModel(uint32 nodeFlavors, BRefFilter* filter)
+    : fFlavors(nodeFlavors ? nodeFlavors : B_FILE_NODE), fFilter(filter) {}
+
+status_t DirectoryModel::SetDirectory(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (path.empty() || !realpath(path.c_str(), resolved)) return status_from_errno(errno);
+    struct stat st;
+    if (stat(resolved, &st) != 0) return status_from_errno(errno);
+    if (!S_ISDIR(st.st_mode)) return B_NOT_A_DIRECTORY;
+    std::string old = fPath;
+    fPath = resolved;
+    status_t status = Reload();
+    if (status != B_OK) {
+        fPath = old;
+        if (!old.empty()) Reload();
+    }
+    return status;
+}
+
+status_t DirectoryModel::Reload() {
+    DIR* dir = opendir(fPath.c_str());
+    if (!dir) return status_from_errno(errno);
+    std::vector<Item> items;
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') continue;  // hidden, and "." and ".."
+        entry_ref ref(fPath.c_str(), e->d_name);
+        std::string full = ref.Path();
+        struct stat st;
+        if (stat(full.c_str(), &st) != 0) continue;  // dangling link or gone
+        bool isDir = S_ISDIR(st.st_mode);
+        if (!isDir && !S_ISREG(st.st_mode)) continue;
+        if (!isDir && !(fFlavors & (B_FILE_NODE | B_SYMLINK_NODE))) continue;
+        if (fFilter) {
+            BNode node(&ref);
+            char type[B_MIME_TYPE_LENGTH] = "";
+            if (node.InitCheck() == B_OK && !isDir) BNodeInfo(&node).GetType(type);
+            if (isDir) strcpy(type, "application/x-vnd.Be-directory");
+            if (!fFilter->Filter(&ref, &node, &st, type)) continue;
+        }
+        items.push_back({ref, isDir});
+    }
+    closedir(dir);
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        if (a.isDirectory != b.isDirectory) return a.isDirectory;
+        int c = strcasecmp(a.ref.name.c_str(), b.ref.name.c_str());
+        return c != 0 ? c < 0 : a.ref.name < b.ref.name;
+    });
+    fItems = std::move(items);
+    return B_OK;
+}
+
+status_t DirectoryModel::GoToParent() {
+    if (fPath == "/") return B_ENTRY_NOT_FOUND;
+    size_t slash = fPath.find_last_of('/');
+    return SetDirectory(slash == 0 ? "/" : fPath.substr(0, slash));
+}
+
+status_t DirectoryModel::Enter(int32 index) {
+    if (index < 0 || index >= CountItems() || !fItems[size_t(index)].isDirectory) return B_BAD_VALUE;
+    return SetDirectory(fItems[size_t(index)].ref.Path());
+}
+
+int32 DirectoryModel::IndexOf(const std::string& name) const {
+    for (size_t i = 0; i < fItems.size(); i++)
+        if (fItems[i].ref.name == name) return int32(i);
+    return -1;
+}
+
+entry_ref DirectoryModel::DirectoryRef() const {
+    entry_ref ref;
+    if (get_ref_for_path(fPath.c_str(), &ref) != B_OK) ref = entry_ref("/", ".");  // the root
+    return ref;
+}
+
+std::string DirectoryModel::HomeDirectory() {
+    const char* home = getenv("HOME");
+    struct stat st;
+    if (home && *home && stat(home, &st) == 0 && S_ISDIR(st.st_mode)) return home;
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size_t(size > 0 ? size : 16384));
+    passwd pw, *result = nullptr;
+    if (getpwuid_r(getuid(), &pw, buffer.data(), buffer.size(), &result) == 0 && result &&
+        result->pw_dir && stat(result->pw_dir, &st) == 0 && S_ISDIR(st.st_mode))
+        return result->pw_dir;
+    return "/";
+}
+
+bool DirectoryModel::ValidateName(const char* name, std::string* message) {
+    std::string why;
+    if (!name || !*name)
+        why = "Please type a name for the file.";
+    else if (strchr(name, '/'))
+        why = "A file name cannot contain \"/\". Please choose another name.";
+    else if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+        why = "\"" + std::string(name) + "\" is not a valid file name. Please choose another name.";
+    else if (strlen(name) >= B_FILE_NAME_LENGTH)
+        why = "This name is too long for a file. Please choose a shorter one.";
+    if (message) *message = why;
+    return why.empty();
+}
+
+}  // namespace BPrivate

@@ -1,0 +1,55 @@
+// What a file panel lists: the entries of one folder that the panel's node kinds and
+// filter allow, folders first, each group sorted by name; hidden entries (names starting
+// with '.') and anything that is neither a file nor a folder (devices, pipes, sockets,
+// dangling links) are never listed. Links count as what they point to.
+// Plain value type: the panel's window thread owns it; the filter runs on that thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "storage/Entry.h"
+
+class BRefFilter;
+
+namespace BPrivate {
+
+class DirectoryModel {
+public:
+    struct Item {
+        entry_ref ref;
+        bool isDirectory;
+    };
+
+    // nodeFlavors: which kinds of entry are listed (folders are always listed, to move
+    // through them). The filter is borrowed; null lists everything.
+    DirectoryModel(uint32 nodeFlavors, BRefFilter* filter);
+
+    // Lists path (made absolute and resolved). On failure the previous listing stays.
+    status_t SetDirectory(const std::string& path);
+    status_t Reload();
+    status_t GoToParent();
+    status_t Enter(int32 index);  // a folder of the listing
+    void SetFilter(BRefFilter* filter) { fFilter = filter; }
+
+    const std::string& Path() const { return fPath; }
+    const std::vector<Item>& Items() const { return fItems; }
+    int32 CountItems() const { return int32(fItems.size()); }
+    int32 IndexOf(const std::string& name) const;  // -1 when not listed
+    // The folder as an entry_ref (its parent folder and its name).
+    entry_ref DirectoryRef() const;
+
+    // $HOME, else the password database's home folder, else "/".
+    static std::string HomeDirectory();
+    // A name a file may be saved under: not empty, no '/', not "." or "..", at most 255
+    // bytes. On refusal message says why, in the user's terms.
+    static bool ValidateName(const char* name, std::string* message);
+
+private:
+    uint32 fFlavors;
+    BRefFilter* fFilter;
+    std::string fPath;
+    std::vector<Item> fItems;
+};
+
+}  // namespace BPrivate

@@ -1,0 +1,58 @@
+// The list of a file panel: one row per entry of its folder (folders marked as such),
+// with a selection (one row, or several when allowed), a vertical scroll bar it keeps in
+// step, double-click and Return to open, the arrow keys, Home/End, Page Up/Down, and
+// typing a letter to jump to the next name starting with it. It tells its window by
+// message when the selection changes or a row is opened.
+//
+// Threads: as BView (the panel window's lock).
+#pragma once
+
+#include <vector>
+
+#include "interface/View.h"
+#include "tracker/DirectoryModel.h"
+
+class BScrollBar;
+
+namespace BPrivate {
+
+class FileListView : public BView {
+public:
+    enum : uint32 {
+        kSelectionChanged = 'flsc',
+        kOpenRow = 'flop',  // "index" (int32)
+    };
+
+    FileListView(BRect frame, bool multipleSelection);
+
+    void SetItems(const std::vector<DirectoryModel::Item>& items);
+    void SetScrollBar(BScrollBar* bar) { fBar = bar; }
+    int32 CountRows() const { return int32(fItems.size()); }
+    // -1 when nothing is selected; the first when several are.
+    int32 CurrentSelection() const;
+    std::vector<int32> Selection() const;
+    void Select(int32 index, bool extend = false);
+    void DeselectAll();
+    float RowHeight() const;
+    BRect RowFrame(int32 index) const;
+
+    void Draw(BRect updateRect) override;
+    void MouseDown(BPoint where) override;
+    void KeyDown(const char* bytes, int32 numBytes) override;
+    void FrameResized(float width, float height) override;
+    void MakeFocus(bool focus = true) override;
+
+private:
+    int32 RowAt(BPoint where) const;
+    void ScrollToRow(int32 index);
+    void UpdateScrollBar();
+    void Changed();
+
+    std::vector<DirectoryModel::Item> fItems;
+    std::vector<bool> fSelected;
+    int32 fAnchor = -1;
+    bool fMultiple;
+    BScrollBar* fBar = nullptr;
+};
+
+}  // namespace BPrivate

@@ -1,0 +1,96 @@
+#include "tracker/FilePanel.h"
+
+#include "app/Message.h"
+#include "storage/Directory.h"
+#include "storage/Entry.h"
+#include "tracker/FilePanelWindow.h"
+
+BFilePanel::BFilePanel(file_panel_mode mode, BMessenger* target, const entry_ref* directory,
+                       uint32 nodeFlavors, bool allowMultipleSelection, BMessage* message,
+                       BRefFilter* filter, bool modal, bool hideWhenDone)
+    : fMode(mode), fFilter(filter) {
+    fWindow = new BPrivate::FilePanelWindow(mode, nodeFlavors, allowMultipleSelection, filter, modal,
+                                            hideWhenDone);
+    fWindow->Lock();
+    if (target) fWindow->SetTarget(*target);
+    fWindow->SetAnswer(message);
+    fWindow->Unlock();
+    if (directory && directory->IsSet())
+        SetPanelDirectory(directory);
+    else
+        SetPanelDirectory(BPrivate::DirectoryModel::HomeDirectory().c_str());
+}
+
+BFilePanel::~BFilePanel() {
+    if (fWindow->Lock()) fWindow->Quit();
+}
+
+void BFilePanel::Show() {
+    fWindow->PostMessage(BPrivate::FilePanelWindow::kReload);
+    if (fWindow->IsHidden()) fWindow->Show();
+    if (fWindow->Lock()) {
+        fWindow->Activate();
+        fWindow->Unlock();
+    }
+}
+
+void BFilePanel::Hide() {
+    if (!fWindow->IsHidden()) fWindow->Hide();
+}
+
+bool BFilePanel::IsShowing() const { return !fWindow->IsHidden(); }
+
+BWindow* BFilePanel::Window() const { return fWindow; }
+
+void BFilePanel::SetPanelDirectory(const char* path) {
+    if (!path) return;
+    BMessage m(BPrivate::FilePanelWindow::kSetDirectory);
+    m.AddString("path", path);
+    fWindow->PostMessage(&m);
+}
+
+void BFilePanel::SetPanelDirectory(const entry_ref* directory) {
+    if (directory && directory->IsSet()) SetPanelDirectory(directory->Path().c_str());
+}
+
+void BFilePanel::SetPanelDirectory(const BEntry* directory) {
+    entry_ref ref;
+    if (directory && directory->GetRef(&ref) == B_OK) SetPanelDirectory(&ref);
+}
+
+void BFilePanel::SetPanelDirectory(const BDirectory* directory) {
+    if (directory && directory->InitCheck() == B_OK) SetPanelDirectory(directory->PathName().c_str());
+}
+
+void BFilePanel::GetPanelDirectory(entry_ref* directory) const {
+    if (!directory || !fWindow->Lock()) return;
+    *directory = fWindow->Model().DirectoryRef();
+    fWindow->Unlock();
+}
+
+void BFilePanel::SetTarget(BMessenger target) {
+    if (!fWindow->Lock()) return;
+    fWindow->SetTarget(target);
+    fWindow->Unlock();
+}
+
+void BFilePanel::SetMessage(BMessage* message) {
+    if (!fWindow->Lock()) return;
+    fWindow->SetAnswer(message);
+    fWindow->Unlock();
+}
+
+void BFilePanel::SetRefFilter(BRefFilter* filter) {
+    fFilter = filter;
+    BMessage m(BPrivate::FilePanelWindow::kSetFilter);
+    m.AddPointer("filter", filter);
+    fWindow->PostMessage(&m);
+}
+
+void BFilePanel::SetSaveText(const char* text) {
+    if (!fWindow->Lock()) return;
+    fWindow->SetSaveText(text);
+    fWindow->Unlock();
+}
+
+void BFilePanel::Refresh() { fWindow->PostMessage(BPrivate::FilePanelWindow::kReload); }
