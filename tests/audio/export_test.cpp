@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <cctype>
 #include <filesystem>
+#include <set>
 
 #include "app/utils.h"
 #include "audio/soundWave.h"
@@ -91,6 +93,19 @@ TEST(AudioCodecFinder, ListsExactlyWavAndAiff) {
         ++entry;
     }
     EXPECT_EQ(entry, 2);
+
+    // Every other writable format has a lower-case short name, a MIME type and its own id.
+    std::set<int32> ids;
+    cookie = 0;
+    while (get_next_file_format(&cookie, &f) == B_OK) {
+        EXPECT_TRUE(ids.insert(f.id.internal_id).second) << f.short_name;
+        EXPECT_EQ(strncmp(f.mime_type, "audio/", 6), 0) << f.short_name;
+        EXPECT_NE(f.pretty_name[0], 0) << f.short_name;
+        if (strcmp(f.short_name, "AIFF") == 0) continue;
+        for (const char* p = f.short_name; *p; ++p)
+            EXPECT_FALSE(isupper(*p)) << f.short_name;
+    }
+    EXPECT_GT(ids.size(), 2u);
     EXPECT_STREQ(catalogue.GetCodecMime(CodecIndex("wav"))->String(), "audio/x-wav");
     EXPECT_STREQ(catalogue.GetCodecMime(CodecIndex("AIFF"))->String(), "audio/x-aiff");
     EXPECT_STREQ(catalogue.GetCodecName(5)->String(), "");
