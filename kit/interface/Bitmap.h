@@ -1,8 +1,13 @@
 // An off-screen picture in B_RGB32 or B_CMAP8; a new bitmap's bytes are all zero. A bitmap
 // has its own re-entrant lock: hold it around drawing through its child views (any thread).
+// Threads: any thread may create, read or write a bitmap; whoever reads or writes the bits
+// while another thread may draw into them holds the bitmap's lock (the innermost lock of
+// the program's order, after a window's, a sound's and the grain table's). Rows of B_CMAP8
+// bitmaps are padded to a multiple of 4 bytes, like B_RGB32 rows always are.
 #pragma once
 
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "interface/Painter.h"
@@ -16,7 +21,8 @@ enum { B_BITMAP_ACCEPTS_VIEWS = 0x00000002, B_BITMAP_IS_CONTIGUOUS = 0x00000008 
 class BBitmap {
 public:
     // bounds (0, 0, w − 1, h − 1) in pixels, rounded like every coordinate of the kit.
-    BBitmap(BRect bounds, color_space space, bool acceptsViews = false, bool needsContiguous = false);
+    BBitmap(BRect bounds, color_space space, bool acceptsViews = false,
+            bool needsContiguous = false);
     BBitmap(BRect bounds, uint32 flags, color_space space);
     virtual ~BBitmap();
     BBitmap(const BBitmap&) = delete;
@@ -31,12 +37,14 @@ public:
     int32 BitsLength() const { return int32(fBits.size()); }
     int32 BytesPerRow() const { return fBytesPerRow; }
     // Copies length bytes from data into the bits at offset; for B_CMAP8 data into a CMAP8
-    // bitmap and B_RGB32 into B_RGB32 the bytes are copied as they are.
+    // bitmap and B_RGB32 into B_RGB32 the bytes are copied as they are. Data in the other
+    // space is converted pixel by pixel: packed pixels, filling the bitmap's rows in order
+    // from the pixel that offset falls in. Nothing is written past the bits.
     void SetBits(const void* data, int32 length, int32 offset, color_space space);
 
     // The pixels as a painter target.
     BPrivate::PixelBuffer Buffer();
-    rgb_color PixelAt(int32 x, int32 y) const;  // converted to a colour
+    rgb_color PixelAt(int32 x, int32 y) const; // converted to a colour; (0, 0, 0, 0) outside
 
     // Views drawing into the bitmap (implemented with the view machinery).
     void AddChild(BView* view);
@@ -46,8 +54,8 @@ public:
     BView* FindView(const char* name) const;
 
     bool Lock();
-    void Unlock();
-    bool IsLocked() const;
+    void Unlock();         // ignored unless the calling thread holds the lock
+    bool IsLocked() const; // whether the calling thread holds the lock
 
 private:
     friend class BView;
@@ -58,6 +66,7 @@ private:
     bool fAcceptsViews;
     std::vector<BView*> fViews;
     mutable std::recursive_mutex fLock;
-    mutable std::mutex fOwnerLock;
+    mutable std::mutex fOwnerLock; // guards fOwner and fLockCount
+    std::thread::id fOwner;
     int32 fLockCount = 0;
 };

@@ -1,7 +1,12 @@
 // Fonts: FreeType faces found through fontconfig (DejaVu Sans), anti-aliased, with a glyph
 // cache shared by every thread (behind its own lock). be_plain_font and be_bold_font exist
 // once the interface kit is initialised (on first use).
+// Threads: any thread may measure or draw with any BFont; the glyph cache's lock is taken
+// inside and is the innermost lock of the kit (nothing else is locked while it is held).
+// A size is in pixels (points at 72 dpi); text is UTF-8, a bad sequence shows as U+FFFD.
 #pragma once
+
+#include <functional>
 
 #include "support/SupportDefs.h"
 
@@ -11,7 +16,7 @@ struct font_height {
 
 class BFont {
 public:
-    BFont();  // the plain font at 12 points
+    BFont(); // the plain font at 12 points
     BFont(const BFont* font);
 
     void SetSize(float size);
@@ -30,3 +35,20 @@ private:
 
 extern const BFont* be_plain_font;
 extern const BFont* be_bold_font;
+
+namespace BPrivate {
+
+// One rendered glyph: 8-bit coverage in rows of width bytes, whose top left pixel lies at
+// (pen + left, baseline − top).
+struct GlyphImage {
+    int32 left, top, width, height;
+    const uint8* coverage;
+};
+
+// Lays out length bytes of text from pen 0 on the baseline and calls draw with each glyph and
+// its pen position, in order. The glyph cache is locked during the calls: draw must take no
+// lock and not call back into the font code. Pen positions and StringWidth agree.
+void render_text(const BFont& font, const char* text, int32 length,
+                 const std::function<void(const GlyphImage&, int32 pen)>& draw);
+
+} // namespace BPrivate

@@ -24,6 +24,8 @@ struct PixelBuffer {
     color_space space = B_RGB32;
 };
 
+// Bytes of one pixel in a space the painter draws in (B_RGB32, B_RGBA32, B_CMAP8), else 0.
+int32 bytes_per_pixel(color_space space);
 // Rounds a coordinate to its pixel.
 int32 pixel_of(float coordinate);
 // The integer pixel rectangle a float rectangle covers (inclusive edges).
@@ -42,13 +44,13 @@ public:
     void ClipToRect(BRect r);
     // Replaces the clip by a set of rectangles in buffer pixels, intersected with the buffer.
     void SetClipRects(const std::vector<BRect>& bufferRects);
-    BRect ClipBounds() const;  // in painter coordinates; invalid when nothing is visible
+    BRect ClipBounds() const; // in painter coordinates; invalid when nothing is visible
 
     void SetHighColor(rgb_color c);
     void SetLowColor(rgb_color c);
     rgb_color HighColor() const;
     rgb_color LowColor() const;
-    void SetDrawingMode(drawing_mode mode);  // B_OP_COPY (default), B_OP_OVER, B_OP_ALPHA
+    void SetDrawingMode(drawing_mode mode); // B_OP_COPY (default), B_OP_OVER, B_OP_ALPHA
 
     void FillRect(BRect r, const pattern& p = B_SOLID_HIGH);
     void StrokeRect(BRect r, const pattern& p = B_SOLID_HIGH);
@@ -71,11 +73,12 @@ public:
 private:
     struct State {
         BPoint origin;
-        std::vector<BRect> clip;  // buffer pixels, inclusive
+        std::vector<BRect> clip; // buffer pixels, inclusive
         rgb_color high{0, 0, 0, 255}, low{255, 255, 255, 255};
         drawing_mode mode = B_OP_COPY;
     };
-    void PutPixel(int32 x, int32 y, rgb_color c);  // buffer pixels, clip checked by caller
+    void DrawEllipse(BRect r, const pattern& p, bool fill);
+    void PutPixel(int32 x, int32 y, rgb_color c); // buffer pixels, clip checked by caller
     bool Visible(int32 x, int32 y) const;
     PixelBuffer fTarget;
     State fState;
@@ -85,7 +88,7 @@ private:
 // The system colour map: indices 0–31 a grey ramp of value 8·i (index 24 is 192, 192, 192),
 // then a colour cube and a few extra colours; index 255 is transparent.
 const rgb_color* system_colors();
-uint8 index_for_color(rgb_color c);  // the nearest entry, never 255
+uint8 index_for_color(rgb_color c); // the nearest entry, never 255
 rgb_color color_for_index(uint8 index);
 
-}  // namespace BPrivate
+} // namespace BPrivate

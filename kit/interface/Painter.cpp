@@ -1,0 +1,692 @@
+#include "interface/Painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "interface/Font.h"
+
+namespace BPrivate {
+
+namespace {
+
+typedef __int128 int128;
+
+// Buffer pixels, inclusive; 64 bits so that an origin plus a saturated coordinate never wraps.
+struct IRect {
+    int64 l, t, r, b;
+    bool Empty() const { return l > r || t > b; }
+};
+
+IRect intersect(const IRect& a, const IRect& b) {
+    return {std::max(a.l, b.l), std::max(a.t, b.t), std::min(a.r, b.r), std::min(a.b, b.b)};
+}
+
+IRect to_irect(const BRect& r) {
+    return {int64(r.left), int64(r.top), int64(r.right), int64(r.bottom)};
+}
+BRect to_brect(const IRect& r) {
+    return BRect(float(r.l), float(r.t), float(r.r), float(r.b));
+}
+
+bool finite(BPoint p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+bool finite(const BRect& r) {
+    return finite(r.LeftTop()) && finite(r.RightBottom());
+}
+
+int64 floor_div(int128 n, int128 d) { // d > 0
+    int128 q = n / d;
+    if (n % d != 0 && n < 0) q--;
+    return int64(q);
+}
+int64 ceil_div(int128 n, int128 d) {
+    return -floor_div(-n, d);
+}
+
+bool usable(const PixelBuffer& b) {
+    int32 bpp = bytes_per_pixel(b.space);
+    if (!b.bits || bpp == 0 || b.width <= 0 || b.height <= 0) return false;
+    if (int64(b.bytesPerRow) < int64(b.width) * bpp) return false;
+    // Whole pixels are stored as 32-bit words.
+    return bpp == 1 || (reinterpret_cast<uintptr_t>(b.bits) % 4 == 0 && b.bytesPerRow % 4 == 0);
+}
+
+uint32 pack(rgb_color c) {
+    uint8 bytes[4] = {c.blue, c.green, c.red, c.alpha};
+    uint32 v;
+    std::memcpy(&v, bytes, 4);
+    return v;
+}
+
+rgb_color unpack(const uint8* p) {
+    return {p[2], p[1], p[0], p[3]};
+}
+
+uint8 blend_channel(uint8 d, uint8 s, int32 a) {
+    int32 t = (int32(s) - d) * a;
+    return uint8(d + (t + (t >= 0 ? 127 : -127)) / 255);
+}
+
+rgb_color blend(rgb_color d, rgb_color s, int32 a) {
+    return {blend_channel(d.red, s.red, a), blend_channel(d.green, s.green, a),
+            blend_channel(d.blue, s.blue, a), blend_channel(d.alpha, s.alpha, a)};
+}
+
+struct Surface {
+    uint8* bits;
+    int64 bpr;
+    bool cmap;
+
+    uint8* At(int64 x, int64 y) const { return bits + y * bpr + x * (cmap ? 1 : 4); }
+    rgb_color Read(const uint8* p) const { return cmap ? color_for_index(*p) : unpack(p); }
+    void Write(uint8* p, rgb_color c) const {
+        if (cmap)
+            *p = index_for_color(c);
+        else
+            p[0] = c.blue, p[1] = c.green, p[2] = c.red, p[3] = c.alpha;
+    }
+    // Coverage a (0–255) of colour c over what is there.
+    void Blend(uint8* p, rgb_color c, int32 a) const {
+        if (a >= 255)
+            Write(p, c);
+        else if (a > 0)
+            Write(p, blend(Read(p), c, a));
+    }
+};
+
+struct Ink {
+    rgb_color color;
+    uint32 word; // B_RGB32
+    uint8 index; // B_CMAP8
+};
+
+Ink make_ink(rgb_color c, bool cmap) {
+    return {c, pack(c), cmap ? index_for_color(c) : uint8(0)};
+}
+
+// What a primitive writes at each pixel: high or low colour by the pattern bit, stored,
+// blended, or skipped by the drawing mode.
+struct Brush {
+    Ink high, low;
+    pattern pat;
+    drawing_mode mode;
+    int64 ox, oy; // the pattern is anchored at the painter's origin
+    bool solidHigh, solidLow;
+
+    bool Simple() const {
+        return mode != B_OP_ALPHA && (solidHigh || (solidLow && mode == B_OP_COPY));
+    }
+    const Ink& SimpleInk() const { return solidHigh ? high : low; }
+    bool DrawsNothing() const { return solidLow && mode != B_OP_COPY; }
+
+    void Plot(const Surface& s, int64 x, int64 y) const {
+        bool isHigh =
+            solidHigh || (!solidLow && (pat.data[(y - oy) & 7] & (0x80 >> ((x - ox) & 7))));
+        if (!isHigh && mode != B_OP_COPY) return; // over and alpha leave low pixels alone
+        const Ink& ink = isHigh ? high : low;
+        uint8* p = s.At(x, y);
+        if (mode == B_OP_ALPHA)
+            s.Blend(p, ink.color, ink.color.alpha);
+        else if (s.cmap)
+            *p = ink.index;
+        else
+            std::memcpy(p, &ink.word, 4);
+    }
+};
+
+void fill_span(const Surface& s, const Brush& b, int64 y, int64 x0, int64 x1) {
+    if (x0 > x1) return;
+    if (b.Simple()) {
+        const Ink& ink = b.SimpleInk();
+        uint8* p = s.At(x0, y);
+        if (s.cmap)
+            std::memset(p, ink.index, size_t(x1 - x0 + 1));
+        else
+            std::fill_n(reinterpret_cast<uint32*>(p), x1 - x0 + 1, ink.word);
+        return;
+    }
+    for (int64 x = x0; x <= x1; x++)
+        b.Plot(s, x, y);
+}
+
+// A Bresenham line between integer end points, both included. Along the major axis step i
+// (0 … n) the minor axis has moved floor((2·i·minor + n) / (2·n)) pixels, which is what the
+// incremental algorithm produces; the closed form lets a clip rectangle be entered and left
+// exactly without walking the invisible part, whatever the coordinates.
+struct LineRaster {
+    int64 x0, y0, dx, dy, sx, sy;
+    bool xMajor;
+
+    LineRaster(int64 ax, int64 ay, int64 bx, int64 by)
+        : x0(ax), y0(ay), dx(bx > ax ? bx - ax : ax - bx), dy(by > ay ? by - ay : ay - by),
+          sx(bx >= ax ? 1 : -1), sy(by >= ay ? 1 : -1), xMajor(dx >= dy) {}
+
+    int64 Major() const { return xMajor ? dx : dy; }
+    int64 Minor() const { return xMajor ? dy : dx; }
+
+    // Range of steps i whose minor offset q(i) lies in [qlo, qhi].
+    void StepsForMinor(int64 qlo, int64 qhi, int64* ilo, int64* ihi) const {
+        int64 n = Major(), m = Minor();
+        qlo = std::max<int64>(qlo, 0);
+        qhi = std::min(qhi, m);
+        if (qlo > qhi) {
+            *ilo = 1, *ihi = 0;
+            return;
+        }
+        if (m == 0) {
+            *ilo = 0, *ihi = n;
+            return;
+        }
+        *ilo = qlo == 0 ? 0 : ceil_div(int128(2) * n * qlo - n, int128(2) * m);
+        *ihi = qhi == m ? n : ceil_div(int128(2) * n * (qhi + 1) - n, int128(2) * m) - 1;
+    }
+
+    // Steps range along one axis for pixel coordinates in [lo, hi].
+    static void Range(int64 start, int64 sign, int64 lo, int64 hi, int64* qlo, int64* qhi) {
+        if (sign > 0)
+            *qlo = lo - start, *qhi = hi - start;
+        else
+            *qlo = start - hi, *qhi = start - lo;
+    }
+
+    // Calls plot(x, y) for every pixel of the line inside clip, in order.
+    template <class Plot> void Draw(const IRect& clip, Plot&& plot) const {
+        int64 n = Major(), m = Minor();
+        int64 majStart = xMajor ? x0 : y0, minStart = xMajor ? y0 : x0;
+        int64 majSign = xMajor ? sx : sy, minSign = xMajor ? sy : sx;
+        int64 ilo, ihi, alo, ahi, qlo, qhi;
+        Range(majStart, majSign, xMajor ? clip.l : clip.t, xMajor ? clip.r : clip.b, &alo, &ahi);
+        Range(minStart, minSign, xMajor ? clip.t : clip.l, xMajor ? clip.b : clip.r, &qlo, &qhi);
+        StepsForMinor(qlo, qhi, &ilo, &ihi);
+        ilo = std::max({ilo, alo, int64(0)});
+        ihi = std::min({ihi, ahi, n});
+        if (ilo > ihi) return;
+        int64 twoN = 2 * n, twoM = 2 * m;
+        int64 q = 0, r = n; // q(i) and the remainder of 2·i·m + n modulo 2·n
+        if (n > 0) {
+            int128 num = int128(2) * ilo * m + n;
+            q = int64(num / twoN);
+            r = int64(num % twoN);
+        }
+        for (int64 i = ilo; i <= ihi; i++) {
+            int64 maj = majStart + majSign * i, mino = minStart + minSign * q;
+            if (xMajor)
+                plot(maj, mino);
+            else
+                plot(mino, maj);
+            r += twoM;
+            if (r >= twoN) r -= twoN, q++;
+        }
+    }
+
+    // The leftmost and rightmost pixel of the line on row y; false if it has none there.
+    bool RowExtent(int64 y, int64* xmin, int64* xmax) const {
+        int64 j = (y - y0) * sy;
+        if (j < 0 || j > dy) return false;
+        int64 a, b;
+        if (xMajor) {
+            StepsForMinor(j, j, &a, &b);
+            if (a > b) return false;
+            a = x0 + sx * a, b = x0 + sx * b;
+        } else {
+            a = b = x0 + sx * floor_div(int128(2) * j * dx + dy, int128(2) * dy);
+        }
+        *xmin = std::min(a, b), *xmax = std::max(a, b);
+        return true;
+    }
+};
+
+// Row spans of the ellipse inscribed in a pixel rectangle: pixels whose centres lie inside
+// the ellipse through the rectangle's outer edges.
+struct EllipseRows {
+    double cx, cy, a, b;
+    explicit EllipseRows(const IRect& r)
+        : cx((double(r.l) + r.r) / 2), cy((double(r.t) + r.b) / 2), a((double(r.r) - r.l + 1) / 2),
+          b((double(r.b) - r.t + 1) / 2) {}
+    bool Span(int64 y, int64 l, int64 r, int64* x0, int64* x1) const {
+        double d = (double(y) - cy) / b;
+        if (d <= -1 || d >= 1) return false;
+        double hw = a * std::sqrt(1 - d * d);
+        *x0 = std::max(l, int64(std::ceil(cx - hw)));
+        *x1 = std::min(r, int64(std::floor(cx + hw)));
+        return *x0 <= *x1;
+    }
+};
+
+} // namespace
+
+int32 bytes_per_pixel(color_space space) {
+    switch (space) {
+    case B_RGB32:
+    case B_RGBA32:
+        return 4;
+    case B_CMAP8:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int32 pixel_of(float coordinate) {
+    if (std::isnan(coordinate)) return 0;
+    double v = std::floor(double(coordinate) + 0.5);
+    if (v <= double(INT32_MIN)) return INT32_MIN;
+    if (v >= double(INT32_MAX)) return INT32_MAX;
+    return int32(v);
+}
+
+BRect pixel_rect(BRect r) {
+    return BRect(float(pixel_of(r.left)), float(pixel_of(r.top)), float(pixel_of(r.right)),
+                 float(pixel_of(r.bottom)));
+}
+
+// ---- state ----
+
+Painter::Painter(const PixelBuffer& target) : fTarget(target) {
+    if (usable(target))
+        fState.clip.push_back(BRect(0, 0, float(target.width - 1), float(target.height - 1)));
+}
+
+void Painter::PushState() {
+    fSaved.push_back(fState);
+}
+
+void Painter::PopState() {
+    if (fSaved.empty()) return;
+    fState = std::move(fSaved.back());
+    fSaved.pop_back();
+}
+
+void Painter::SetOrigin(BPoint origin) {
+    fState.origin.x += float(pixel_of(origin.x));
+    fState.origin.y += float(pixel_of(origin.y));
+}
+
+BPoint Painter::Origin() const {
+    return fState.origin;
+}
+
+namespace {
+
+// A float rectangle in painter coordinates as buffer pixels.
+IRect buffer_rect(BRect r, BPoint origin) {
+    return {int64(pixel_of(r.left)) + int64(origin.x), int64(pixel_of(r.top)) + int64(origin.y),
+            int64(pixel_of(r.right)) + int64(origin.x),
+            int64(pixel_of(r.bottom)) + int64(origin.y)};
+}
+
+} // namespace
+
+void Painter::ClipToRect(BRect r) {
+    if (!finite(r)) {
+        fState.clip.clear();
+        return;
+    }
+    IRect c = buffer_rect(r, fState.origin);
+    std::vector<BRect> kept;
+    for (const BRect& each : fState.clip) {
+        IRect x = intersect(to_irect(each), c);
+        if (!x.Empty()) kept.push_back(to_brect(x));
+    }
+    fState.clip.swap(kept);
+}
+
+void Painter::SetClipRects(const std::vector<BRect>& bufferRects) {
+    fState.clip.clear();
+    if (!usable(fTarget)) return;
+    IRect whole{0, 0, fTarget.width - 1, fTarget.height - 1};
+    // Kept disjoint, so that blending never touches a pixel twice.
+    std::vector<IRect> out;
+    for (const BRect& each : bufferRects) {
+        if (!finite(each)) continue;
+        std::vector<IRect> pieces{intersect(buffer_rect(each, B_ORIGIN), whole)};
+        for (const IRect& o : out) {
+            std::vector<IRect> next;
+            for (const IRect& p : pieces) {
+                IRect x = intersect(p, o);
+                if (x.Empty()) {
+                    next.push_back(p);
+                    continue;
+                }
+                next.push_back({p.l, p.t, p.r, x.t - 1});
+                next.push_back({p.l, x.b + 1, p.r, p.b});
+                next.push_back({p.l, x.t, x.l - 1, x.b});
+                next.push_back({x.r + 1, x.t, p.r, x.b});
+            }
+            pieces.clear();
+            for (const IRect& p : next)
+                if (!p.Empty()) pieces.push_back(p);
+        }
+        for (const IRect& p : pieces)
+            if (!p.Empty()) out.push_back(p);
+    }
+    for (const IRect& o : out)
+        fState.clip.push_back(to_brect(o));
+}
+
+BRect Painter::ClipBounds() const {
+    BRect u;
+    for (const BRect& each : fState.clip)
+        u = u | each;
+    if (!u.IsValid()) return u;
+    return u.OffsetByCopy(-fState.origin.x, -fState.origin.y);
+}
+
+void Painter::SetHighColor(rgb_color c) {
+    fState.high = c;
+}
+void Painter::SetLowColor(rgb_color c) {
+    fState.low = c;
+}
+rgb_color Painter::HighColor() const {
+    return fState.high;
+}
+rgb_color Painter::LowColor() const {
+    return fState.low;
+}
+void Painter::SetDrawingMode(drawing_mode mode) {
+    fState.mode = mode;
+}
+
+bool Painter::Visible(int32 x, int32 y) const {
+    for (const BRect& each : fState.clip)
+        if (each.Contains(BPoint(float(x), float(y)))) return true;
+    return false;
+}
+
+void Painter::PutPixel(int32 x, int32 y, rgb_color c) {
+    Surface s{fTarget.bits, fTarget.bytesPerRow, fTarget.space == B_CMAP8};
+    s.Write(s.At(x, y), c);
+}
+
+// ---- primitives ----
+
+namespace {
+
+Brush make_brush(const Painter& painter, const pattern& p, drawing_mode mode, bool cmap) {
+    Brush b{make_ink(painter.HighColor(), cmap), make_ink(painter.LowColor(), cmap), p,    mode,
+            int64(painter.Origin().x),           int64(painter.Origin().y),          true, true};
+    for (uint8 row : p.data) {
+        if (row != 0xff) b.solidHigh = false;
+        if (row != 0) b.solidLow = false;
+    }
+    return b;
+}
+
+} // namespace
+
+// The surface and brush every primitive starts from; false when nothing would be drawn.
+#define PAINTER_PREPARE(pat)                                                                       \
+    if (fState.clip.empty()) return;                                                               \
+    Surface surface{fTarget.bits, fTarget.bytesPerRow, fTarget.space == B_CMAP8};                  \
+    Brush brush = make_brush(*this, pat, fState.mode, surface.cmap);                               \
+    if (brush.DrawsNothing()) return
+
+void Painter::FillRect(BRect r, const pattern& p) {
+    if (!finite(r)) return;
+    PAINTER_PREPARE(p);
+    IRect want = buffer_rect(r, fState.origin);
+    for (const BRect& each : fState.clip) {
+        IRect v = intersect(want, to_irect(each));
+        if (v.Empty()) continue;
+        for (int64 y = v.t; y <= v.b; y++)
+            fill_span(surface, brush, y, v.l, v.r);
+    }
+}
+
+void Painter::StrokeRect(BRect r, const pattern& p) {
+    if (!finite(r)) return;
+    PAINTER_PREPARE(p);
+    IRect want = buffer_rect(r, fState.origin);
+    if (want.Empty()) return;
+    // Each edge pixel once: full top and bottom rows, then the sides between them.
+    IRect edges[4] = {{want.l, want.t, want.r, want.t},
+                      {want.l, want.b, want.r, want.b},
+                      {want.l, want.t + 1, want.l, want.b - 1},
+                      {want.r, want.t + 1, want.r, want.b - 1}};
+    int32 count = want.b == want.t ? 1 : (want.r == want.l ? 3 : 4);
+    for (const BRect& each : fState.clip) {
+        IRect c = to_irect(each);
+        for (int32 e = 0; e < count; e++) {
+            IRect v = intersect(edges[e], c);
+            if (v.Empty()) continue;
+            for (int64 y = v.t; y <= v.b; y++)
+                fill_span(surface, brush, y, v.l, v.r);
+        }
+    }
+}
+
+void Painter::StrokeLine(BPoint a, BPoint b, const pattern& p) {
+    if (!finite(a) || !finite(b)) return;
+    PAINTER_PREPARE(p);
+    int64 ax = int64(pixel_of(a.x)) + int64(fState.origin.x),
+          ay = int64(pixel_of(a.y)) + int64(fState.origin.y);
+    int64 bx = int64(pixel_of(b.x)) + int64(fState.origin.x),
+          by = int64(pixel_of(b.y)) + int64(fState.origin.y);
+    LineRaster line(ax, ay, bx, by);
+    for (const BRect& each : fState.clip) {
+        IRect c = to_irect(each);
+        if (ay == by) { // a row: one span
+            if (ay >= c.t && ay <= c.b)
+                fill_span(surface, brush, ay, std::max(std::min(ax, bx), c.l),
+                          std::min(std::max(ax, bx), c.r));
+        } else if (brush.Simple() && !surface.cmap) {
+            uint32 word = brush.SimpleInk().word;
+            line.Draw(c, [&](int64 x, int64 y) { std::memcpy(surface.At(x, y), &word, 4); });
+        } else if (brush.Simple()) {
+            uint8 index = brush.SimpleInk().index;
+            line.Draw(c, [&](int64 x, int64 y) { *surface.At(x, y) = index; });
+        } else {
+            line.Draw(c, [&](int64 x, int64 y) { brush.Plot(surface, x, y); });
+        }
+    }
+}
+
+void Painter::StrokeLine(BPoint a, BPoint b, rgb_color c) {
+    rgb_color saved = fState.high;
+    fState.high = c;
+    StrokeLine(a, b, B_SOLID_HIGH);
+    fState.high = saved;
+}
+
+void Painter::FillEllipse(BRect r, const pattern& p) {
+    DrawEllipse(r, p, true);
+}
+
+void Painter::StrokeEllipse(BRect r, const pattern& p) {
+    DrawEllipse(r, p, false);
+}
+
+void Painter::DrawEllipse(BRect r, const pattern& p, bool fill) {
+    if (!finite(r)) return;
+    PAINTER_PREPARE(p);
+    IRect want = buffer_rect(r, fState.origin);
+    if (want.Empty()) return;
+    EllipseRows rows(want);
+    // A pixel of the filled ellipse is on the outline unless its upper and lower neighbours
+    // (and its left and right ones) are inside too.
+    for (const BRect& each : fState.clip) {
+        IRect c = to_irect(each);
+        IRect v = intersect(want, c);
+        for (int64 y = v.t; y <= v.b; y++) {
+            int64 l, r2, ul, ur, dl, dr;
+            if (!rows.Span(y, want.l, want.r, &l, &r2)) continue;
+            int64 il = r2 + 1, ir = r2; // inner part, empty unless both neighbours cover it
+            if (!fill && rows.Span(y - 1, want.l, want.r, &ul, &ur) &&
+                rows.Span(y + 1, want.l, want.r, &dl, &dr)) {
+                il = std::max({ul, dl, l + 1});
+                ir = std::min({ur, dr, r2 - 1});
+            }
+            if (il > ir) {
+                fill_span(surface, brush, y, std::max(l, c.l), std::min(r2, c.r));
+            } else {
+                fill_span(surface, brush, y, std::max(l, c.l), std::min(il - 1, c.r));
+                fill_span(surface, brush, y, std::max(ir + 1, c.l), std::min(r2, c.r));
+            }
+        }
+    }
+}
+
+void Painter::FillTriangle(BPoint a, BPoint b, BPoint c, const pattern& p) {
+    if (!finite(a) || !finite(b) || !finite(c)) return;
+    PAINTER_PREPARE(p);
+    BPoint pts[3] = {a, b, c};
+    int64 x[3], y[3];
+    for (int32 i = 0; i < 3; i++) {
+        x[i] = int64(pixel_of(pts[i].x)) + int64(fState.origin.x);
+        y[i] = int64(pixel_of(pts[i].y)) + int64(fState.origin.y);
+    }
+    LineRaster edges[3] = {LineRaster(x[0], y[0], x[1], y[1]), LineRaster(x[1], y[1], x[2], y[2]),
+                           LineRaster(x[2], y[2], x[0], y[0])};
+    // Each row spans from the leftmost to the rightmost pixel of its edges, so the filled
+    // triangle covers exactly the pixels its stroked outline would.
+    int64 top = std::min({y[0], y[1], y[2]}), bottom = std::max({y[0], y[1], y[2]});
+    for (const BRect& each : fState.clip) {
+        IRect clip = to_irect(each);
+        for (int64 row = std::max(top, clip.t); row <= std::min(bottom, clip.b); row++) {
+            int64 lo = INT64_MAX, hi = INT64_MIN, e0, e1;
+            for (const LineRaster& e : edges)
+                if (e.RowExtent(row, &e0, &e1)) lo = std::min(lo, e0), hi = std::max(hi, e1);
+            if (lo <= hi)
+                fill_span(surface, brush, row, std::max(lo, clip.l), std::min(hi, clip.r));
+        }
+    }
+}
+
+// ---- bitmaps ----
+
+namespace {
+
+// Copies count pixels from a source row to a destination row, converting colour spaces.
+// Over skips transparent source pixels; alpha blends by the source's alpha.
+void transfer_row(const uint8* src, color_space srcSpace, const Surface& dst, uint8* d, int64 count,
+                  drawing_mode mode, const int64* xmap) {
+    bool srcCmap = srcSpace == B_CMAP8;
+    int32 sbpp = srcCmap ? 1 : 4;
+    const rgb_color* map = system_colors();
+    if (!xmap && mode == B_OP_COPY && srcCmap == dst.cmap) {
+        std::memmove(d, src, size_t(count * sbpp));
+        return;
+    }
+    if (!xmap && mode == B_OP_COPY && srcCmap && !dst.cmap) {
+        for (int64 i = 0; i < count; i++) {
+            uint32 w = pack(map[src[i]]);
+            std::memcpy(d + 4 * i, &w, 4);
+        }
+        return;
+    }
+    int32 dbpp = dst.cmap ? 1 : 4;
+    rgb_color lastColor{0, 0, 0, 0};
+    uint8 lastIndex = index_for_color(lastColor);
+    for (int64 i = 0; i < count; i++) {
+        const uint8* sp = src + (xmap ? xmap[i] : i) * sbpp;
+        uint8* dp = d + i * dbpp;
+        if (srcCmap && dst.cmap) {
+            if (mode == B_OP_COPY || *sp != 255) *dp = *sp;
+            continue;
+        }
+        rgb_color c = srcCmap ? map[*sp] : unpack(sp);
+        if (mode != B_OP_COPY && c.alpha == 0) continue;
+        if (mode == B_OP_ALPHA && c.alpha < 255) {
+            dst.Blend(dp, c, c.alpha);
+        } else if (dst.cmap) {
+            if (c != lastColor) lastColor = c, lastIndex = index_for_color(c);
+            *dp = lastIndex;
+        } else {
+            uint32 w = pack(c);
+            std::memcpy(dp, &w, 4);
+        }
+    }
+}
+
+} // namespace
+
+void Painter::DrawBitmap(const PixelBuffer& source, BRect sourceRect, BRect destRect) {
+    if (!usable(source) || !finite(sourceRect) || !finite(destRect)) return;
+    if (fState.clip.empty()) return;
+    Surface surface{fTarget.bits, fTarget.bytesPerRow, fTarget.space == B_CMAP8};
+    IRect s = buffer_rect(sourceRect, B_ORIGIN), d = buffer_rect(destRect, fState.origin);
+    if (s.Empty() || d.Empty()) return;
+    int64 sw = s.r - s.l + 1, sh = s.b - s.t + 1, dw = d.r - d.l + 1, dh = d.b - d.t + 1;
+    int32 sbpp = bytes_per_pixel(source.space);
+    IRect sourceWhole{0, 0, source.width - 1, source.height - 1};
+    std::vector<int64> xmap;
+    for (const BRect& each : fState.clip) {
+        IRect v = intersect(d, to_irect(each));
+        if (v.Empty()) continue;
+        if (sw == dw && sh == dh) {
+            // Unscaled: only destination pixels whose source pixel exists.
+            IRect inSource{d.l - s.l, d.t - s.t, d.l - s.l + source.width - 1,
+                           d.t - s.t + source.height - 1};
+            v = intersect(v, inSource);
+            if (v.Empty()) continue;
+            for (int64 y = v.t; y <= v.b; y++) {
+                const uint8* sp =
+                    source.bits + (y - d.t + s.t) * source.bytesPerRow + (v.l - d.l + s.l) * sbpp;
+                transfer_row(sp, source.space, surface, surface.At(v.l, y), v.r - v.l + 1,
+                             fState.mode, nullptr);
+            }
+            continue;
+        }
+        // Scaled with nearest neighbours: destination pixel centre → source pixel. Columns
+        // whose source lies outside the source buffer are left alone.
+        auto source_of = [](int64 i, int64 from, int64 to, int64 start) {
+            return start + floor_div((int128(2) * i + 1) * from, int128(2) * to);
+        };
+        xmap.clear();
+        int64 first = -1, last = -1;
+        for (int64 x = v.l; x <= v.r; x++) {
+            int64 sx = source_of(x - d.l, sw, dw, s.l);
+            if (sx < sourceWhole.l || sx > sourceWhole.r) {
+                if (first >= 0) break; // the mapping is monotonic: the rest is outside too
+                continue;
+            }
+            if (first < 0) first = x;
+            last = x;
+            xmap.push_back(sx);
+        }
+        if (first < 0) continue;
+        for (int64 y = v.t; y <= v.b; y++) {
+            int64 sy = source_of(y - d.t, sh, dh, s.t);
+            if (sy < sourceWhole.t || sy > sourceWhole.b) continue;
+            transfer_row(source.bits + sy * source.bytesPerRow, source.space, surface,
+                         surface.At(first, y), last - first + 1, fState.mode, xmap.data());
+        }
+    }
+}
+
+void Painter::DrawBitmap(const PixelBuffer& source, BPoint where) {
+    if (!usable(source) || !finite(where)) return;
+    BRect all(0, 0, float(source.width - 1), float(source.height - 1));
+    float x = float(pixel_of(where.x)), y = float(pixel_of(where.y));
+    DrawBitmap(source, all, all.OffsetByCopy(x, y));
+}
+
+// ---- text ----
+
+void Painter::DrawString(const char* text, BPoint where, const BFont& font) {
+    if (!text || !finite(where) || fState.clip.empty()) return;
+    Surface surface{fTarget.bits, fTarget.bytesPerRow, fTarget.space == B_CMAP8};
+    rgb_color high = fState.high;
+    int32 alpha = fState.mode == B_OP_ALPHA ? high.alpha : 255;
+    int64 penX = int64(pixel_of(where.x)) + int64(fState.origin.x);
+    int64 baseline = int64(pixel_of(where.y)) + int64(fState.origin.y);
+    const std::vector<BRect>& clip = fState.clip;
+    render_text(font, text, int32(std::strlen(text)), [&](const GlyphImage& g, int32 pen) {
+        IRect box{penX + pen + g.left, baseline - g.top, penX + pen + g.left + g.width - 1,
+                  baseline - g.top + g.height - 1};
+        for (const BRect& each : clip) {
+            IRect v = intersect(box, to_irect(each));
+            for (int64 y = v.t; y <= v.b; y++) {
+                const uint8* row = g.coverage + (y - box.t) * g.width;
+                for (int64 x = v.l; x <= v.r; x++)
+                    if (uint8 c = row[x - box.l])
+                        surface.Blend(surface.At(x, y), high, c * alpha / 255);
+            }
+        }
+    });
+}
+
+} // namespace BPrivate
