@@ -25,7 +25,8 @@ public:
     // Up to buffer_size bytes of whole frames; *count is 0 at the end and after an error.
     status_t ReadFrames(void* buffer, int64* count, media_header* header = nullptr);
 
-    // Appends interleaved frames in the track's format; a failure (full disk) is returned.
+    // Appends interleaved frames in the track's format. Writes are gathered, so a failure
+    // (full disk) is returned by this chunk or a later one, and always by CloseFile.
     status_t WriteChunk(const void* data, size_t size, uint32 flags = 0);
 
 private:

@@ -45,6 +45,7 @@ status_t SndfileWriter::Open(const media_raw_audio_format& format) {
     if (!fFile) return Fail(B_MEDIA_BAD_FORMAT);
     fChannels = info.channels;
     fVerify = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+    fPending.reserve(size_t(kPendingSamples / fChannels) * size_t(fChannels));
     uint32 order = format.byte_order ? format.byte_order : B_MEDIA_HOST_ENDIAN;
     fSwap = order != B_MEDIA_HOST_ENDIAN;
     return B_OK;
@@ -69,29 +70,37 @@ status_t SndfileWriter::Write(const void* data, size_t size) {
     if (!fFile) return B_NO_INIT;
     size_t frameBytes = 2 * size_t(fChannels);
     if (size % frameBytes != 0 || (size > 0 && !data)) return B_BAD_VALUE;
-    const short* samples = static_cast<const short*>(data);
+    // Gathered into large writes: callers hand over small chunks, and each sf_write is a
+    // system call. The data need not be aligned.
+    const uint8* bytes = static_cast<const uint8*>(data);
     size_t total = size / 2;
-    short swapped[1024];
     while (total > 0) {
-        size_t n = total;
-        const short* from = samples;
-        if (fSwap) {
-            n = std::min(total, sizeof swapped / sizeof swapped[0]);
-            for (size_t i = 0; i < n; ++i) {
-                uint16 v;
-                memcpy(&v, samples + i, 2);
-                v = uint16((v << 8) | (v >> 8));
-                memcpy(swapped + i, &v, 2);
-            }
-            from = swapped;
-        }
-        errno = 0;
-        sf_count_t written = sf_write_short(fFile, from, sf_count_t(n));
-        if (written != sf_count_t(n)) return Fail(errno == ENOSPC ? B_DEVICE_FULL : B_IO_ERROR);
-        fFramesWritten += int64(n) / fChannels;
-        samples += n;
+        size_t n = std::min(total, fPending.capacity() - fPending.size());
+        size_t at = fPending.size();
+        fPending.resize(at + n);
+        memcpy(fPending.data() + at, bytes, n * 2);
+        if (fSwap)
+            for (size_t i = at; i < at + n; ++i)
+                fPending[i] =
+                    short(uint16((uint16(fPending[i]) << 8) | (uint16(fPending[i]) >> 8)));
+        bytes += n * 2;
         total -= n;
+        if (fPending.size() == fPending.capacity()) {
+            status_t status = Flush();
+            if (status != B_OK) return status;
+        }
     }
+    return B_OK;
+}
+
+status_t SndfileWriter::Flush() {
+    if (fPending.empty()) return B_OK;
+    errno = 0;
+    sf_count_t n = sf_count_t(fPending.size());
+    sf_count_t written = sf_write_short(fFile, fPending.data(), n);
+    fPending.clear();
+    if (written != n) return Fail(errno == ENOSPC ? B_DEVICE_FULL : B_IO_ERROR);
+    fFramesWritten += int64(n) / fChannels;
     return B_OK;
 }
 
@@ -110,6 +119,7 @@ status_t SndfileWriter::Close() {
     if (fClosed) return fStatus == B_OK ? B_NO_INIT : fStatus;
     fClosed = true;
     if (fStatus == B_OK && !fFile) fStatus = B_NO_INIT;
+    if (fFile && fStatus == B_OK) Flush();
     if (fFile) {
         // The header is rewritten with the final sizes here; its failure is the file's.
         errno = 0;

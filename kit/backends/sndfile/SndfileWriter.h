@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "media/MediaDefs.h"
 #include "storage/AtomicFile.h"
@@ -34,6 +35,9 @@ public:
 private:
     status_t Fail(status_t status);
     bool ReadsBack() const;
+    status_t Flush(); // the gathered samples to the file
+
+    enum { kPendingSamples = 32768 };
 
     status_t fStatus = B_NO_INIT;
     int32 fMajor;
@@ -43,6 +47,7 @@ private:
     bool fSwap = false;
     bool fVerify = false; // the frame count can be read back from the header
     int64 fFramesWritten = 0;
+    std::vector<short> fPending;
     bool fClosed = false;
 };
 
