@@ -1,0 +1,78 @@
+// The renderer on a large pattern: a 60 s destination, a 10 s source, 100 000 grains of
+// 10-200 ms, 80 % of them windowed. Reports grain-frames per second (destination frames
+// written by all grains, divided by the wall-clock time) on one thread and on every core.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "synthesis/granularRenderer.h"
+#include "synthesis/table.h"
+
+namespace {
+
+const int32 kRate = 44100;
+const int32 kDestFrames = 60 * kRate;
+const int32 kSourceFrames = 10 * kRate;
+const int kGrains = 100000;
+
+struct Scene {
+    std::vector<int16> source, left, right;
+    table pattern;
+
+    Scene() : source(kSourceFrames), left(kDestFrames), right(kDestFrames) {
+        std::mt19937 rng(2024);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        for (int16& s : source)
+            s = int16(u(rng) * 65535.0 - 32768.0);
+        table::Locker lock(pattern);
+        for (int i = 0; i < kGrains; ++i) {
+            double seconds = 0.010 + 0.190 * u(rng);
+            double width = seconds * kRate / (kDestFrames - 1);
+            // Playback speed 0.5 to 2, forwards or backwards.
+            double speed = (0.5 + 1.5 * u(rng)) * (u(rng) < 0.5 ? -1 : 1);
+            double height = speed * seconds * kRate / (kSourceFrames - 1);
+            double x = u(rng) * (1 - width);
+            double y = height > 0 ? u(rng) * (1 - height) : -height + u(rng) * (1 + height);
+            pattern.AddNode();
+            grainNode* g = pattern.Selection();
+            g->destStart = float(x);
+            g->destEnd = float(x + width);
+            g->srcStart = float(y);
+            g->srcEnd = float(y + height);
+            g->volume = float(0.2 + 0.8 * u(rng));
+            g->pan = float(u(rng));
+            g->windowed = u(rng) < 0.8 ? 1 : 0;
+        }
+    }
+};
+
+Scene& TheScene() {
+    static Scene scene;
+    return scene;
+}
+
+void BM_Render(benchmark::State& state) {
+    Scene& scene = TheScene();
+    const int threads = int(state.range(0));
+    RenderStats stats;
+    int64 frames = 0;
+    for (auto _ : state) {
+        stats = RenderGrains(scene.pattern, scene.source.data(), kSourceFrames, scene.left.data(),
+                             scene.right.data(), kDestFrames, threads);
+        frames += stats.grainFrames;
+        benchmark::DoNotOptimize(scene.left.data());
+    }
+    state.counters["grain_frames_per_s"] =
+        benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    state.counters["grains"] = stats.grains;
+    state.counters["threads"] = stats.threads;
+}
+
+} // namespace
+
+BENCHMARK(BM_Render)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Render)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,394 @@
+#include "synthesis/granularRenderer.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "synthesis/table.h"
+
+// How the mix is split: the destination is cut into chunks of kChunk frames, mixed one chunk
+// at a time into a small accumulator that stays in cache (32-bit when the grains of the
+// chunk cannot overflow it, else 64-bit) and is then clamped into the destination. The
+// chunks are grouped into runs of consecutive chunks; a run is swept in order, carrying the
+// read and window positions of the grains that continue into the next chunk. A grain that
+// began before a run's first chunk needs its positions at that chunk's first frame; since
+// they are accumulated one frame at a time (never multiplied out, which would change some
+// frames), a pass before the mix walks each such grain once and records them at every run
+// border. Each thread mixes a few runs in turn. Sums of integers do not depend on their
+// order, so any split gives the same bytes.
+
+namespace {
+
+const int kWindowSize = 8192;
+const int32 kChunk = 8192;
+// Below this many grain-frames the threads cost more than they save.
+const int64 kSmallRender = int64(1) << 21;
+
+// A grain ready for mixing: integer end points and everything the frame loop needs.
+struct Grain {
+    int32 d0, d1; // destination frames d0 .. d1 - 1
+    int32 s0;     // first source index
+    bool windowed;
+    bool checked; // rounding could take an index or a contribution out of range
+    double step, ws;
+    double volume, left, right;
+    double peak; // bound on the magnitude of one contribution, plus one for rounding
+};
+
+// A grain's position while it is being mixed.
+struct Cursor {
+    int32 grain;
+    double r, w;
+};
+
+struct Job {
+    const int16* source;
+    int32 lastSource; // sourceFrames - 1
+    int16* destL;
+    int16* destR;
+    int32 destFrames;
+    std::vector<Grain> grains;
+    std::vector<int32> byChunk;               // grain indices sorted by the chunk of d0
+    std::vector<int32> chunkStart;            // byChunk range of chunk c: chunkStart[c] .. [c + 1]
+    std::vector<int32> firstChunk;            // per run; one more entry for the end
+    std::vector<std::vector<Cursor>> borders; // per run: grains entering its first chunk
+};
+
+bool InUnitSquare(float v) {
+    return v >= 0.0f && v <= 1.0f; // false for NaN
+}
+
+// Copies what the mix needs from the clipped pattern. Runs under the table's lock.
+void CopyGrains(table& pattern, int32 sourceFrames, int32 destFrames, std::vector<Grain>* out) {
+    const double ns1 = double(sourceFrames) - 1;
+    const double nd1 = double(destFrames) - 1;
+    for (const grainNode* g = pattern.Root(); g; g = g->next) {
+        // Non-finite grains are dropped; a finite one lies in the unit square after Clip.
+        if (!InUnitSquare(g->destStart) || !InUnitSquare(g->srcStart) ||
+            !InUnitSquare(g->destEnd) || !InUnitSquare(g->srcEnd) || !std::isfinite(g->volume) ||
+            !std::isfinite(g->pan))
+            continue;
+        if (sourceFrames <= 0) continue;
+        Grain m;
+        // Products in double: in float about one grain in eight gets other end points.
+        m.s0 = int32(double(g->srcStart) * ns1);
+        int32 s1 = int32(double(g->srcEnd) * ns1);
+        m.d0 = int32(double(g->destStart) * nd1);
+        m.d1 = int32(double(g->destEnd) * nd1);
+        if (m.d1 <= m.d0) continue;
+        m.windowed = g->windowed != 0;
+        m.step = double(s1 - m.s0) / double(m.d1 - m.d0);
+        m.ws = double(kWindowSize) / double(m.d1 - m.d0);
+        m.volume = g->volume;
+        m.left = 1.0 - double(g->pan);
+        m.right = g->pan;
+        // |sample| <= 32768 and the window <= 1; the margin covers rounding.
+        double bound =
+            std::fabs(m.volume) * 32768.0 * std::max(std::fabs(m.left), std::fabs(m.right));
+        // Each step of the read position rounds by at most half an ulp of the source's
+        // length; below one sample in all it cannot leave the source, since trunc maps
+        // -1 < r < 0 to 0.
+        double drift = double(m.d1 - m.d0) * (ns1 + 2) * 0x1p-53;
+        m.checked = !(bound < 2147483647.0 - 1024.0) || !(drift < 0.5);
+        m.peak = std::min(bound, 2147483648.0) + 1;
+        out->push_back(m);
+    }
+}
+
+// A left, right pair: the two contributions of a frame are formed side by side, which gives
+// the same bits as forming them one after the other.
+typedef double Pair __attribute__((vector_size(16)));
+typedef int32 Pair32 __attribute__((vector_size(8)));
+typedef int64 Pair64 __attribute__((vector_size(16)));
+
+// Mixes frames f .. end - 1 of one grain into acc (interleaved left, right; acc[0] is frame
+// base), advancing the cursor. Acc is int32 only when no sum in the chunk can overflow it.
+// Checked clamps the source index and the contributions, for grains where rounding could
+// carry the read position past an end of the source or a contribution past 32 bits.
+template <bool Windowed, bool Checked, typename Acc>
+void MixRun(const Grain& g, Cursor& c, int32 f, int32 end, int32 base, const int16* source,
+            int64 lastSource, const float* window, Acc* acc) {
+    const double volume = g.volume, step = g.step, ws = g.ws;
+    const Pair gains = {g.left, g.right};
+    double r = c.r, w = c.w;
+    Acc* out = acc + 2 * (f - base);
+    for (int32 n = end - f; n > 0; --n, out += 2) {
+        int64 k = int64(r); // truncates toward zero: -1 < r < 0 reads sample 0
+        if constexpr (Checked) k = std::min(std::max<int64>(k, 0), lastSource);
+        double a;
+        if constexpr (Windowed) {
+            a = volume * double(window[int64(w)]) * double(source[k]);
+            w += ws;
+        } else {
+            a = volume * double(source[k]);
+        }
+        Pair contribution = Pair{a, a} * gains;
+        if constexpr (Checked) {
+            const Pair lo = {-2147483648.0, -2147483648.0}, hi = {2147483647.0, 2147483647.0};
+            contribution = contribution < lo ? lo : contribution;
+            contribution = contribution > hi ? hi : contribution;
+        }
+        Pair32 whole = __builtin_convertvector(contribution, Pair32); // truncates
+        if constexpr (sizeof(Acc) == 4) {
+            Pair32 sum;
+            std::memcpy(&sum, out, sizeof sum);
+            sum += whole;
+            std::memcpy(out, &sum, sizeof sum);
+        } else {
+            Pair64 sum;
+            std::memcpy(&sum, out, sizeof sum);
+            sum += __builtin_convertvector(whole, Pair64);
+            std::memcpy(out, &sum, sizeof sum);
+        }
+        r += step;
+    }
+    c.r = r;
+    c.w = w;
+}
+
+template <typename Acc>
+void Mix(const Job& job, Cursor& c, int32 f, int32 end, int32 base, Acc* acc) {
+    const Grain& g = job.grains[size_t(c.grain)];
+    const float* window = GaussianWindow();
+    const int16* s = job.source;
+    const int64 last = job.lastSource;
+    if (g.checked) {
+        if (g.windowed)
+            MixRun<true, true>(g, c, f, end, base, s, last, window, acc);
+        else
+            MixRun<false, true>(g, c, f, end, base, s, last, window, acc);
+    } else {
+        if (g.windowed)
+            MixRun<true, false>(g, c, f, end, base, s, last, window, acc);
+        else
+            MixRun<false, false>(g, c, f, end, base, s, last, window, acc);
+    }
+}
+
+template <typename Acc> void Clamp16(const Acc* acc, int32 frames, int16* left, int16* right) {
+    for (int32 i = 0; i < frames; ++i) {
+        left[i] = int16(std::clamp<int64>(acc[2 * i], -32768, 32767));
+        right[i] = int16(std::clamp<int64>(acc[2 * i + 1], -32768, 32767));
+    }
+}
+
+// Mixes run t: chunks firstChunk[t] .. firstChunk[t + 1] - 1.
+void Sweep(const Job& job, int t) {
+    std::vector<int32> narrow(2 * size_t(kChunk));
+    std::vector<int64> wide(2 * size_t(kChunk));
+    std::vector<Cursor> here = job.borders[size_t(t)], next;
+    for (int32 c = job.firstChunk[size_t(t)]; c < job.firstChunk[size_t(t) + 1]; ++c) {
+        const int32 f0 = c * kChunk;
+        const int32 f1 = int32(std::min<int64>(int64(f0) + kChunk, job.destFrames));
+        for (int32 i = job.chunkStart[size_t(c)]; i < job.chunkStart[size_t(c) + 1]; ++i) {
+            int32 gi = job.byChunk[size_t(i)];
+            here.push_back(Cursor{gi, double(job.grains[size_t(gi)].s0), 0.0});
+        }
+        double peaks = 0;
+        for (const Cursor& cur : here)
+            peaks += job.grains[size_t(cur.grain)].peak;
+        const bool fits = peaks < 2147483647.0 - 1024.0;
+        if (fits)
+            std::fill(narrow.begin(), narrow.begin() + 2 * (f1 - f0), 0);
+        else
+            std::fill(wide.begin(), wide.begin() + 2 * (f1 - f0), 0);
+        next.clear();
+        for (Cursor cur : here) {
+            const Grain& g = job.grains[size_t(cur.grain)];
+            int32 from = std::max(g.d0, f0), end = std::min(g.d1, f1);
+            if (fits)
+                Mix(job, cur, from, end, f0, narrow.data());
+            else
+                Mix(job, cur, from, end, f0, wide.data());
+            if (g.d1 > f1) next.push_back(cur);
+        }
+        std::swap(here, next);
+        if (fits)
+            Clamp16(narrow.data(), f1 - f0, job.destL + f0, job.destR + f0);
+        else
+            Clamp16(wide.data(), f1 - f0, job.destL + f0, job.destR + f0);
+    }
+}
+
+// Runs body(0) .. body(n - 1), on new threads where the system gives them.
+template <typename F> void Parallel(int n, F body) {
+    std::vector<std::thread> threads;
+    std::vector<int> inline_;
+    for (int t = 1; t < n; ++t) {
+        try {
+            threads.emplace_back(body, t);
+        } catch (const std::system_error&) {
+            inline_.push_back(t);
+        }
+    }
+    body(0);
+    for (int t : inline_)
+        body(t);
+    for (std::thread& th : threads)
+        th.join();
+}
+
+// Sorts the grains by their first chunk and returns the work (frames mixed, plus a little
+// per chunk for the clamp into the destination) of every chunk.
+std::vector<int64> IndexChunks(Job& job, int32 chunks) {
+    job.chunkStart.assign(size_t(chunks) + 1, 0);
+    std::vector<int64> work(size_t(chunks), kChunk / 8);
+    std::vector<int64> full(size_t(chunks) + 1, 0); // difference array of whole chunks
+    for (const Grain& g : job.grains) {
+        int32 a = g.d0 / kChunk, b = (g.d1 - 1) / kChunk;
+        ++job.chunkStart[size_t(a) + 1];
+        if (a == b) {
+            work[size_t(a)] += g.d1 - g.d0;
+        } else {
+            work[size_t(a)] += int64(a + 1) * kChunk - g.d0;
+            work[size_t(b)] += g.d1 - int64(b) * kChunk;
+            full[size_t(a) + 1] += 1;
+            full[size_t(b)] -= 1;
+        }
+    }
+    int64 covering = 0;
+    for (int32 c = 0; c < chunks; ++c) {
+        covering += full[size_t(c)];
+        work[size_t(c)] += covering * kChunk;
+        job.chunkStart[size_t(c) + 1] += job.chunkStart[size_t(c)];
+    }
+    job.byChunk.resize(job.grains.size());
+    std::vector<int32> fill(job.chunkStart.begin(), job.chunkStart.end() - 1);
+    for (size_t i = 0; i < job.grains.size(); ++i)
+        job.byChunk[size_t(fill[size_t(job.grains[i].d0 / kChunk)]++)] = int32(i);
+    return work;
+}
+
+// Cuts the chunks into runs of consecutive chunks with about the same work.
+void SplitChunks(Job& job, const std::vector<int64>& work, int runs) {
+    const int32 chunks = int32(work.size());
+    int64 total = 0;
+    for (int64 w : work)
+        total += w;
+    job.firstChunk.assign(size_t(runs) + 1, chunks);
+    job.firstChunk[0] = 0;
+    int64 done = 0;
+    int t = 1;
+    for (int32 c = 0; c < chunks && t < runs; ++c) {
+        while (t < runs && done >= total * t / runs)
+            job.firstChunk[size_t(t++)] = c;
+        done += work[size_t(c)];
+    }
+}
+
+// Walks every grain that crosses the border of a run, on up to `threads` threads, and
+// records its cursor at each border it crosses.
+void FindBorders(Job& job, int runs, int threads) {
+    job.borders.assign(size_t(runs), {});
+    std::vector<int64> borderFrame(static_cast<size_t>(runs));
+    for (int t = 0; t < runs; ++t)
+        borderFrame[size_t(t)] = int64(job.firstChunk[size_t(t)]) * kChunk;
+    // Slots first, so the walks can fill them from several threads without sharing.
+    struct Crossing {
+        int32 grain;
+        int first, last; // borders first .. last - 1 are inside the grain
+    };
+    std::vector<Crossing> crossings;
+    std::vector<size_t> count(size_t(runs), 0);
+    for (size_t i = 0; i < job.grains.size(); ++i) {
+        const Grain& g = job.grains[i];
+        auto lo = std::upper_bound(borderFrame.begin() + 1, borderFrame.end(), g.d0);
+        auto hi = std::lower_bound(lo, borderFrame.end(), g.d1);
+        if (lo == hi) continue;
+        crossings.push_back(
+            {int32(i), int(lo - borderFrame.begin()), int(hi - borderFrame.begin())});
+        for (int t = crossings.back().first; t < crossings.back().last; ++t)
+            ++count[size_t(t)];
+    }
+    if (crossings.empty()) return;
+    for (int t = 0; t < runs; ++t) {
+        job.borders[size_t(t)].resize(count[size_t(t)]);
+        count[size_t(t)] = 0;
+    }
+    std::vector<size_t> slots; // per crossing and border crossed: the slot there
+    std::vector<size_t> firstSlot(crossings.size());
+    for (size_t i = 0; i < crossings.size(); ++i) {
+        firstSlot[i] = slots.size();
+        for (int t = crossings[i].first; t < crossings[i].last; ++t)
+            slots.push_back(count[size_t(t)]++);
+    }
+
+    std::atomic<size_t> nextCrossing{0};
+    Parallel(std::min<int>(threads, int(crossings.size())), [&](int) {
+        for (size_t i; (i = nextCrossing.fetch_add(1)) < crossings.size();) {
+            const Crossing& x = crossings[i];
+            const Grain& g = job.grains[size_t(x.grain)];
+            double r = g.s0, w = 0.0;
+            int32 f = g.d0;
+            for (int t = x.first; t < x.last; ++t) {
+                for (; f < borderFrame[size_t(t)]; ++f) {
+                    r += g.step;
+                    w += g.ws;
+                }
+                size_t s = slots[firstSlot[i] + size_t(t - x.first)];
+                job.borders[size_t(t)][s] = Cursor{x.grain, r, w};
+            }
+        }
+    });
+}
+
+} // namespace
+
+const float* GaussianWindow() {
+    // One guard entry equal to the last: over 2^31 frames the window position drifts by
+    // less than 2^-9 through rounding, so it may reach 8192 but never 8193.
+    static const std::array<float, kWindowSize + 1> window = [] {
+        std::array<float, kWindowSize + 1> g;
+        for (int i = 0; i < kWindowSize; ++i) {
+            double x = (i - 4096) / 2048.0;
+            g[size_t(i)] = float(std::exp(-(x * x)));
+        }
+        g[kWindowSize] = g[kWindowSize - 1];
+        return g;
+    }();
+    return window.data();
+}
+
+RenderStats RenderGrains(table& pattern, const int16* source, int32 sourceFrames, int16* destL,
+                         int16* destR, int32 destFrames, int threads) {
+    Job job;
+    job.source = source;
+    job.lastSource = sourceFrames - 1;
+    job.destL = destL;
+    job.destR = destR;
+    job.destFrames = std::max<int32>(destFrames, 0);
+    {
+        table::Locker lock(pattern);
+        pattern.Clip();
+        CopyGrains(pattern, sourceFrames, job.destFrames, &job.grains);
+    }
+
+    RenderStats stats;
+    stats.grains = int32(job.grains.size());
+    for (const Grain& g : job.grains)
+        stats.grainFrames += g.d1 - g.d0;
+    if (job.destFrames == 0) return stats;
+
+    const int32 chunks = int32((int64(job.destFrames) + kChunk - 1) / kChunk);
+    std::vector<int64> work = IndexChunks(job, chunks);
+    if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    if (stats.grainFrames < kSmallRender) threads = 1;
+    threads = std::min<int>(threads, chunks);
+    // A few runs per thread, taken in turn, so a thread slowed down by other programs
+    // holds up nobody.
+    const int runs = threads == 1 ? 1 : std::min<int>(4 * threads, chunks);
+    SplitChunks(job, work, runs);
+    FindBorders(job, runs, threads);
+    std::atomic<int> nextRun{0};
+    Parallel(threads, [&](int) {
+        for (int run; (run = nextRun.fetch_add(1)) < runs;)
+            Sweep(job, run);
+    });
+    stats.threads = threads;
+    return stats;
+}

@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "grains.h"
+#include "synthesis/granularRenderer.h"
+#include "synthesis/table.h"
+
+namespace {
+
+struct Stereo {
+    std::vector<int16> l, r;
+    explicit Stereo(int32 n, int16 fill = 0) : l(size_t(n), fill), r(size_t(n), fill) {}
+    bool operator==(const Stereo& o) const { return l == o.l && r == o.r; }
+};
+
+std::vector<int16> RandomSource(int32 n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> d(-32768, 32767);
+    std::vector<int16> s(static_cast<size_t>(n));
+    for (int16& v : s)
+        v = int16(d(rng));
+    return s;
+}
+
+Stereo Render(table& t, const std::vector<int16>& src, int32 destFrames, int threads = 0,
+              RenderStats* stats = nullptr) {
+    Stereo out(destFrames, 1234); // the render must overwrite whatever was there
+    RenderStats st = RenderGrains(t, src.data(), int32(src.size()), out.l.data(), out.r.data(),
+                                  destFrames, threads);
+    if (stats) *stats = st;
+    return out;
+}
+
+Stereo Render(const std::vector<Seg>& grains, const std::vector<int16>& src, int32 destFrames,
+              int threads = 0) {
+    table t;
+    Fill(t, grains);
+    return Render(t, src, destFrames, threads);
+}
+
+// The mix written out frame by frame in the simplest form: per grain, the read and window
+// positions accumulated in double, contributions truncated and summed exactly, one clamp.
+Stereo Reference(const std::vector<Seg>& clipped, const std::vector<int16>& src, int32 nd) {
+    const int32 ns = int32(src.size());
+    std::vector<int64> l(static_cast<size_t>(nd)), r(static_cast<size_t>(nd));
+    for (const Seg& g : clipped) {
+        int32 s0 = int32(double(g.y0) * (ns - 1)), s1 = int32(double(g.y1) * (ns - 1));
+        int32 d0 = int32(double(g.x0) * (nd - 1)), d1 = int32(double(g.x1) * (nd - 1));
+        if (d1 <= d0) continue;
+        double step = double(s1 - s0) / (d1 - d0), ws = 8192.0 / (d1 - d0);
+        double pos = s0, w = 0;
+        for (int32 i = d0; i < d1; ++i) {
+            double s = src[size_t(int32(pos))];
+            double cl, cr;
+            if (g.windowed) {
+                double v = GaussianWindow()[int32(w)];
+                cl = double(g.volume) * v * s * (1.0 - double(g.pan));
+                cr = v * double(g.volume) * s * double(g.pan);
+            } else {
+                cl = double(g.volume) * s * (1.0 - double(g.pan));
+                cr = double(g.volume) * s * double(g.pan);
+            }
+            l[size_t(i)] += int32(std::clamp(cl, -2147483648.0, 2147483647.0));
+            r[size_t(i)] += int32(std::clamp(cr, -2147483648.0, 2147483647.0));
+            pos += step;
+            w += ws;
+        }
+    }
+    Stereo out(nd);
+    for (int32 i = 0; i < nd; ++i) {
+        out.l[size_t(i)] = int16(std::clamp<int64>(l[size_t(i)], -32768, 32767));
+        out.r[size_t(i)] = int16(std::clamp<int64>(r[size_t(i)], -32768, 32767));
+    }
+    return out;
+}
+
+// A random pattern partly outside the unit square, with reversed, windowed, loud and long
+// grains among mostly short ones.
+std::vector<Seg> RandomPattern(int n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::vector<Seg> out;
+    for (int i = 0; i < n; ++i) {
+        float x = u(rng) * 1.1f - 0.05f, y = u(rng);
+        float len = i % 50 == 0 ? u(rng) : 0.0005f + 0.01f * u(rng);
+        float slope = (u(rng) - 0.5f) * 8.0f;
+        Seg g{x, y, x + len, y + slope * len};
+        g.volume = i % 97 == 0 ? 40.0f : u(rng) * 1.5f;
+        g.pan = u(rng);
+        g.windowed = u(rng) < 0.8f ? uint8(1 + i % 3) : 0;
+        out.push_back(g);
+    }
+    return out;
+}
+
+std::vector<Seg> Clipped(const std::vector<Seg>& grains) {
+    table t;
+    Fill(t, grains);
+    t.Clip();
+    return Grains(t);
+}
+
+} // namespace
+
+TEST(Render, GaussianWindowValues) {
+    const float* g = GaussianWindow();
+    EXPECT_EQ(g[4096], 1.0f);
+    EXPECT_EQ(g[0], float(std::exp(-4.0)));
+    EXPECT_EQ(g[8191], float(std::exp(-std::pow(4095.0 / 2048.0, 2))));
+    EXPECT_NEAR(g[0], 0.0183f, 1e-4);
+    EXPECT_NEAR(g[8191], 0.0184f, 1e-4);
+    for (int i = 1; i < 8192; ++i)
+        ASSERT_EQ(g[i], float(std::exp(-std::pow((i - 4096) / 2048.0, 2))));
+}
+
+// The cases of a single grain over equal 44100-frame sounds, frame by frame.
+TEST(Render, SingleGrainCases) {
+    const int32 n = 44100;
+    const std::vector<int16> s = RandomSource(n, 1);
+    auto frames = [&](auto sample) { // sample(i) for frames 0 .. 44098, frame 44099 silent
+        std::vector<int16> v(static_cast<size_t>(n), 0);
+        for (int32 i = 0; i < n - 1; ++i)
+            v[size_t(i)] = int16(sample(i));
+        return v;
+    };
+    const std::vector<int16> silence(static_cast<size_t>(n), 0);
+    const std::vector<int16> half = frames([&](int32 i) { return int32(0.5 * s[size_t(i)]); });
+    const std::vector<int16> whole = frames([&](int32 i) { return s[size_t(i)]; });
+    const std::vector<int16> backwards = frames([&](int32 i) { return s[size_t(n - 1 - i)]; });
+    // s0 = 22049, s1 = 44099, d0 = 0, d1 = 22049: frames 0 .. 22048 at step 22050 / 22049.
+    std::vector<int16> secondHalf = silence;
+    double r = 22049;
+    for (int32 i = 0; i < 22049; ++i, r += 22050.0 / 22049.0)
+        secondHalf[size_t(i)] = s[size_t(int32(r))];
+    struct Case {
+        const char* name;
+        Seg grain;
+        const std::vector<int16>& left;
+        const std::vector<int16>& right;
+    } cases[] = {
+        {"diagonal, centred", {0, 0, 1, 1, 1.0f, 0.5f}, half, half},
+        {"pan 0: all left", {0, 0, 1, 1, 1.0f, 0.0f}, whole, silence},
+        {"pan 1: all right", {0, 0, 1, 1, 1.0f, 1.0f}, silence, whole},
+        {"falling grain reads backwards", {0, 1, 1, 0, 1.0f, 0.0f}, backwards, silence},
+        {"second half of the source", {0, 0.5f, 0.5f, 1, 1.0f, 0.0f}, secondHalf, silence},
+    };
+    for (const Case& c : cases) {
+        Stereo out = Render({c.grain}, s, n);
+        for (int32 i = 0; i < n; ++i) {
+            ASSERT_EQ(out.l[size_t(i)], c.left[size_t(i)]) << c.name << ": left, frame " << i;
+            ASSERT_EQ(out.r[size_t(i)], c.right[size_t(i)]) << c.name << ": right, frame " << i;
+        }
+    }
+}
+
+// Exact sums clamped once: overlapping loud grains give full scale, never a wrapped value,
+// whatever their order.
+TEST(Render, OverlapsSumExactlyAndClampOnce) {
+    const int32 n = 1001;
+    std::vector<int16> src(size_t(n), 20000);
+    struct Case {
+        std::vector<float> volumes; // one full-length grain each, pan 0
+        int16 left;
+    } cases[] = {
+        {{1, 1}, 32767},     // 20000 + 20000
+        {{-1, -1}, -32768},  // -20000 - 20000
+        {{1, 1, -1}, 20000}, // crosses full scale and comes back
+        {{-1, 1, 1}, 20000},
+        {{0.5f, 0.5f}, 20000}, // fits: the plain sum
+        {{1e30f, -1e30f}, -1}, // clamped to 32 bits each: 2^31 - 1 - 2^31
+        {{1e30f, 1e30f, -1e30f}, 32767},
+        {{0.00004f}, 0},
+        // Each fits in 32 bits, their sum does not: still exact.
+        {{30000, 30000, 30000, 30000}, 32767},
+        {{30000, 30000, 30000, 30000, -30000, -30000, -30000, -30000}, 0}, // below 1: vanishes
+    };
+    for (const Case& c : cases) {
+        std::vector<Seg> grains;
+        for (float v : c.volumes)
+            grains.push_back({0, 0, 1, 1, v, 0.0f});
+        Stereo out = Render(grains, src, n);
+        EXPECT_EQ(out.l[0], c.left) << c.volumes.size() << " grains, first volume " << c.volumes[0];
+        EXPECT_EQ(out.l[999], c.left);
+        EXPECT_EQ(out.l[1000], 0);
+        for (int16 v : out.r)
+            ASSERT_EQ(v, 0);
+    }
+}
+
+TEST(Render, WindowedGrainIsFadedAtItsStartAndWholeInItsMiddle) {
+    const int32 n = 44100;
+    std::vector<int16> src(size_t(n), 10000);
+    Seg g{0.25f, 0.1f, 0.75f, 0.9f, 1.0f, 0.0f, 1};
+    Stereo out = Render({g}, src, n);
+    int32 d0 = int32(double(0.25f) * (n - 1)), d1 = int32(double(0.75f) * (n - 1));
+    EXPECT_EQ(out.l[size_t(d0 - 1)], 0);
+    EXPECT_EQ(out.l[size_t(d0)], int32(double(GaussianWindow()[0]) * 10000)); // 183
+    EXPECT_EQ(out.l[size_t(d0)], 183);
+    EXPECT_EQ(out.l[size_t(d0 + (d1 - d0) / 2)], 10000);
+    EXPECT_LT(out.l[size_t(d1 - 1)], 200);
+    EXPECT_EQ(out.l[size_t(d1)], 0);
+    g.windowed = 200; // any non-zero byte means windowed
+    EXPECT_EQ(Render({g}, src, n), out);
+}
+
+TEST(Render, ClipsThePatternForGood) {
+    const std::vector<int16> s = RandomSource(44100, 2);
+    table t;
+    Append(t, {-0.5f, 0, 0.5f, 1, 1.0f, 0.5f});
+    Stereo out = Render(t, s, 44100);
+    std::vector<Seg> after = Grains(t);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].x0, 0.0f);
+    EXPECT_EQ(after[0].y0, 0.5f);
+    EXPECT_EQ(after[0].x1, 0.5f);
+    EXPECT_EQ(after[0].y1, 1.0f);
+    EXPECT_EQ(t.Selection(), nullptr);
+    EXPECT_EQ(out, Render({{0, 0.5f, 0.5f, 1, 1.0f, 0.5f}}, s, 44100));
+}
+
+TEST(Render, DegenerateSizesGiveSilence) {
+    const std::vector<Seg> grain = {{0, 0, 1, 1, 1.0f, 0.5f}};
+    struct Case {
+        int32 sourceFrames, destFrames;
+    } cases[] = {{0, 1000}, {1000, 0}, {1000, 1}, {0, 0}};
+    for (const Case& c : cases) {
+        std::vector<int16> src(size_t(c.sourceFrames), 30000);
+        Stereo out = Render(grain, src, c.destFrames);
+        for (size_t i = 0; i < out.l.size(); ++i) {
+            ASSERT_EQ(out.l[i], 0) << c.sourceFrames << " " << c.destFrames;
+            ASSERT_EQ(out.r[i], 0);
+        }
+    }
+    // One source sample is read for every frame.
+    Stereo one = Render(grain, {std::vector<int16>{-30000}}, 100);
+    EXPECT_EQ(one.l[0], -15000);
+    EXPECT_EQ(one.l[98], -15000);
+    EXPECT_EQ(one.l[99], 0);
+}
+
+TEST(Render, EmptyPatternOverwritesWithSilence) {
+    table t;
+    Stereo out = Render(t, RandomSource(100, 3), 50000);
+    for (size_t i = 0; i < out.l.size(); ++i) {
+        ASSERT_EQ(out.l[i], 0);
+        ASSERT_EQ(out.r[i], 0);
+    }
+}
+
+// Non-finite grains are left out; huge gains and pans far outside 0..1 saturate. Runs under
+// UndefinedBehaviorSanitizer in CI.
+TEST(Render, HostileGrainsRenderWithoutUndefinedBehaviour) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float big = std::numeric_limits<float>::max();
+    const std::vector<int16> s = RandomSource(5000, 4);
+    const Seg good{0.1f, 0.1f, 0.9f, 0.9f, 0.7f, 0.3f, 1};
+    const Stereo alone = Render({good}, s, 20000);
+    const std::vector<Seg> dropped = {
+        {nan, 0, 1, 1},          {0, nan, 1, 1},           {0, 0, nan, 1},
+        {0, 0, 1, nan},          {0, 0, 1, 1, nan, 0.5f},  {0, 0, 1, 1, 1, nan},
+        {0, 0, 1, 1, inf, 0.5f}, {0, 0, 1, 1, -inf, 0.5f}, {0, 0, 1, 1, 1, inf},
+        {-inf, 0, inf, 1},       {0, inf, 1, 1},
+    };
+    for (const Seg& h : dropped)
+        EXPECT_EQ(Render({good, h}, s, 20000), alone);
+
+    const std::vector<Seg> loud = {
+        {0, 0, 1, 1, 1e30f, 0.5f}, {0, 0, 1, 1, -1e30f, 0.5f, 1}, {0, 0, 1, 1, 1, -5},
+        {0, 0, 1, 1, big, big},    {0, 1, 1, 0, -big, -big, 1},   {0, 0, 1, 1, big, 1e-30f},
+    };
+    for (const Seg& h : loud) {
+        Stereo out = Render({h}, s, 20000);
+        Stereo ref = Reference(Clipped({h}), s, 20000);
+        EXPECT_EQ(out, ref) << h.volume << " " << h.pan;
+    }
+    // pan -5: left gain 6, right gain -5, clamped to full scale.
+    Stereo pan = Render({{0, 0, 1, 1, 1, -5}}, {std::vector<int16>(100, 10000)}, 100);
+    EXPECT_EQ(pan.l[0], 32767);
+    EXPECT_EQ(pan.r[0], -32768);
+}
+
+// The same bytes for any number of threads, equal to the frame-by-frame mix.
+TEST(Render, ThreadCountDoesNotChangeTheResult) {
+    const std::vector<int16> s = RandomSource(44100 * 2, 5);
+    const int32 nd = 44100 * 10;
+    const std::vector<Seg> pattern = RandomPattern(3000, 6);
+    const Stereo ref = Reference(Clipped(pattern), s, nd);
+    for (int threads : {1, 2, 3, 8}) {
+        table t;
+        Fill(t, pattern);
+        RenderStats stats;
+        Stereo out = Render(t, s, nd, threads, &stats);
+        EXPECT_EQ(stats.threads, threads);
+        EXPECT_GT(stats.grains, 2500);
+        ASSERT_TRUE(out == ref) << threads << " threads";
+    }
+}
+
+TEST(Render, SmallRendersStayOnOneThread) {
+    table t;
+    Append(t, {0, 0, 1, 1});
+    RenderStats stats;
+    Render(t, RandomSource(1000, 7), 44100, 8, &stats);
+    EXPECT_EQ(stats.threads, 1);
+    EXPECT_EQ(stats.grains, 1);
+    EXPECT_EQ(stats.grainFrames, 44099);
+}
