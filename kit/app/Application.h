@@ -3,6 +3,7 @@
 // one) and returns when the application has quit, with every other looper quit and joined.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "app/AppDefs.h"
@@ -43,7 +44,10 @@ struct DisplayDriver {
     virtual void RunDisplay() = 0;
     virtual void AppLoopEnded() = 0;
 };
-void SetDisplayDriver(DisplayDriver* driver);
+void SetDisplayDriver(DisplayDriver* driver);  // any thread
 DisplayDriver* GetDisplayDriver();
+// Runs the task on the thread inside BApplication::Run (the main thread) while it waits
+// there with no display yet, and returns when it is done; else runs it at once.
+void run_on_main_thread(const std::function<void()>& task);
 
 }  // namespace BPrivate

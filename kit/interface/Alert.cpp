@@ -119,6 +119,9 @@ public:
     }
 
     void Draw(BRect) override {
+        // Its own frame: pop-up alerts have no title bar to set them off.
+        SetHighColor(120, 120, 120);
+        StrokeRect(Bounds());
         DrawSymbol(BPoint(kMargin, kMargin));
         font_height fh;
         GetFontHeight(&fh);

@@ -30,7 +30,9 @@ BPrivate::Display* BPrivate::display() {
     std::lock_guard<std::mutex> lock(gLock);
     if (gDisplay) return gDisplay.get();
     std::string reason;
-    std::unique_ptr<SdlDisplay> sdl = SdlDisplay::Open(&reason);
+    std::unique_ptr<SdlDisplay> sdl;
+    // SDL belongs to the main thread: it is opened there when the application runs.
+    run_on_main_thread([&] { sdl = SdlDisplay::Open(&reason); });
     if (!sdl) {
         // Nothing can be shown: say why once and end before anything half-made runs on.
         fprintf(stderr, "%s: cannot open a display: %s\n", program_invocation_short_name,
