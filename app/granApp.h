@@ -1,0 +1,86 @@
+// The application object: owns the source and destination sounds, the grain table and the
+// player for the whole run, and carries out every command, one message at a time, on its
+// own thread. The windows call the accessors, SelectionChanged and SetActiveTool directly
+// from their own threads.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "app/Application.h"
+#include "app/MessageRunner.h"
+
+class soundWave;
+class soundPlay;
+class table;
+class granWin;
+class BCursor;
+
+// Message codes of the application's commands.
+enum : uint32 {
+    MSG_NEW_PATTERN = 'NEWP',
+    MSG_OPEN_PATTERN_PANEL = 'LOAP',
+    MSG_SAVE_PATTERN_PANEL = 'SAVP',
+    MSG_DELETE_GRAIN = 'DELP',
+    MSG_CLEANUP = 'CUPP',
+    MSG_OPEN_SAMPLE_PANEL = 'LOAW',
+    MSG_SAVE_SAMPLE_PANEL = 'SAVW',
+    MSG_RENDER = 'SYNT',
+    MSG_NORMALIZE = 'NORM',
+    MSG_INTERPOLATE = 'LPAS',
+    MSG_TO_MONO = 'TMON',
+    MSG_TOGGLE_PALETTE = 'PCHG',
+    MSG_TOGGLE_PROPERTIES = 'ACHG',
+    MSG_SPLASH_TICK = 'DODO',
+    MSG_SHOW_WINDOWS = 'SHAU',
+    MSG_OPEN_SAMPLE = 'owrq',
+    MSG_OPEN_PATTERN = 'oprq',
+    MSG_SAVE_SAMPLE = 'swrq',
+    MSG_SAVE_PATTERN = 'sprq',
+};
+
+class granApp : public BApplication {
+public:
+    granApp();
+    ~granApp() override;
+
+    void MessageReceived(BMessage* message) override;
+    void AboutRequested() override;
+
+    void LoadPattern(BMessage* message);
+    void SavePattern(BMessage* message);
+    void LoadWave(BMessage* message);
+    void SaveWave(BMessage* message);
+    void Synthese();
+    void DoStop();
+
+    // Any thread. What they return is borrowed and lives as long as the application.
+    soundWave* GetSource() const { return fSource.get(); }
+    soundWave* GetDestination() const { return fDestination.get(); }
+    table* GetMotif() const { return fMotif.get(); }
+    soundPlay* GetLecteur() const { return fLecteur.get(); }
+    granWin* GetWin() const { return fMainWindow; }
+    BCursor* GetCurseur(int tool) const;
+    int GetActiveTool() const { return fActiveTool; }
+
+    // Called from window threads as well as the application's.
+    void SelectionChanged();
+    void SetActiveTool(int tool);
+
+    int32 SelectedCodec() const { return fSelectedCodec; }
+
+private:
+    void Status(unsigned long stringId);
+    void UpdateSound(bool destination);
+
+    std::atomic<int> fActiveTool{0};
+    granWin* fMainWindow = nullptr;
+    bool fSplashGrace = false;
+    std::unique_ptr<soundWave> fSource;
+    std::unique_ptr<soundWave> fDestination;
+    std::unique_ptr<table> fMotif;
+    std::unique_ptr<soundPlay> fLecteur;
+    std::atomic<int32> fSelectedCodec{0};
+    std::unique_ptr<BMessageRunner> fSplashTicks;
+    std::unique_ptr<BMessageRunner> fShowWindows;
+};

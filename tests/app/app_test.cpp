@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/granApp.h"
+#include "app/utils.h"
+#include "audio/soundWave.h"
+#include "interface/Alert.h"
+#include "synthesis/table.h"
+
+namespace {
+
+std::vector<std::string> gAlerts;
+
+int32 recordAlert(const BAlert& alert) {
+    gAlerts.push_back(alert.Text());
+    return 0;
+}
+
+class App : public ::testing::Test {
+protected:
+    granApp* app = nullptr;
+    std::string dir;
+
+    void SetUp() override {
+        gAlerts.clear();
+        BPrivate::SetAlertHook(recordAlert);
+        app = new granApp();
+        char tmpl[] = "/tmp/poudrelle-app-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        delete app;
+        BPrivate::SetAlertHook(nullptr);
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    void Send(uint32 what) {
+        BMessage m(what);
+        app->MessageReceived(&m);
+    }
+    grainNode* AddGrain(float x0, float y0, float x1, float y1) {
+        table* t = app->GetMotif();
+        t->AddNode();
+        grainNode* g = t->Selection();
+        g->destStart = x0, g->srcStart = y0, g->destEnd = x1, g->srcEnd = y1;
+        g->volume = 1, g->pan = 0.5f, g->windowed = 0;
+        return g;
+    }
+    int Count() {
+        int n = 0;
+        for (grainNode* g = app->GetMotif()->Root(); g; g = g->next) ++n;
+        return n;
+    }
+    BMessage SaveAnswer(uint32 what, const char* name) {
+        BMessage m(what);
+        entry_ref folder;
+        get_ref_for_path(dir.c_str(), &folder);
+        m.AddRef("directory", &folder);
+        m.AddString("name", name);
+        return m;
+    }
+};
+
+}  // namespace
+
+TEST_F(App, StartsWithOneSecondOfSilenceInBothSounds) {
+    soundWave* src = app->GetSource();
+    soundWave* dst = app->GetDestination();
+    EXPECT_EQ(src->Length(), 44100);
+    EXPECT_EQ(src->SampleRate(), 44100);
+    EXPECT_TRUE(src->IsMono());
+    EXPECT_EQ(dst->Length(), 44100);
+    EXPECT_FALSE(dst->IsMono());
+    EXPECT_EQ(app->GetActiveTool(), 0);
+    EXPECT_EQ(app->GetMotif()->Root(), nullptr);
+}
+
+TEST_F(App, PatternCommandsChangeTheTable) {
+    AddGrain(0.1f, 0.1f, 0.5f, 0.5f);
+    AddGrain(-0.5f, 0, 0.5f, 1);
+    Send(MSG_CLEANUP);  // clips the second grain, drops the selection
+    ASSERT_EQ(Count(), 2);
+    EXPECT_EQ(app->GetMotif()->Selection(), nullptr);
+    EXPECT_FLOAT_EQ(app->GetMotif()->Root()->next->destStart, 0);
+    EXPECT_FLOAT_EQ(app->GetMotif()->Root()->next->srcStart, 0.5f);
+
+    app->GetMotif()->Select(0.3f, 0.3f);
+    app->SetActiveTool(5);  // zoom in: delete does nothing
+    Send(MSG_DELETE_GRAIN);
+    EXPECT_EQ(Count(), 2);
+    EXPECT_NE(app->GetMotif()->Selection(), nullptr);
+    app->SetActiveTool(0);
+    Send(MSG_DELETE_GRAIN);
+    EXPECT_EQ(Count(), 1);
+
+    Send(MSG_NEW_PATTERN);
+    EXPECT_EQ(Count(), 0);
+}
+
+TEST_F(App, DrawingToolsDropTheSelectionOthersKeepIt) {
+    struct Case {
+        int tool;
+        bool keeps;
+    } cases[] = {{0, true}, {1, false}, {2, false}, {3, false}, {4, false}, {5, true}, {6, true}, {7, true}, {8, true}};
+    for (const Case& c : cases) {
+        AddGrain(0.1f, 0.1f, 0.5f, 0.5f);
+        app->SetActiveTool(c.tool);
+        EXPECT_EQ(app->GetMotif()->Selection() != nullptr, c.keeps) << "tool " << c.tool;
+        EXPECT_EQ(app->GetActiveTool(), c.tool);
+    }
+}
+
+TEST_F(App, SoundCommandsWorkOnTheDestination) {
+    soundWave* dst = app->GetDestination();
+    dst->SampleL()[0] = 100, dst->SampleR()[0] = 300;
+    dst->SampleL()[1] = 0, dst->SampleR()[1] = 0;
+    Send(MSG_TO_MONO);
+    EXPECT_TRUE(dst->IsMono());
+    EXPECT_EQ(dst->SampleL(0), 200);
+    Send(MSG_INTERPOLATE);
+    EXPECT_EQ(dst->SampleL(0), 100);
+    Send(MSG_NORMALIZE);
+    EXPECT_EQ(dst->SampleL(0), 32760);
+    EXPECT_EQ(app->GetSource()->SampleL(0), 0);
+}
+
+TEST_F(App, RenderMixesTheGrainsIntoAStereoDestination) {
+    soundWave* src = app->GetSource();
+    for (int i = 0; i < src->Length(); ++i) src->SampleL()[i] = int16(i % 1000);
+    Send(MSG_TO_MONO);
+    AddGrain(0, 0, 1, 1);
+    Send(MSG_RENDER);
+    soundWave* dst = app->GetDestination();
+    EXPECT_FALSE(dst->IsMono());
+    EXPECT_EQ(dst->SampleL(999), 499);
+    EXPECT_EQ(dst->SampleR(999), 499);
+    EXPECT_EQ(dst->SampleL(44099), 0);
+    EXPECT_EQ(app->GetMotif()->Selection(), nullptr);
+}
+
+TEST_F(App, PatternSavedThroughThePanelAnswerOpensAgain) {
+    AddGrain(0.1f, 0.2f, 0.3f, 0.4f);
+    AddGrain(0.5f, 0.6f, 0.7f, 0.9f);
+    BMessage save = SaveAnswer(MSG_SAVE_PATTERN, "two.pattern");
+    app->MessageReceived(&save);
+    struct stat st;
+    ASSERT_EQ(stat((dir + "/two.pattern").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 23 + 2 * 40);
+
+    Send(MSG_NEW_PATTERN);
+    BMessage open(MSG_OPEN_PATTERN);
+    entry_ref ref(dir.c_str(), "two.pattern");
+    open.AddRef("refs", &ref);
+    app->MessageReceived(&open);
+    ASSERT_EQ(Count(), 2);
+    EXPECT_FLOAT_EQ(app->GetMotif()->Root()->srcEnd, 0.4f);
+    EXPECT_TRUE(gAlerts.empty());
+}
+
+TEST_F(App, SaveAnswersWithUnusableNamesWriteNothing) {
+    AddGrain(0.1f, 0.2f, 0.3f, 0.4f);
+    for (const char* name : {"", "a/b", "..", "."}) {
+        BMessage save = SaveAnswer(MSG_SAVE_PATTERN, name);
+        app->MessageReceived(&save);
+        BMessage wave = SaveAnswer(MSG_SAVE_SAMPLE, name);
+        app->MessageReceived(&wave);
+    }
+    EXPECT_EQ(std::system(("test -z \"$(ls -A '" + dir + "')\"").c_str()), 0);
+    EXPECT_TRUE(gAlerts.empty());
+}
+
+TEST_F(App, OpeningAFileThatIsNotAPatternSaysSoAndKeepsThePattern) {
+    AddGrain(0.1f, 0.2f, 0.3f, 0.4f);
+    std::ofstream(dir + "/words.txt") << "PulverinthicorePatterX and more words";
+    BMessage open(MSG_OPEN_PATTERN);
+    entry_ref ref(dir.c_str(), "words.txt");
+    open.AddRef("refs", &ref);
+    app->MessageReceived(&open);
+    EXPECT_EQ(Count(), 1);
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0], "This file is not a pattern file.");
+}
+
+TEST_F(App, ChosenExportFormatIsKeptForTheNextSave) {
+    BMessage choose(MSG_SAVE_SAMPLE_PANEL);
+    choose.AddInt32("id", 1);
+    app->MessageReceived(&choose);
+    EXPECT_EQ(app->SelectedCodec(), 1);
+}
+
+TEST(StringRC, KnownIdsGiveTheirTextsAndOthersTheFallback) {
+    EXPECT_STREQ(StringRC(100), "Ready");
+    EXPECT_STREQ(StringRC(203), "Bad channels number (neither mono, nor stereo).");
+    EXPECT_STREQ(StringRC(999), "(!) res not loaded");
+}
