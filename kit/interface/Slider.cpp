@@ -9,9 +9,9 @@ using BPrivate::ControlLook;
 
 namespace {
 constexpr float kThumbWidth = 11;
-constexpr float kThumbHeight = 14;
+constexpr float kThumbHeight = 12;
 constexpr float kBarHeight = 6;
-constexpr float kHashLength = 4;
+constexpr float kHashLength = 2;
 }  // namespace
 
 BSlider::BSlider(BRect frame, const char* name, const char* label, BMessage* message,
@@ -30,8 +30,10 @@ BSlider::~BSlider() = default;
 
 float BSlider::LabelHeight() const { return ControlLook::LineHeight(this); }
 
+// Rows from the top: the label, the thumb (the bar in its upper part, the hash marks
+// under the bar), the limit labels in a smaller font.
 BRect BSlider::BarFrame() const {
-    float top = LabelHeight() + 1 + std::floor((kThumbHeight - kBarHeight) / 2);
+    float top = LabelHeight() + std::floor((kThumbHeight - kBarHeight) / 2) - 1;
     return BRect(1, top, Bounds().Width() - 1, top + kBarHeight - 1);
 }
 
@@ -43,7 +45,7 @@ void BSlider::UpdateBar() {
 BRect BSlider::ThumbFrame() const {
     float cx = std::floor(fModel.ThumbCenter() + 0.5f);
     float half = std::floor(kThumbWidth / 2);
-    float top = LabelHeight() + 1;
+    float top = LabelHeight();
     return BRect(cx - half, top, cx + half, top + kThumbHeight - 1);
 }
 
@@ -53,10 +55,18 @@ float BSlider::HashMarkX(int32 index) const {
     return std::floor(fModel.BarLeft() + span * float(index) / float(fHashCount - 1) + 0.5f);
 }
 
+float BSlider::LimitLabelHeight() const {
+    BFont small;
+    GetFont(&small);
+    small.SetSize(small.Size() - 2);
+    font_height fh;
+    small.GetHeight(&fh);
+    return std::ceil(fh.ascent + fh.descent);
+}
+
 float BSlider::ContentHeight() const {
-    float h = LabelHeight() + 1 + kThumbHeight;
-    if (fHashes & B_HASH_MARKS_BOTTOM) h += kHashLength + 1;
-    if (!fMinLabel.empty() || !fMaxLabel.empty()) h += LabelHeight() + 1;
+    float h = LabelHeight() + kThumbHeight;
+    if (!fMinLabel.empty() || !fMaxLabel.empty()) h += LimitLabelHeight();
     return h;
 }
 
@@ -89,12 +99,11 @@ void BSlider::Draw(BRect) {
 
     if (fHashCount > 0 && fHashes != B_HASH_MARKS_NONE) {
         rgb_color dark = ControlLook::Tint(base, -0.5f), light = ControlLook::Tint(base, 0.7f);
-        BRect thumbRow = ThumbFrame();
         BeginLineArray(fHashCount * 4);
         for (int32 i = 0; i < fHashCount; i++) {
             float x = HashMarkX(i);
             if (fHashes & B_HASH_MARKS_BOTTOM) {
-                float y = thumbRow.bottom + 2;
+                float y = bar.bottom + 2;
                 AddLine(BPoint(x, y), BPoint(x, y + kHashLength - 1), dark);
                 AddLine(BPoint(x + 1, y), BPoint(x + 1, y + kHashLength - 1), light);
             }
@@ -119,11 +128,19 @@ void BSlider::Draw(BRect) {
     StrokeLine(BPoint(cx, thumb.top + 3), BPoint(cx, thumb.bottom - 3));
 
     if (!fMinLabel.empty() || !fMaxLabel.empty()) {
-        float y = ContentHeight() - 1 - std::floor(LabelHeight() * 0.2f);
+        BFont normal, small;
+        GetFont(&normal);
+        small = normal;
+        small.SetSize(normal.Size() - 2);
+        SetFont(&small);
+        font_height fh;
+        small.GetHeight(&fh);
+        float y = ThumbFrame().bottom + 1 + std::ceil(fh.ascent);
         SetHighColor(text);
         DrawString(fMinLabel.c_str(), BPoint(1, y));
         float w = StringWidth(fMaxLabel.c_str());
         DrawString(fMaxLabel.c_str(), BPoint(Bounds().Width() - w, y));
+        SetFont(&normal);
     }
 }
 

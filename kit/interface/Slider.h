@@ -72,6 +72,7 @@ private:
     void UpdateBar();
     void Changed();  // the model's value moved: store it and redraw
     float LabelHeight() const;
+    float LimitLabelHeight() const;
 
     BPrivate::SliderModel fModel;
     thumb_style fStyle;

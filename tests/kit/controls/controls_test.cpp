@@ -1,0 +1,293 @@
+// Sliders, check boxes, buttons, string views and scroll bars in real windows on the
+// headless display: what the user's mouse and keys send, what code changes send (nothing),
+// and where the colours and marks are drawn.
+#include "app/AppDefs.h"
+#include "controls_fixture.h"
+#include "interface/Button.h"
+#include "interface/CheckBox.h"
+#include "interface/ScrollBar.h"
+#include "interface/Slider.h"
+#include "interface/StringView.h"
+
+namespace {
+
+constexpr uint32 kSlid = 'SLIC';
+const rgb_color kPanelGrey = {192, 192, 192, 255};
+
+// A slider like the Properties window's pan slider.
+BSlider* PanSlider(BRect frame) {
+    auto* s = new BSlider(frame, "Pan", "Pan", new BMessage(kSlid), 0, 1000, B_BLOCK_THUMB,
+                          B_FOLLOW_NONE, B_WILL_DRAW);
+    s->SetBarColor(make_color(128, 0, 128));
+    s->SetHashMarks(B_HASH_MARKS_BOTTOM);
+    s->SetHashMarkCount(10);
+    s->SetLimitLabels("Left", "Right");
+    return s;
+}
+
+// Records where its scroll bar scrolls it.
+class ScrollTarget : public BView {
+public:
+    explicit ScrollTarget(BRect frame) : BView(frame, "target", B_FOLLOW_ALL, B_WILL_DRAW) {}
+    void ScrollTo(BPoint where) override { points.push_back(where); }
+    std::vector<BPoint> points;
+};
+
+}  // namespace
+
+TEST_F(ControlsTest, SliderDraggedEndToEndSendsOneMessageOnRelease) {
+    PanelWindow* w = MakePanel(BRect(100, 100, 229, 199));
+    BSlider* s = PanSlider(BRect(10, 10, 120, 80));
+    rgb_color fill = make_color(0, 96, 64);
+    s->UseFillColor(true, &fill);
+    w->panel->AddChild(s);
+    ShowAndWait(w);
+
+    BRect thumb = Locked<BRect>(w, [&] { return s->ThumbFrame(); });
+    BRect bar = Locked<BRect>(w, [&] { return s->BarFrame(); });
+    float y = 10 + (thumb.top + thumb.bottom) / 2;
+    std::vector<BPrivate::HeadlessDisplay::Step> path;
+    for (float x = 10 + thumb.left + 5; x <= 10 + bar.right + 20; x += 7) path.push_back({BPoint(x, y), 1});
+    display->Drag(w, path);
+    Idle();
+
+    std::vector<BMessage> got = w->Got();
+    ASSERT_EQ(got.size(), 1u) << "one message, on release";
+    EXPECT_EQ(got[0].what, kSlid);
+    EXPECT_EQ(got[0].GetInt32("be:value", -1), 1000);
+    EXPECT_EQ(Locked<int32>(w, [&] { return s->Value(); }), 1000);
+    EXPECT_FLOAT_EQ(Locked<float>(w, [&] { return s->Position(); }), 1.0f);
+
+    // At the right end the whole bar left of the thumb is in the fill colour.
+    int barY = int(10 + (bar.top + bar.bottom) / 2);
+    EXPECT_COLOR(Pixel(w, int(10 + bar.left + 3), barY), fill);
+    EXPECT_COLOR(Pixel(w, int(10 + bar.right - 20), barY), fill);
+
+    // Dragged back to the middle: fill on the left, bar colour on the right.
+    display->Drag(w, {{BPoint(10 + bar.right - 5, y), 1}, {BPoint(10 + (bar.left + bar.right) / 2, y), 1}});
+    Idle();
+    EXPECT_EQ(w->Got().size(), 2u);
+    EXPECT_NEAR(Locked<float>(w, [&] { return s->Position(); }), 0.5, 0.02);
+    EXPECT_COLOR(Pixel(w, int(10 + bar.left + 3), barY), fill);
+    EXPECT_COLOR(Pixel(w, int(10 + bar.right - 3), barY), make_color(128, 0, 128));
+}
+
+TEST_F(ControlsTest, SliderHashMarksAndLabelsAreUnderTheBar) {
+    PanelWindow* w = MakePanel(BRect(100, 100, 229, 199));
+    BSlider* s = PanSlider(BRect(10, 10, 120, 255));
+    w->panel->AddChild(s);
+    ShowAndWait(w);
+    float first = Locked<float>(w, [&] { return s->HashMarkX(0); });
+    float last = Locked<float>(w, [&] { return s->HashMarkX(9); });
+    float height = Locked<float>(w, [&] { return s->ContentHeight(); });
+    EXPECT_LT(height, 50) << "fits between the Properties window's sliders, 50 pixels apart";
+    BRect bar = Locked<BRect>(w, [&] { return s->BarFrame(); });
+    BRect thumb = Locked<BRect>(w, [&] { return s->ThumbFrame(); });
+    int markY = int(10 + bar.bottom + 2);
+    for (int i = 0; i < 10; i++) {
+        float x = Locked<float>(w, [&] { return s->HashMarkX(i); });
+        if (x >= thumb.left - 1 && x <= thumb.right + 1) continue;  // under the thumb
+        rgb_color c = Pixel(w, int(10 + x), markY);
+        EXPECT_LT(c.red, 150) << "mark " << i << " is dark";
+        if (i < 9) EXPECT_COLOR(Pixel(w, int(10 + x + 4), markY), kPanelGrey);
+    }
+    EXPECT_LT(first, last);
+    // The frame below the slider's rows is left alone (later sliders lie there).
+    EXPECT_COLOR(Pixel(w, 60, int(10 + height + 5)), kPanelGrey);
+}
+
+TEST_F(ControlsTest, CodeChangesSendNothingAndKeysStepWithFocus) {
+    PanelWindow* w = MakePanel(BRect(100, 100, 229, 199));
+    BSlider* s = PanSlider(BRect(10, 10, 120, 80));
+    w->panel->AddChild(s);
+    ShowAndWait(w);
+    Locked(w, [&] {
+        s->SetPosition(0.5f);
+        s->SetValue(10);
+        s->SetValue(5000);  // clamped
+        s->SetLimits(0, 1000);
+    });
+    Idle();
+    EXPECT_TRUE(w->Got().empty());
+    EXPECT_EQ(Locked<int32>(w, [&] { return s->Value(); }), 1000);
+
+    Locked(w, [&] { s->MakeFocus(true); });
+    display->Key(w, "\x1c");  // left arrow
+    display->Key(w, "\x1c");
+    Idle();
+    ASSERT_EQ(w->Got().size(), 2u);
+    EXPECT_EQ(Locked<int32>(w, [&] { return s->Value(); }), 980);
+    display->Key(w, "\x1d");  // right arrow
+    display->Key(w, "\x1d");
+    display->Key(w, "\x1d");  // at the maximum: nothing to send
+    Idle();
+    EXPECT_EQ(w->Got().size(), 4u);
+}
+
+TEST_F(ControlsTest, CheckBoxTogglesOnAClickAndNotOnADragOut) {
+    PanelWindow* w = MakePanel(BRect(100, 100, 229, 199));
+    auto* box = new BCheckBox(BRect(10, 20, 120, 50), "X", "Reverse", new BMessage('SLIC'), B_FOLLOW_NONE,
+                              B_WILL_DRAW);
+    w->panel->AddChild(box);
+    ShowAndWait(w);
+    display->Click(w, BPoint(16, 27));
+    Idle();
+    EXPECT_EQ(Locked<int32>(w, [&] { return box->Value(); }), 1);
+    ASSERT_EQ(w->Got().size(), 1u);
+    EXPECT_EQ(w->Got()[0].GetInt32("be:value", -1), 1);
+    Screenshot(w, "check-box-on");
+    display->Drag(w, {{BPoint(16, 27), 1}, {BPoint(200, 90), 1}});
+    Idle();
+    EXPECT_EQ(Locked<int32>(w, [&] { return box->Value(); }), 1) << "released outside";
+    display->Click(w, BPoint(40, 27));  // on the label
+    Idle();
+    EXPECT_EQ(Locked<int32>(w, [&] { return box->Value(); }), 0);
+    EXPECT_EQ(w->Got().size(), 2u);
+    Locked(w, [&] { box->SetValue(1); });
+    Idle();
+    EXPECT_EQ(w->Got().size(), 2u) << "SetValue sends nothing";
+}
+
+TEST_F(ControlsTest, ButtonSendsToItsWindowOrItsTarget) {
+    PanelWindow* w = MakePanel(BRect(100, 100, 229, 199));
+    auto* stretch = new BButton(BRect(10, 10, 120, 30), "Go", "Stretch", new BMessage('DORZ'));
+    auto* extend = new BButton(BRect(10, 40, 120, 60), "Go", "Extend", new BMessage('DOCT'));
+    Recorder* app = new Recorder();
+    w->panel->AddChild(stretch);
+    w->panel->AddChild(extend);
+    extend->SetTarget(app);
+    ShowAndWait(w);
+    display->Click(w, BPoint(50, 20));
+    display->Drag(w, {{BPoint(50, 20), 1}, {BPoint(50, 90), 1}});  // dragged off: nothing
+    display->Click(w, BPoint(50, 50));
+    Idle();
+    ASSERT_EQ(w->Got().size(), 1u);
+    EXPECT_EQ(w->Got()[0].what, uint32('DORZ'));
+    EXPECT_EQ(app->Codes(), std::vector<uint32>{'DOCT'});
+    // Return on a focused button presses it.
+    Locked(w, [&] { stretch->MakeFocus(true); });
+    display->Key(w, "\n");
+    Idle();
+    EXPECT_EQ(w->Got().size(), 2u);
+    app->Lock();
+    app->Quit();
+}
+
+TEST_F(ControlsTest, StringViewCopiesItsText) {
+    PanelWindow* w = MakePanel(BRect(100, 100, 229, 199));
+    auto* zone = new BStringView(BRect(0, 0, 150, 14), "Zone", "Ready");
+    w->panel->AddChild(zone);
+    ShowAndWait(w);
+    char text[32] = "7 half-tones";
+    Locked(w, [&] { zone->SetText(text); });
+    text[0] = '9';
+    EXPECT_STREQ(Locked<const char*>(w, [&] { return zone->Text(); }), "7 half-tones");
+    Idle();
+    int dark = 0;
+    for (int x = 0; x < 100; x++)
+        for (int y = 0; y < 15; y++) dark += Pixel(w, x, y).red < 100;
+    EXPECT_GT(dark, 20) << "the text is drawn";
+}
+
+TEST_F(ControlsTest, ScrollBarReportsEveryChangeToItsTargetIncludingClamping) {
+    PanelWindow* w = MakePanel(BRect(100, 100, 579, 439));
+    auto* target = new ScrollTarget(BRect(0, 0, 463, 339));
+    w->panel->AddChild(target);
+    auto* v = new BScrollBar(BRect(449, 0, 463, 325), "vscroll", target, 1, 1, B_VERTICAL);
+    auto* h = new BScrollBar(BRect(0, 325, 449, 339), "hscroll", target, 1, 1, B_HORIZONTAL);
+    v->SetRange(0, 0);  // not in a window yet: silent
+    h->SetRange(0, 0);
+    target->AddChild(v);
+    target->AddChild(h);
+    ShowAndWait(w);
+    auto points = [&] { return Locked<std::vector<BPoint>>(w, [&] { return target->points; }); };
+    EXPECT_TRUE(points().empty());
+
+    // An empty range cannot move: arrows, track and knob do nothing.
+    for (BPoint p : {BPoint(456, 5), BPoint(456, 318), BPoint(456, 150)}) display->Click(w, p);
+    Idle();
+    EXPECT_TRUE(points().empty());
+
+    // The first zoom: the range 1..51 clamps 0 to 1, which is reported.
+    Locked(w, [&] {
+        h->SetRange(1, 51);
+        h->SetProportion(0.5f);
+    });
+    ASSERT_EQ(points().size(), 1u);
+    EXPECT_EQ(points()[0], BPoint(1, 0));
+    // Value 51 then a narrower range clamps to 26.
+    Locked(w, [&] {
+        h->SetValue(51);
+        h->SetRange(1, 26);
+    });
+    ASSERT_EQ(points().size(), 3u);
+    EXPECT_EQ(points()[2], BPoint(26, 0));
+    EXPECT_FLOAT_EQ(Locked<float>(w, [&] { return h->Value(); }), 26);
+
+    // The user: an arrow steps, the knob drags to the end.
+    Locked(w, [&] { h->SetValue(1); });
+    display->Click(w, BPoint(442, 332));  // right arrow
+    Idle();
+    EXPECT_FLOAT_EQ(Locked<float>(w, [&] { return h->Value(); }), 2);
+    EXPECT_EQ(points().back(), BPoint(2, 0));
+    BRect knob = Locked<BRect>(w, [&] { return h->KnobFrame(); });
+    float cx = (knob.left + knob.right) / 2;
+    display->Drag(w, {{BPoint(cx, 332), 1}, {BPoint(cx + 100, 332), 1}, {BPoint(cx + 400, 332), 1}});
+    Idle();
+    EXPECT_FLOAT_EQ(Locked<float>(w, [&] { return h->Value(); }), 26);
+    EXPECT_EQ(points().back(), BPoint(26, 0));
+    Screenshot(w, "scroll-bars");
+}
+
+TEST_F(ControlsTest, SliderPanelScreenshot) {
+    // The Properties window's controls, as it builds them.
+    PanelWindow* w = MakePanel(BRect(20, 200, 151, 560), "Properties");
+    struct Spec {
+        const char* name;
+        const char* label;
+        BRect frame;
+        int32 min, max;
+        const char *minLabel, *maxLabel;
+        rgb_color bar;
+        bool fill;
+        rgb_color fillColor;
+    };
+    const rgb_color grey = kPanelGrey;
+    for (const Spec& sp : std::vector<Spec>{
+             {"Tim", "Duration", BRect(10, 10, 120, 255), 1, 10000, "0%", "100%", grey, true, make_color(64, 64, 64)},
+             {"Tra", "Tune", BRect(10, 60, 120, 255), -9600, 9600, nullptr, nullptr, grey, true, make_color(0, 80, 96)},
+             {"Pan", "Pan", BRect(10, 120, 120, 275), 0, 1000, "Left", "Right", make_color(127, 0, 128), false, grey},
+             {"Vol", "Volume", BRect(10, 170, 120, 275), 0, 1000, "10%", "100%", make_color(127, 0, 128), false, grey},
+         }) {
+        auto* s = new BSlider(sp.frame, sp.name, sp.label, new BMessage(kSlid), sp.min, sp.max, B_BLOCK_THUMB,
+                              B_FOLLOW_NONE, B_WILL_DRAW);
+        s->SetBarColor(sp.bar);
+        s->SetHashMarks(B_HASH_MARKS_BOTTOM);
+        s->SetHashMarkCount(std::string(sp.name) == "Tra" ? 9 : 10);
+        if (sp.minLabel) s->SetLimitLabels(sp.minLabel, sp.maxLabel);
+        if (sp.fill) s->UseFillColor(true, &sp.fillColor);
+        w->panel->AddChild(s);
+        if (std::string(sp.name) == "Pan") s->SetPosition(0.5f);
+        if (std::string(sp.name) == "Vol") s->SetPosition(1);
+        if (std::string(sp.name) == "Tim") s->SetPosition(0.3f);
+    }
+    w->panel->AddChild(new BStringView(BRect(10, 95, 120, 110), "Zone", "0 half-tones"));
+    w->panel->AddChild(new BCheckBox(BRect(10, 220, 120, 250), "X", "Reverse", new BMessage(kSlid),
+                                     B_FOLLOW_NONE, B_WILL_DRAW));
+    auto* dur = new BSlider(BRect(10, 250, 120, 290), "Dur", "12 s", new BMessage(kSlid), 1, 60);
+    dur->SetHashMarks(B_HASH_MARKS_BOTTOM);
+    dur->SetHashMarkCount(10);
+    dur->SetLimitLabels("1 s", "1 min");
+    rgb_color durFill = make_color(0, 96, 64);
+    dur->UseFillColor(true, &durFill);
+    dur->SetValue(12);
+    w->panel->AddChild(dur);
+    w->panel->AddChild(new BButton(BRect(10, 300, 120, 320), "Go", "Stretch", new BMessage('DORZ')));
+    w->panel->AddChild(new BButton(BRect(10, 330, 120, 350), "Go", "Extend", new BMessage('DOCT')));
+    ShowAndWait(w);
+    Screenshot(w, "slider-panel");
+    // Each slider's rows stay clear of the next control.
+    auto* tra = static_cast<BSlider*>(Locked<BView*>(w, [&] { return w->FindView("Tra"); }));
+    EXPECT_LE(60 + Locked<float>(w, [&] { return tra->ContentHeight(); }), 95);
+    EXPECT_LE(Locked<float>(w, [&] { return dur->ContentHeight(); }), 41) << "the duration slider's frame";
+}

@@ -1,0 +1,154 @@
+// The file panel's listing: what is listed, in which order, what the filter sees, moving
+// through folders, the home folder and which names a save accepts.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "storage/RefFilter.h"
+#include "tracker/DirectoryModel.h"
+#include "tracker/FilePanel.h"
+
+using BPrivate::DirectoryModel;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        char templ[] = "/tmp/poudrelle-dirmodel-XXXXXX";
+        path = mkdtemp(templ);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    void File(const std::string& name, const std::string& content = "x") {
+        std::ofstream(path + "/" + name) << content;
+    }
+    void Dir(const std::string& name) { fs::create_directories(path + "/" + name); }
+    std::string path;
+};
+
+std::vector<std::string> Names(const DirectoryModel& m) {
+    std::vector<std::string> names;
+    for (const auto& item : m.Items()) names.push_back((item.isDirectory ? "/" : "") + item.ref.name);
+    return names;
+}
+
+// Lists folders and files whose name ends in ".wav"; records what it was asked.
+class WavFilter : public BRefFilter {
+public:
+    bool Filter(const entry_ref* ref, BNode* node, struct stat* st, const char*) override {
+        seen.push_back(ref->name);
+        if (node->InitCheck() != B_OK || !st) return false;
+        if (S_ISDIR(st->st_mode)) return true;
+        return ref->name.size() > 4 && ref->name.substr(ref->name.size() - 4) == ".wav";
+    }
+    std::vector<std::string> seen;
+};
+
+}  // namespace
+
+TEST(DirectoryModel, ListsFoldersFirstByNameWithoutHiddenOrSpecialEntries) {
+    TempDir t;
+    t.File("b.txt");
+    t.File("A.wav");
+    t.File(".hidden");
+    t.Dir("zeta");
+    t.Dir("Alpha");
+    t.Dir(".git");
+    mkfifo((t.path + "/pipe").c_str(), 0600);
+    symlink("/nonexistent/target", (t.path + "/dangling").c_str());
+    symlink((t.path + "/zeta").c_str(), (t.path + "/link-to-zeta").c_str());
+
+    DirectoryModel m(B_FILE_NODE, nullptr);
+    ASSERT_EQ(m.SetDirectory(t.path), B_OK);
+    EXPECT_EQ(Names(m), (std::vector<std::string>{"/Alpha", "/link-to-zeta", "/zeta", "A.wav", "b.txt"}));
+    EXPECT_EQ(m.IndexOf("b.txt"), 4);
+    EXPECT_EQ(m.IndexOf(".hidden"), -1);
+}
+
+TEST(DirectoryModel, TheFilterDecidesWhatIsListed) {
+    TempDir t;
+    t.File("song.wav");
+    t.File("notes.txt");
+    t.Dir("sub");
+    WavFilter filter;
+    DirectoryModel m(B_FILE_NODE, &filter);
+    ASSERT_EQ(m.SetDirectory(t.path), B_OK);
+    EXPECT_EQ(Names(m), (std::vector<std::string>{"/sub", "song.wav"}));
+    EXPECT_EQ(filter.seen.size(), 3u) << "asked about every visible entry";
+}
+
+TEST(DirectoryModel, MovesIntoFoldersAndBackUp) {
+    TempDir t;
+    t.Dir("sub/inner");
+    t.File("sub/x.wav");
+    DirectoryModel m(0, nullptr);
+    ASSERT_EQ(m.SetDirectory(t.path), B_OK);
+    ASSERT_EQ(m.Enter(m.IndexOf("sub")), B_OK);
+    EXPECT_EQ(m.Path(), fs::canonical(t.path).string() + "/sub");
+    EXPECT_EQ(Names(m), (std::vector<std::string>{"/inner", "x.wav"}));
+    EXPECT_EQ(m.Enter(m.IndexOf("x.wav")), B_BAD_VALUE) << "a file is no folder";
+    entry_ref ref = m.DirectoryRef();
+    EXPECT_EQ(ref.name, "sub");
+    EXPECT_EQ(ref.directory, fs::canonical(t.path).string());
+    ASSERT_EQ(m.GoToParent(), B_OK);
+    EXPECT_EQ(m.Path(), fs::canonical(t.path).string());
+
+    // A folder that cannot be listed leaves the listing as it was.
+    EXPECT_NE(m.SetDirectory(t.path + "/missing"), B_OK);
+    EXPECT_NE(m.SetDirectory(t.path + "/sub/x.wav"), B_OK);
+    EXPECT_EQ(m.Path(), fs::canonical(t.path).string());
+    EXPECT_EQ(m.CountItems(), 1);
+
+    DirectoryModel root(0, nullptr);
+    ASSERT_EQ(root.SetDirectory("/"), B_OK);
+    EXPECT_NE(root.GoToParent(), B_OK);
+    EXPECT_EQ(root.Path(), "/");
+}
+
+TEST(DirectoryModel, HomeIsHomeElseThePasswordDatabaseElseRoot) {
+    const char* saved = getenv("HOME");
+    std::string keep = saved ? saved : "";
+    TempDir t;
+    setenv("HOME", t.path.c_str(), 1);
+    EXPECT_EQ(DirectoryModel::HomeDirectory(), t.path);
+    unsetenv("HOME");
+    std::string fallback = DirectoryModel::HomeDirectory();
+    EXPECT_FALSE(fallback.empty());
+    struct stat st;
+    EXPECT_EQ(stat(fallback.c_str(), &st), 0);
+    setenv("HOME", "/nonexistent/home", 1);
+    EXPECT_EQ(DirectoryModel::HomeDirectory(), fallback) << "a HOME that is not a folder is skipped";
+    if (saved) setenv("HOME", keep.c_str(), 1);
+    else unsetenv("HOME");
+}
+
+TEST(DirectoryModel, SaveNamesAreChecked) {
+    struct Case {
+        std::string name;
+        bool ok;
+    };
+    for (const Case& c : std::vector<Case>{{"take 1.wav", true},
+                                           {"été.aiff", true},
+                                           {"..wav", true},
+                                           {"", false},
+                                           {"a/b", false},
+                                           {"/", false},
+                                           {".", false},
+                                           {"..", false},
+                                           {std::string(255, 'n'), true},
+                                           {std::string(256, 'n'), false}}) {
+        std::string why;
+        EXPECT_EQ(DirectoryModel::ValidateName(c.name.c_str(), &why), c.ok) << c.name;
+        EXPECT_EQ(why.empty(), c.ok) << c.name << ": " << why;
+    }
+    std::string why;
+    DirectoryModel::ValidateName("a/b", &why);
+    EXPECT_NE(why.find("\"/\""), std::string::npos) << why;
+}
