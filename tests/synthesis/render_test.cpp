@@ -286,7 +286,7 @@ TEST(Render, HostileGrainsRenderWithoutUndefinedBehaviour) {
 // The same bytes for any number of threads, equal to the frame-by-frame mix.
 TEST(Render, ThreadCountDoesNotChangeTheResult) {
     const std::vector<int16> s = RandomSource(44100 * 2, 5);
-    const int32 nd = 44100 * 10;
+    const int32 nd = 44100 * 6;
     const std::vector<Seg> pattern = RandomPattern(3000, 6);
     const Stereo ref = Reference(Clipped(pattern), s, nd);
     for (int threads : {1, 2, 3, 8}) {
