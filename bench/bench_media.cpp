@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,18 @@ Fixture& Files() {
     return fixture;
 }
 
+// Resident kilobytes of this process from /proc/self/status ("VmRSS" now, "VmHWM" the peak).
+long StatusKB(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + strlen(key) + 1, nullptr, 10);
+    return -1;
+}
+
+// Starts a new peak-resident measurement (Linux 4.0 and later).
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 int WavCodec() {
     AudioCodecFinder catalogue;
     for (int i = 0; i < catalogue.GetCodecNumbers(); ++i)
@@ -69,11 +82,18 @@ int WavCodec() {
 void BM_Import(benchmark::State& state) {
     if (!Files().ready) return state.SkipWithError("sox could not make the input file");
     soundWave wave;
+    // The memory a first opening adds at its peak, against the two channel arrays it fills.
+    ResetPeak();
+    long before = StatusKB("VmRSS:");
+    if (!wave.Load(Files().Ref("in.wav"))) return state.SkipWithError("Load failed");
+    long peak = StatusKB("VmHWM:");
     for (auto _ : state) {
         if (!wave.Load(Files().Ref("in.wav"))) return state.SkipWithError("Load failed");
         benchmark::DoNotOptimize(wave.SampleL());
     }
     state.SetBytesProcessed(state.iterations() * kBytes);
+    state.counters["peak_added_MB"] = double(peak - before) * 1024 / 1e6;
+    state.counters["arrays_MB"] = double(kBytes) / 1e6;
 }
 
 void BM_Export(benchmark::State& state) {
