@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -130,6 +131,12 @@ TEST_F(Render, RefusalsSayWhyAndLeaveNoOutput) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_FALSE(Exists(dir + "/" + c.output));
     }
+    // A refused run leaves an output that is already there as it was.
+    std::ofstream(dir + "/kept.wav") << "an older render";
+    Result r = Run("'" + dir + "/source.wav' '" + dir + "/words.txt' '" + dir + "/kept.wav'");
+    EXPECT_EQ(r.status, 1);
+    std::ifstream kept(dir + "/kept.wav");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an older render");
 }
 
 TEST_F(Render, UsageErrorsExitWithTwo) {
