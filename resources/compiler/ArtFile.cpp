@@ -29,9 +29,20 @@ bool parse_int(const std::string& text, long low, long high, long* out) {
     return true;
 }
 
+std::string error_place(const std::string& path, int line) {
+    // Appended piece by piece: a literal added to a temporary string makes GCC 12 at -O3
+    // warn of an overlapping copy that cannot happen.
+    std::string place = path;
+    if (line > 0) {
+        place += ':';
+        place += std::to_string(line);
+    }
+    place += ": ";
+    return place;
+}
+
 bool ArtFile::Fail(int line, const std::string& message) {
-    // Line 0 stands for the file as a whole.
-    fError = fPath + (line > 0 ? ":" + std::to_string(line) : "") + ": " + message;
+    fError = error_place(fPath, line) + message;
     return false;
 }
 

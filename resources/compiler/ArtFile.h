@@ -48,5 +48,7 @@ private:
 
 // Splits a line at runs of spaces and tabs.
 std::vector<std::string> split_words(const std::string& line);
+// "file:line: " in front of a message; line 0 stands for the file as a whole.
+std::string error_place(const std::string& path, int line);
 // Parses a whole decimal number within [low, high].
 bool parse_int(const std::string& text, long low, long high, long* out);

@@ -9,10 +9,6 @@
 
 namespace {
 
-std::string where(const std::string& path, int line) {
-    return path + (line > 0 ? ":" + std::to_string(line) : "") + ": ";
-}
-
 void put32(std::vector<unsigned char>& v, uint32_t x) {
     for (int i = 0; i < 4; ++i)
         v.push_back((unsigned char)((x >> (8 * i)) & 0xff));
@@ -35,7 +31,7 @@ std::string type_name(uint32_t type) {
 bool compile_strings(const std::string& path, std::vector<Resource>& out, std::string* error) {
     std::ifstream in(path);
     if (!in) {
-        *error = where(path, 0) + "cannot read the file";
+        *error = error_place(path, 0) + "cannot read the file";
         return false;
     }
     std::set<long> seen;
@@ -48,11 +44,11 @@ bool compile_strings(const std::string& path, std::vector<Resource>& out, std::s
         size_t space = line.find(' ');
         long id;
         if (space == std::string::npos || !parse_int(line.substr(0, space), 0, 999999, &id)) {
-            *error = where(path, lineNo) + "expected \"id text\"";
+            *error = error_place(path, lineNo) + "expected \"id text\"";
             return false;
         }
         if (!seen.insert(id).second) {
-            *error = where(path, lineNo) + "string " + std::to_string(id) + " given twice";
+            *error = error_place(path, lineNo) + "string " + std::to_string(id) + " given twice";
             return false;
         }
         std::string text = line.substr(space + 1);
@@ -68,19 +64,19 @@ bool compile_splash(const std::string& path, std::vector<Resource>& out, std::st
     std::vector<unsigned char> png{std::istreambuf_iterator<char>(in),
                                    std::istreambuf_iterator<char>()};
     if (!in.eof() && !in) {
-        *error = where(path, 0) + "cannot read the file";
+        *error = error_place(path, 0) + "cannot read the file";
         return false;
     }
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (png.size() < 33 || !std::equal(kSignature, kSignature + 8, png.begin()) ||
         big32(png, 8) != 13 || big32(png, 12) != uint32_t('IHDR')) {
-        *error = where(path, 0) + "not a PNG file";
+        *error = error_place(path, 0) + "not a PNG file";
         return false;
     }
     // The splash window shows it 1:1 and relies on this size and form.
     if (big32(png, 16) != 537 || big32(png, 20) != 379 || png[24] != 8 || png[25] != 3 ||
         png[28] != 1) {
-        *error = where(path, 0) + "the splash must be 537 x 379, 8-bit palette, interlaced";
+        *error = error_place(path, 0) + "the splash must be 537 x 379, 8-bit palette, interlaced";
         return false;
     }
     // Walk the chunks so a truncated file is caught here, not by the program.
@@ -93,7 +89,7 @@ bool compile_splash(const std::string& path, std::vector<Resource>& out, std::st
         at += 12 + length;
     }
     if (at != png.size() || last != uint32_t('IEND')) {
-        *error = where(path, 0) + "the PNG file is truncated or has data after its end";
+        *error = error_place(path, 0) + "the PNG file is truncated or has data after its end";
         return false;
     }
     out.push_back({'PNG ', 1, "", png});

@@ -151,7 +151,7 @@ std::vector<Rgb> palette(const std::map<Rgb, int>& histogram) {
         int axis = 0;
         for (size_t i = 0; i < boxes.size(); ++i) {
             if (boxes[i].end - boxes[i].begin < 2) continue;
-            int k;
+            int k = 0;
             double weight = 0;
             for (size_t j = boxes[i].begin; j < boxes[i].end; ++j)
                 weight += colours[j].second;
