@@ -1,5 +1,9 @@
 #include "PictureExport.h"
 
+#include <png.h>
+
+#include <cstring>
+
 #include "PngFile.h"
 
 #include "interface/Painter.h"
@@ -26,6 +30,21 @@ RgbaImage scaled_nearest(const RgbaImage& image, int width, int height) {
                     image.pixels[size_t((sy * image.width + sx) * 4 + k)];
         }
     }
+    return out;
+}
+
+RgbaImage decode_png(const void* data, size_t size) {
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    RgbaImage out;
+    if (!png_image_begin_read_from_memory(&image, data, size)) return out;
+    image.format = PNG_FORMAT_RGBA;
+    out.width = int(image.width);
+    out.height = int(image.height);
+    out.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) out = {};
+    png_image_free(&image);
     return out;
 }
 

@@ -2,6 +2,7 @@
 // people to look at. Used by build-time tools and tests; any thread, no shared state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,5 +16,7 @@ struct RgbaImage {
 RgbaImage indexed_image(const uint8_t* indices, int width, int height);
 // Scaled with the nearest source pixel, never blurred.
 RgbaImage scaled_nearest(const RgbaImage& image, int width, int height);
+// Decodes a PNG file held in memory; an empty picture (0 x 0) when it is not one.
+RgbaImage decode_png(const void* data, size_t size);
 // Writes an 8-bit RGBA PNG beside the target and renames it over the target when complete.
 bool write_png(const std::string& path, const RgbaImage& image, std::string* error);

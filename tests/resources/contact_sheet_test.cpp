@@ -1,9 +1,8 @@
 // Draws every cursor, button picture, glyph, icon and the splash, enlarged, on one sheet for
 // a person to look at; the test prints where it is.
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <cstring>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -87,20 +86,6 @@ RgbaImage glyphImage(const unsigned char* bmp) {
     return image;
 }
 
-RgbaImage decodePng(const unsigned char* data, size_t size) {
-    png_image image;
-    memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    RgbaImage out;
-    if (!png_image_begin_read_from_memory(&image, data, size)) return out;
-    image.format = PNG_FORMAT_RGBA;
-    out.width = int(image.width);
-    out.height = int(image.height);
-    out.pixels.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) out = {};
-    return out;
-}
-
 TEST(ContactSheet, EveryPictureEnlarged) {
     const int kScale = 8, kCell = 16 * kScale + 16;
     Sheet sheet(16 + 9 * kCell, 16 + 3 * kCell + 379 + 16);
@@ -123,7 +108,7 @@ TEST(ContactSheet, EveryPictureEnlarged) {
     top += kCell;
     size_t size = 0;
     const unsigned char* splash = load('PNG ', 1, &size);
-    RgbaImage picture = decodePng(splash, size);
+    RgbaImage picture = decode_png(splash, size);
     ASSERT_EQ(picture.width, 537);
     sheet.Place(picture, 16, top, 1);
 
