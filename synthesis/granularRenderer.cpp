@@ -179,8 +179,10 @@ template <typename Acc> void Clamp16(const Acc* acc, int32 frames, int16* left, 
 
 // Mixes run t: chunks firstChunk[t] .. firstChunk[t + 1] - 1.
 void Sweep(const Job& job, int t) {
-    std::vector<int32> narrow(2 * size_t(kChunk));
-    std::vector<int64> wide(2 * size_t(kChunk));
+    // Sized for the chunks there are; the wide accumulator only once a chunk needs it.
+    const size_t span = 2 * size_t(std::min(kChunk, job.destFrames));
+    std::vector<int32> narrow(span);
+    std::vector<int64> wide;
     std::vector<Cursor> here = job.borders[size_t(t)], next;
     for (int32 c = job.firstChunk[size_t(t)]; c < job.firstChunk[size_t(t) + 1]; ++c) {
         const int32 f0 = c * kChunk;
@@ -196,7 +198,7 @@ void Sweep(const Job& job, int t) {
         if (fits)
             std::fill(narrow.begin(), narrow.begin() + 2 * (f1 - f0), 0);
         else
-            std::fill(wide.begin(), wide.begin() + 2 * (f1 - f0), 0);
+            wide.assign(span, 0);
         next.clear();
         for (Cursor cur : here) {
             const Grain& g = job.grains[size_t(cur.grain)];

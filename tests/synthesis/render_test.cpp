@@ -5,16 +5,11 @@
 #include <random>
 
 #include "grains.h"
+#include "referenceMix.h"
 #include "synthesis/granularRenderer.h"
 #include "synthesis/table.h"
 
 namespace {
-
-struct Stereo {
-    std::vector<int16> l, r;
-    explicit Stereo(int32 n, int16 fill = 0) : l(size_t(n), fill), r(size_t(n), fill) {}
-    bool operator==(const Stereo& o) const { return l == o.l && r == o.r; }
-};
 
 std::vector<int16> RandomSource(int32 n, unsigned seed) {
     std::mt19937 rng(seed);
@@ -39,42 +34,6 @@ Stereo Render(const std::vector<Seg>& grains, const std::vector<int16>& src, int
     table t;
     Fill(t, grains);
     return Render(t, src, destFrames, threads);
-}
-
-// The mix written out frame by frame in the simplest form: per grain, the read and window
-// positions accumulated in double, contributions truncated and summed exactly, one clamp.
-Stereo Reference(const std::vector<Seg>& clipped, const std::vector<int16>& src, int32 nd) {
-    const int32 ns = int32(src.size());
-    std::vector<int64> l(static_cast<size_t>(nd)), r(static_cast<size_t>(nd));
-    for (const Seg& g : clipped) {
-        int32 s0 = int32(double(g.y0) * (ns - 1)), s1 = int32(double(g.y1) * (ns - 1));
-        int32 d0 = int32(double(g.x0) * (nd - 1)), d1 = int32(double(g.x1) * (nd - 1));
-        if (d1 <= d0) continue;
-        double step = double(s1 - s0) / (d1 - d0), ws = 8192.0 / (d1 - d0);
-        double pos = s0, w = 0;
-        for (int32 i = d0; i < d1; ++i) {
-            double s = src[size_t(int32(pos))];
-            double cl, cr;
-            if (g.windowed) {
-                double v = GaussianWindow()[int32(w)];
-                cl = double(g.volume) * v * s * (1.0 - double(g.pan));
-                cr = v * double(g.volume) * s * double(g.pan);
-            } else {
-                cl = double(g.volume) * s * (1.0 - double(g.pan));
-                cr = double(g.volume) * s * double(g.pan);
-            }
-            l[size_t(i)] += int32(std::clamp(cl, -2147483648.0, 2147483647.0));
-            r[size_t(i)] += int32(std::clamp(cr, -2147483648.0, 2147483647.0));
-            pos += step;
-            w += ws;
-        }
-    }
-    Stereo out(nd);
-    for (int32 i = 0; i < nd; ++i) {
-        out.l[size_t(i)] = int16(std::clamp<int64>(l[size_t(i)], -32768, 32767));
-        out.r[size_t(i)] = int16(std::clamp<int64>(r[size_t(i)], -32768, 32767));
-    }
-    return out;
 }
 
 // A random pattern partly outside the unit square, with reversed, windowed, loud and long
@@ -274,7 +233,7 @@ TEST(Render, HostileGrainsRenderWithoutUndefinedBehaviour) {
     };
     for (const Seg& h : loud) {
         Stereo out = Render({h}, s, 20000);
-        Stereo ref = Reference(Clipped({h}), s, 20000);
+        Stereo ref = ReferenceMix(Clipped({h}), s, 20000);
         EXPECT_EQ(out, ref) << h.volume << " " << h.pan;
     }
     // pan -5: left gain 6, right gain -5, clamped to full scale.
@@ -288,7 +247,7 @@ TEST(Render, ThreadCountDoesNotChangeTheResult) {
     const std::vector<int16> s = RandomSource(44100 * 2, 5);
     const int32 nd = 44100 * 6;
     const std::vector<Seg> pattern = RandomPattern(3000, 6);
-    const Stereo ref = Reference(Clipped(pattern), s, nd);
+    const Stereo ref = ReferenceMix(Clipped(pattern), s, nd);
     for (int threads : {1, 2, 3, 8}) {
         table t;
         Fill(t, pattern);
