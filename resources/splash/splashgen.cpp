@@ -196,6 +196,21 @@ std::vector<Rgb> palette(const std::map<Rgb, int>& histogram) {
     return out;
 }
 
+// Whether a grain would cross the name block or the contact line, which must stay legible.
+bool overLettering(double x0, double y0, double x1, double y1, double width) {
+    struct Box {
+        double left, top, right, bottom;
+    } const kLettering[] = {{20, 80, 470, 245}, {36, 318, 456, 342}};
+    for (int step = 0; step <= 16; ++step) {
+        double x = x0 + (x1 - x0) * step / 16, y = y0 + (y1 - y0) * step / 16;
+        for (const Box& b : kLettering)
+            if (x > b.left - width && x < b.right + width && y > b.top - width &&
+                y < b.bottom + width)
+                return true;
+    }
+    return false;
+}
+
 void draw(Canvas& canvas) {
     canvas.Gradient({22, 24, 46}, {52, 28, 64});
 
@@ -216,10 +231,9 @@ void draw(Canvas& canvas) {
         double width = 2 + seq.Next() * 5;
         const Colour& c = grainColours[int(seq.Next() * 5) % 5];
         double alpha = 0.25 + seq.Next() * 0.35;
-        // Keep the lettering clear.
-        if (x > 20 && x < 470 && y > 80 && y < 245) continue;
-        canvas.Segment(x, y, x + length * std::cos(angle), y - length * std::sin(angle), width, c,
-                       alpha);
+        double x1 = x + length * std::cos(angle), y1 = y - length * std::sin(angle);
+        if (overLettering(x, y, x1, y1, width)) continue;
+        canvas.Segment(x, y, x1, y1, width, c, alpha);
     }
 }
 
@@ -254,7 +268,8 @@ int main(int argc, char** argv) {
                  nullptr) &&
         drawText(canvas, library, kRegularFont, 16, "December 2026", 44, 230, soft, 0.9, nullptr) &&
         drawText(canvas, library, kRegularFont, 14,
-                 "Questions and reports: see the project's README", 44, 336, soft, 0.9, nullptr);
+                 "Questions and reports: the Poudrelle project's repository", 44, 336, soft, 0.9,
+                 nullptr);
     FT_Done_FreeType(library);
     if (!ok) return 1;
 
