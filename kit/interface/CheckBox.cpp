@@ -29,7 +29,9 @@ void BCheckBox::Draw(BRect) {
     BRect inside = box.InsetByCopy(2, 2);
     SetHighColor(fTracker.IsArmed() ? ControlLook::Tint(base, -0.1f) : ControlLook::kField);
     FillRect(inside);
-    if (Value() != 0) ControlLook::CheckMark(this, inside, IsEnabled() ? ControlLook::kText : ControlLook::kDisabledText);
+    if (Value() != 0)
+        ControlLook::CheckMark(this, inside,
+                               IsEnabled() ? ControlLook::kText : ControlLook::kDisabledText);
     float x = box.right + 6;
     float y = ControlLook::Baseline(this, line);
     SetHighColor(IsEnabled() ? ControlLook::kText : ControlLook::kDisabledText);

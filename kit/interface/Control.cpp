@@ -1,5 +1,8 @@
 #include "interface/Control.h"
 
+#include <vector>
+
+#include "app/AppDefs.h"
 #include "app/Message.h"
 #include "interface/Window.h"
 #include "kernel/OS.h"
@@ -27,7 +30,13 @@ void BControl::MakeFocus(bool focus) {
     Invalidate();
 }
 
-void BControl::WindowActivated(bool) { Invalidate(); }
+void BControl::WindowActivated(bool) {
+    Invalidate();
+}
+
+void BControl::KeyDown(const char* bytes, int32 numBytes) {
+    if (!BPrivate::HandleTabKey(this, bytes, numBytes)) BView::KeyDown(bytes, numBytes);
+}
 
 void BControl::SetLabel(const char* label) {
     std::string text = label ? label : "";
@@ -48,7 +57,9 @@ void BControl::SetEnabled(bool enabled) {
     Invalidate();
 }
 
-bool BControl::ShowsFocus() const { return IsFocus() && Window() && Window()->IsActive(); }
+bool BControl::ShowsFocus() const {
+    return IsFocus() && Window() && Window()->IsActive();
+}
 
 status_t BControl::Invoke(BMessage* message) {
     const BMessage* base = message ? message : Message();
@@ -59,3 +70,43 @@ status_t BControl::Invoke(BMessage* message) {
     copy.AddInt32("be:value", fValue);
     return InvokeTo(&copy, BMessenger(Window()));
 }
+
+namespace BPrivate {
+
+namespace {
+void CollectNavigable(BView* view, std::vector<BView*>* out) {
+    auto* control = dynamic_cast<BControl*>(view);
+    if ((view->Flags() & B_NAVIGABLE) && !view->IsHidden() && (!control || control->IsEnabled()))
+        out->push_back(view);
+    for (int32 i = 0; i < view->CountChildren(); i++)
+        CollectNavigable(view->ChildAt(i), out);
+}
+} // namespace
+
+bool NavigateFocus(BView* from, bool backward) {
+    BWindow* window = from ? from->Window() : nullptr;
+    if (!window) return false;
+    std::vector<BView*> views;
+    for (int32 i = 0; i < window->CountChildren(); i++)
+        CollectNavigable(window->ChildAt(i), &views);
+    if (views.empty()) return false;
+    size_t count = views.size(), at = count;
+    for (size_t i = 0; i < count; i++)
+        if (views[i] == from) at = i;
+    size_t next = at == count ? (backward ? count - 1 : 0)
+                              : (backward ? (at + count - 1) % count : (at + 1) % count);
+    if (views[next] == from) return false;
+    views[next]->MakeFocus(true);
+    return true;
+}
+
+bool HandleTabKey(BView* view, const char* bytes, int32 numBytes) {
+    if (numBytes != 1 || bytes[0] != B_TAB) return false;
+    BMessage* current = view->Window() ? view->Window()->CurrentMessage() : nullptr;
+    uint32 mods = current ? uint32(current->GetInt32("modifiers", 0)) : 0;
+    if (mods & (B_COMMAND_KEY | B_CONTROL_KEY)) return false;
+    NavigateFocus(view, (mods & B_SHIFT_KEY) != 0);
+    return true;
+}
+
+} // namespace BPrivate

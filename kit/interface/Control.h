@@ -21,8 +21,10 @@ public:
     void AttachedToWindow() override;
     void MakeFocus(bool focus = true) override;
     void WindowActivated(bool active) override;
+    // Tab and Shift+Tab move the keyboard to the next or previous navigable view.
+    void KeyDown(const char* bytes, int32 numBytes) override;
 
-    virtual void SetLabel(const char* label);  // copied
+    virtual void SetLabel(const char* label); // copied
     const char* Label() const { return fLabel.c_str(); }
     // Stores and redraws; sends nothing.
     virtual void SetValue(int32 value);
@@ -45,3 +47,12 @@ private:
     int32 fValue = 0;
     bool fEnabled = true;
 };
+
+namespace BPrivate {
+// Moves the keyboard from a view to the next (backward: previous) view of its window that
+// is B_NAVIGABLE, shown and, for a control, enabled, in the order the views were added,
+// wrapping around. False when there is no other such view. Needs the window's lock.
+bool NavigateFocus(BView* from, bool backward);
+// What the Tab key does in any view: true when it was Tab or Shift+Tab and was handled.
+bool HandleTabKey(BView* view, const char* bytes, int32 numBytes);
+} // namespace BPrivate

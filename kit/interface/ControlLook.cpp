@@ -63,10 +63,18 @@ void ControlLook::Arrow(BView* view, BRect r, int direction, rgb_color color) {
     float s = std::max(2.0f, std::floor(std::min(r.Width(), r.Height()) / 3));
     view->SetHighColor(color);
     switch (direction) {
-        case 0: view->FillTriangle({cx - s / 2, cy}, {cx + s / 2, cy - s}, {cx + s / 2, cy + s}); break;
-        case 1: view->FillTriangle({cx + s / 2, cy}, {cx - s / 2, cy - s}, {cx - s / 2, cy + s}); break;
-        case 2: view->FillTriangle({cx, cy - s / 2}, {cx - s, cy + s / 2}, {cx + s, cy + s / 2}); break;
-        default: view->FillTriangle({cx, cy + s / 2}, {cx - s, cy - s / 2}, {cx + s, cy - s / 2}); break;
+    case 0:
+        view->FillTriangle({cx - s / 2, cy}, {cx + s / 2, cy - s}, {cx + s / 2, cy + s});
+        break;
+    case 1:
+        view->FillTriangle({cx + s / 2, cy}, {cx - s / 2, cy - s}, {cx - s / 2, cy + s});
+        break;
+    case 2:
+        view->FillTriangle({cx, cy - s / 2}, {cx - s, cy + s / 2}, {cx + s, cy + s / 2});
+        break;
+    default:
+        view->FillTriangle({cx, cy + s / 2}, {cx - s, cy - s / 2}, {cx + s, cy - s / 2});
+        break;
     }
 }
 
@@ -94,4 +102,4 @@ float ControlLook::Baseline(const BView* view, BRect r) {
     return std::floor(r.top + (r.Height() + 1 - text) / 2 + fh.ascent + 0.5f) - 1;
 }
 
-}  // namespace BPrivate
+} // namespace BPrivate

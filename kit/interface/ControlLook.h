@@ -37,7 +37,7 @@ public:
     static void CheckMark(BView* view, BRect r, rgb_color color);
     // The baseline that centres one line of the view's font vertically in r.
     static float Baseline(const BView* view, BRect r);
-    static float LineHeight(const BView* view);  // ascent + descent, rounded up
+    static float LineHeight(const BView* view); // ascent + descent, rounded up
 };
 
-}  // namespace BPrivate
+} // namespace BPrivate

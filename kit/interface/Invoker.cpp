@@ -16,7 +16,9 @@ status_t BInvoker::SetMessage(BMessage* message) {
     return B_OK;
 }
 
-uint32 BInvoker::Command() const { return fMessage ? fMessage->what : 0; }
+uint32 BInvoker::Command() const {
+    return fMessage ? fMessage->what : 0;
+}
 
 status_t BInvoker::SetTarget(const BHandler* handler, const BLooper* looper) {
     fMessenger = BMessenger();

@@ -45,6 +45,6 @@ protected:
 private:
     std::unique_ptr<BMessage> fMessage;
     BMessenger fMessenger;
-    const BHandler* fHandler = nullptr;  // resolved at Invoke while it had no looper
+    const BHandler* fHandler = nullptr; // resolved at Invoke while it had no looper
     const BLooper* fLooper = nullptr;
 };

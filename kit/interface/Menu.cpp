@@ -18,7 +18,7 @@ constexpr float kMarkColumn = 20;
 constexpr float kSeparatorHeight = 8;
 constexpr float kShortcutGap = 24;
 constexpr float kSubmenuArrow = 14;
-}  // namespace
+} // namespace
 
 BMenu::BMenu(const char* name, menu_layout layout)
     : BView(BRect(0, 0, 10, 10), name, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW), fLayout(layout) {
@@ -32,7 +32,9 @@ BMenu::~BMenu() {
     }
 }
 
-bool BMenu::AddItem(BMenuItem* item) { return AddItem(item, CountItems()); }
+bool BMenu::AddItem(BMenuItem* item) {
+    return AddItem(item, CountItems());
+}
 
 bool BMenu::AddItem(BMenuItem* item, int32 index) {
     if (!item || item->fMenu || index < 0 || index > CountItems()) return false;
@@ -52,7 +54,9 @@ bool BMenu::AddItem(BMenu* submenu) {
     return false;
 }
 
-bool BMenu::AddSeparatorItem() { return AddItem(new BSeparatorItem()); }
+bool BMenu::AddSeparatorItem() {
+    return AddItem(new BSeparatorItem());
+}
 
 bool BMenu::RemoveItem(BMenuItem* item) {
     int32 index = IndexOf(item);
@@ -119,11 +123,14 @@ status_t BMenu::SetTargetForItems(BMessenger messenger) {
     return B_OK;
 }
 
-BMenu* BMenu::Supermenu() const { return fSuperitem ? fSuperitem->Menu() : nullptr; }
+BMenu* BMenu::Supermenu() const {
+    return fSuperitem ? fSuperitem->Menu() : nullptr;
+}
 
 BMenuBar* BMenu::RootBar() const {
     const BMenu* menu = this;
-    while (menu->Supermenu()) menu = menu->Supermenu();
+    while (menu->Supermenu())
+        menu = menu->Supermenu();
     return const_cast<BMenuBar*>(dynamic_cast<const BMenuBar*>(menu));
 }
 
@@ -135,10 +142,12 @@ void BMenu::LayoutItems() {
         if (item->IsSeparator()) continue;
         labelWidth = std::max(labelWidth, std::ceil(StringWidth(item->Label())));
         std::string sc = item->ShortcutText();
-        if (!sc.empty()) shortcutWidth = std::max(shortcutWidth, std::ceil(StringWidth(sc.c_str())));
+        if (!sc.empty())
+            shortcutWidth = std::max(shortcutWidth, std::ceil(StringWidth(sc.c_str())));
         anySubmenu |= item->Submenu() != nullptr;
     }
-    float width = kMarkColumn + labelWidth + (shortcutWidth > 0 ? kShortcutGap + shortcutWidth : 0) +
+    float width = kMarkColumn + labelWidth +
+                  (shortcutWidth > 0 ? kShortcutGap + shortcutWidth : 0) +
                   (anySubmenu ? kSubmenuArrow : 0) + 12;
     width = std::max(width, 60.0f);
     float y = 2;
@@ -193,7 +202,9 @@ void BMenu::DrawItem(BMenuItem* item, bool highlighted) {
         return;
     }
     bool enabled = item->IsEnabled();
-    rgb_color text = !enabled ? ControlLook::kDisabledText : highlighted ? ControlLook::kSelectedText : ControlLook::kText;
+    rgb_color text = !enabled      ? ControlLook::kDisabledText
+                     : highlighted ? ControlLook::kSelectedText
+                                   : ControlLook::kText;
     if (highlighted && enabled) {
         SetHighColor(ControlLook::kSelection);
         FillRect(r);
@@ -223,7 +234,8 @@ void BMenu::Draw(BRect) {
     BRect b = Bounds();
     ControlLook::RaisedBevel(this, b, ControlLook::kPanel);
     int32 high = fHighlight.load();
-    for (size_t i = 0; i < fItems.size(); i++) DrawItem(fItems[i], int32(i) == high);
+    for (size_t i = 0; i < fItems.size(); i++)
+        DrawItem(fItems[i], int32(i) == high);
 }
 
 // A menu on screen hands the user's input to its bar, which tracks the whole tree.
@@ -243,8 +255,12 @@ BMessenger BMenu::BarMessenger() {
     return fBar;
 }
 
-void BMenu::MouseDown(BPoint where) { Forward(this, BarMessenger(), B_MOUSE_DOWN, where); }
-void BMenu::MouseUp(BPoint where) { Forward(this, BarMessenger(), B_MOUSE_UP, where); }
+void BMenu::MouseDown(BPoint where) {
+    Forward(this, BarMessenger(), B_MOUSE_DOWN, where);
+}
+void BMenu::MouseUp(BPoint where) {
+    Forward(this, BarMessenger(), B_MOUSE_UP, where);
+}
 void BMenu::MouseMoved(BPoint where, uint32, const BMessage*) {
     Forward(this, BarMessenger(), B_MOUSE_MOVED, where);
 }

@@ -28,14 +28,14 @@ public:
 
     bool AddItem(BMenuItem* item);
     bool AddItem(BMenuItem* item, int32 index);
-    bool AddItem(BMenu* submenu);  // wrapped in an item labelled with the menu's name
+    bool AddItem(BMenu* submenu); // wrapped in an item labelled with the menu's name
     bool AddSeparatorItem();
-    bool RemoveItem(BMenuItem* item);  // the caller gets the item back
+    bool RemoveItem(BMenuItem* item); // the caller gets the item back
     BMenuItem* RemoveItem(int32 index);
     BMenuItem* ItemAt(int32 index) const;
     int32 CountItems() const { return int32(fItems.size()); }
     int32 IndexOf(const BMenuItem* item) const;
-    BMenuItem* FindItem(const char* label) const;  // this menu and its submenus
+    BMenuItem* FindItem(const char* label) const; // this menu and its submenus
     BMenuItem* FindItem(uint32 command) const;
     BMenuItem* FindMarked() const;
 
@@ -67,8 +67,8 @@ protected:
     friend class BMenuBar;
 
     virtual void LayoutItems();
-    void ItemsChanged();  // relayout and redraw where the menu is shown
-    void PostRedraw();    // any thread
+    void ItemsChanged(); // relayout and redraw where the menu is shown
+    void PostRedraw();   // any thread
     void SetHighlight(int32 index);
     void DrawItem(BMenuItem* item, bool highlighted);
     BMessenger BarMessenger();
@@ -77,7 +77,7 @@ protected:
     menu_layout fLayout;
     BMenuItem* fSuperitem = nullptr;
     std::atomic<int32> fHighlight{-1};
-    bool fLaidOut = false;
+    std::atomic<bool> fLaidOut{false}; // cleared by the bar's thread, read by the pop-up's
 
     // Where the menu is on screen: its pop-up window, and the bar to pass input to.
     std::mutex fShownLock;
@@ -88,9 +88,9 @@ protected:
 namespace BPrivate {
 // Messages a menu on screen sends to its bar, and the redraw request.
 enum : uint32 {
-    kMenuMouse = '_MNM',   // "what" (int32: B_MOUSE_DOWN/UP/MOVED), "screen" (point), "buttons"
-    kMenuKey = '_MNK',     // "bytes" (string)
+    kMenuMouse = '_MNM', // "what" (int32: B_MOUSE_DOWN/UP/MOVED), "screen" (point), "buttons"
+    kMenuKey = '_MNK',   // "bytes" (string)
     kMenuRedraw = '_MNR',
-    kMenuShortcut = '_MNS',  // "item" (pointer)
+    kMenuShortcut = '_MNS', // "item" (pointer)
 };
-}  // namespace BPrivate
+} // namespace BPrivate

@@ -27,8 +27,10 @@ bool InTree(const BView* root, const BView* view) {
     return false;
 }
 
-bool Selectable(const BMenuItem* item) { return item && !item->IsSeparator() && item->IsEnabled(); }
-}  // namespace
+bool Selectable(const BMenuItem* item) {
+    return item && !item->IsSeparator() && item->IsEnabled();
+}
+} // namespace
 
 BMenuBar::BMenuBar(BRect frame, const char* name, uint32 resizingMode, menu_layout layout,
                    bool resizeToFit)
@@ -50,7 +52,8 @@ void BMenuBar::AttachedToWindow() {
         GetPreferredSize(&w, &h);
         ResizeTo(std::max(Frame().Width(), Window()->Bounds().Width() - Frame().left), h);
     }
-    for (BMenuItem* item : fItems) RegisterTree(item);
+    for (BMenuItem* item : fItems)
+        RegisterTree(item);
 }
 
 void BMenuBar::DetachedFromWindow() {
@@ -63,7 +66,8 @@ void BMenuBar::LayoutItems() {
     float x = 2;
     float bottom = Bounds().Height();
     for (BMenuItem* item : fItems) {
-        float w = item->IsSeparator() ? 6 : std::ceil(StringWidth(item->Label())) + 2 * kTitlePadding;
+        float w =
+            item->IsSeparator() ? 6 : std::ceil(StringWidth(item->Label())) + 2 * kTitlePadding;
         item->fFrame = BRect(x, 1, x + w - 1, bottom - 2);
         x += w;
     }
@@ -85,7 +89,8 @@ void BMenuBar::Draw(BRect) {
     BeginLineArray(3);
     AddLine(b.LeftTop(), b.RightTop(), ControlLook::Tint(base, 0.8f));
     AddLine(b.LeftBottom(), b.RightBottom(), ControlLook::Tint(base, -0.55f));
-    AddLine(b.LeftBottom() - BPoint(0, 1), b.RightBottom() - BPoint(0, 1), ControlLook::Tint(base, -0.25f));
+    AddLine(b.LeftBottom() - BPoint(0, 1), b.RightBottom() - BPoint(0, 1),
+            ControlLook::Tint(base, -0.25f));
     EndLineArray();
     int32 high = Highlighted();
     for (size_t i = 0; i < fItems.size(); i++) {
@@ -99,8 +104,8 @@ void BMenuBar::Draw(BRect) {
         SetHighColor(!item->IsEnabled() ? ControlLook::kDisabledText
                      : lit              ? ControlLook::kSelectedText
                                         : ControlLook::kText);
-        DrawString(item->Label(), BPoint(item->fFrame.left + kTitlePadding,
-                                         ControlLook::Baseline(this, b)));
+        DrawString(item->Label(),
+                   BPoint(item->fFrame.left + kTitlePadding, ControlLook::Baseline(this, b)));
     }
 }
 
@@ -111,8 +116,12 @@ static uint32 ButtonsNow(BView* view) {
     return current ? uint32(current->GetInt32("buttons", 0)) : 0;
 }
 
-void BMenuBar::MouseDown(BPoint where) { TrackMouse(B_MOUSE_DOWN, ConvertToScreen(where), ButtonsNow(this)); }
-void BMenuBar::MouseUp(BPoint where) { TrackMouse(B_MOUSE_UP, ConvertToScreen(where), 0); }
+void BMenuBar::MouseDown(BPoint where) {
+    TrackMouse(B_MOUSE_DOWN, ConvertToScreen(where), ButtonsNow(this));
+}
+void BMenuBar::MouseUp(BPoint where) {
+    TrackMouse(B_MOUSE_UP, ConvertToScreen(where), 0);
+}
 void BMenuBar::MouseMoved(BPoint where, uint32, const BMessage*) {
     TrackMouse(B_MOUSE_MOVED, ConvertToScreen(where), ButtonsNow(this));
 }
@@ -132,33 +141,33 @@ void BMenuBar::WindowActivated(bool active) {
 
 void BMenuBar::MessageReceived(BMessage* message) {
     switch (message->what) {
-        case BPrivate::kMenuMouse: {
-            BPoint screen;
-            message->FindPoint("screen", &screen);
-            TrackMouse(uint32(message->GetInt32("what", 0)), screen,
-                       uint32(message->GetInt32("buttons", 0)));
-            return;
-        }
-        case BPrivate::kMenuKey:
-            HandleKey(message->GetString("bytes", ""));
-            return;
-        case BPrivate::kMenuShortcut: {
-            void* pointer = nullptr;
-            message->FindPointer("item", &pointer);
-            auto* item = static_cast<BMenuItem*>(pointer);
-            if (Contains(item) && Selectable(item) && !item->Submenu()) Choose(item);
-            return;
-        }
-        case kCheckActive: {
-            fActivationCheck.reset();
-            bool popupActive = false;
-            for (size_t i = 1; i < fOpen.size(); i++)
-                popupActive |= static_cast<BPrivate::MenuWindow*>(fOpen[i].window)->IsPopupActive();
-            if (!popupActive && Window() && !Window()->IsActive()) CloseMenus();
-            return;
-        }
-        default:
-            BMenu::MessageReceived(message);
+    case BPrivate::kMenuMouse: {
+        BPoint screen;
+        message->FindPoint("screen", &screen);
+        TrackMouse(uint32(message->GetInt32("what", 0)), screen,
+                   uint32(message->GetInt32("buttons", 0)));
+        return;
+    }
+    case BPrivate::kMenuKey:
+        HandleKey(message->GetString("bytes", ""));
+        return;
+    case BPrivate::kMenuShortcut: {
+        void* pointer = nullptr;
+        message->FindPointer("item", &pointer);
+        auto* item = static_cast<BMenuItem*>(pointer);
+        if (Contains(item) && Selectable(item) && !item->Submenu()) Choose(item);
+        return;
+    }
+    case kCheckActive: {
+        fActivationCheck.reset();
+        bool popupActive = false;
+        for (size_t i = 1; i < fOpen.size(); i++)
+            popupActive |= static_cast<BPrivate::MenuWindow*>(fOpen[i].window)->IsPopupActive();
+        if (!popupActive && Window() && !Window()->IsActive()) CloseMenus();
+        return;
+    }
+    default:
+        BMenu::MessageReceived(message);
     }
 }
 
@@ -198,50 +207,50 @@ void BMenuBar::TrackMouse(uint32 what, BPoint screen, uint32 buttons) {
     int32 level = -1, index = -1;
     bool inMenu = MenuAt(screen, &level, &index);
     switch (what) {
-        case B_MOUSE_DOWN:
-            if (title >= 0) {
-                if (!fOpen.empty() && title == Highlighted()) {
-                    CloseMenus();
-                    return;
-                }
-                OpenTitle(title);
-                fOpenedByPress = true;
-                fVisitedMenu = false;
-            } else if (fOpen.empty()) {
-                return;
-            } else if (inMenu) {
-                fOpenedByPress = false;
-                Highlight(level, index);
-            } else {
+    case B_MOUSE_DOWN:
+        if (title >= 0) {
+            if (!fOpen.empty() && title == Highlighted()) {
                 CloseMenus();
-            }
-            return;
-        case B_MOUSE_MOVED:
-            if (fOpen.empty()) return;
-            if (title >= 0 && title != Highlighted()) {
-                OpenTitle(title);
-            } else if (inMenu) {
-                fVisitedMenu = true;
-                Highlight(level, index);
-            }
-            return;
-        case B_MOUSE_UP: {
-            if (fOpen.empty()) return;
-            bool opened = fOpenedByPress, visited = fVisitedMenu;
-            fOpenedByPress = fVisitedMenu = false;
-            if (inMenu) {
-                BMenuItem* item = fOpen[size_t(level)].menu->ItemAt(index);
-                if (Selectable(item) && !item->Submenu()) Choose(item);
                 return;
             }
-            if (title >= 0) {
-                BMenuItem* item = ItemAt(title);
-                if (!item->Submenu()) Choose(item);  // a command right on the bar
-                return;
-            }
-            if (opened && visited) CloseMenus();  // dragged out of the menus and let go
+            OpenTitle(title);
+            fOpenedByPress = true;
+            fVisitedMenu = false;
+        } else if (fOpen.empty()) {
+            return;
+        } else if (inMenu) {
+            fOpenedByPress = false;
+            Highlight(level, index);
+        } else {
+            CloseMenus();
+        }
+        return;
+    case B_MOUSE_MOVED:
+        if (fOpen.empty()) return;
+        if (title >= 0 && title != Highlighted()) {
+            OpenTitle(title);
+        } else if (inMenu) {
+            fVisitedMenu = true;
+            Highlight(level, index);
+        }
+        return;
+    case B_MOUSE_UP: {
+        if (fOpen.empty()) return;
+        bool opened = fOpenedByPress, visited = fVisitedMenu;
+        fOpenedByPress = fVisitedMenu = false;
+        if (inMenu) {
+            BMenuItem* item = fOpen[size_t(level)].menu->ItemAt(index);
+            if (Selectable(item) && !item->Submenu()) Choose(item);
             return;
         }
+        if (title >= 0) {
+            BMenuItem* item = ItemAt(title);
+            if (!item->Submenu()) Choose(item); // a command right on the bar
+            return;
+        }
+        if (opened && visited) CloseMenus(); // dragged out of the menus and let go
+        return;
+    }
     }
 }
 
@@ -261,39 +270,42 @@ void BMenuBar::HandleKey(const char* bytes) {
     BMenu* menu = fOpen[size_t(deepest)].menu;
     BMenuItem* lit = deepest > 0 ? menu->ItemAt(menu->Highlighted()) : nullptr;
     switch (bytes[0]) {
-        case B_ESCAPE: CloseMenus(); break;
-        case B_DOWN_ARROW:
-            if (deepest > 0) MoveHighlight(deepest, 1);
-            break;
-        case B_UP_ARROW:
-            if (deepest > 0) MoveHighlight(deepest, -1);
-            break;
-        case B_RIGHT_ARROW:
-            if (lit && lit->Submenu() && Selectable(lit)) {
+    case B_ESCAPE:
+        CloseMenus();
+        break;
+    case B_DOWN_ARROW:
+        if (deepest > 0) MoveHighlight(deepest, 1);
+        break;
+    case B_UP_ARROW:
+        if (deepest > 0) MoveHighlight(deepest, -1);
+        break;
+    case B_RIGHT_ARROW:
+        if (lit && lit->Submenu() && Selectable(lit)) {
+            OpenSubmenu(deepest, menu->Highlighted());
+            MoveHighlight(deepest + 1, 1);
+        } else {
+            stepTitle(1);
+        }
+        break;
+    case B_LEFT_ARROW:
+        if (deepest > 1)
+            CloseFrom(size_t(deepest));
+        else
+            stepTitle(-1);
+        break;
+    case B_RETURN:
+    case B_SPACE:
+        if (lit && Selectable(lit)) {
+            if (lit->Submenu()) {
                 OpenSubmenu(deepest, menu->Highlighted());
                 MoveHighlight(deepest + 1, 1);
             } else {
-                stepTitle(1);
+                Choose(lit);
             }
-            break;
-        case B_LEFT_ARROW:
-            if (deepest > 1)
-                CloseFrom(size_t(deepest));
-            else
-                stepTitle(-1);
-            break;
-        case B_RETURN:
-        case B_SPACE:
-            if (lit && Selectable(lit)) {
-                if (lit->Submenu()) {
-                    OpenSubmenu(deepest, menu->Highlighted());
-                    MoveHighlight(deepest + 1, 1);
-                } else {
-                    Choose(lit);
-                }
-            }
-            break;
-        default: break;
+        }
+        break;
+    default:
+        break;
     }
 }
 
@@ -366,13 +378,15 @@ void BMenuBar::OpenSubmenu(int32 level, int32 index) {
     const Level parent = fOpen[size_t(level)];
     BMenuItem* item = parent.menu->ItemAt(index);
     if (!item || !item->Submenu()) return;
-    if (size_t(level) + 1 < fOpen.size() && fOpen[size_t(level) + 1].menu == item->Submenu()) return;
+    if (size_t(level) + 1 < fOpen.size() && fOpen[size_t(level) + 1].menu == item->Submenu())
+        return;
     CloseFrom(size_t(level) + 1);
     BMenu* menu = item->Submenu();
     float w, h;
     menu->GetPreferredSize(&w, &h);
     BRect row = item->Frame().OffsetByCopy(parent.screen.left, parent.screen.top);
-    BRect frame = PlacePopup(BPoint(parent.screen.right + 1, row.top - 2), w, h, parent.screen.left);
+    BRect frame =
+        PlacePopup(BPoint(parent.screen.right + 1, row.top - 2), w, h, parent.screen.left);
     menu->fHighlight.store(-1);
     BWindow* window = ShowPopup(menu, frame);
     {
@@ -406,7 +420,9 @@ void BMenuBar::CloseFrom(size_t level) {
     }
 }
 
-void BMenuBar::CloseMenus() { CloseFrom(0); }
+void BMenuBar::CloseMenus() {
+    CloseFrom(0);
+}
 
 void BMenuBar::Highlight(int32 level, int32 index) {
     if (level < 1 || level >= int32(fOpen.size())) return;
@@ -472,13 +488,15 @@ void BMenuBar::UnregisterShortcut(BMenuItem* item) {
 void BMenuBar::RegisterTree(BMenuItem* item) {
     RegisterShortcut(item);
     if (BMenu* sub = item->Submenu())
-        for (BMenuItem* child : sub->fItems) RegisterTree(child);
+        for (BMenuItem* child : sub->fItems)
+            RegisterTree(child);
 }
 
 void BMenuBar::UnregisterTree(BMenuItem* item) {
     UnregisterShortcut(item);
     if (BMenu* sub = item->Submenu())
-        for (BMenuItem* child : sub->fItems) UnregisterTree(child);
+        for (BMenuItem* child : sub->fItems)
+            UnregisterTree(child);
 }
 
 bool BMenuBar::Contains(const BMenuItem* item) const {

@@ -60,7 +60,7 @@ private:
     struct Level {
         BMenu* menu;
         BWindow* window;
-        BRect screen;  // the pop-up's frame on screen
+        BRect screen; // the pop-up's frame on screen
     };
 
     void HandleKey(const char* bytes);
@@ -82,8 +82,8 @@ private:
 
     bool fResizeToFit;
     std::vector<Level> fOpen;
-    bool fOpenedByPress = false;  // the press under way opened the current menu
-    bool fVisitedMenu = false;    // the pointer went into a pop-up during that press
+    bool fOpenedByPress = false; // the press under way opened the current menu
+    bool fVisitedMenu = false;   // the pointer went into a pop-up during that press
     BView* fCatcher = nullptr;
     BView* fPreviousFocus = nullptr;
     std::unique_ptr<BMessageRunner> fActivationCheck;

@@ -19,8 +19,14 @@ void MenuCatcher::Pass(uint32 what, BPoint where) {
     fBar->TrackMouse(what, ConvertToScreen(where), buttons);
 }
 
-void MenuCatcher::MouseDown(BPoint where) { Pass(B_MOUSE_DOWN, where); }
-void MenuCatcher::MouseMoved(BPoint where, uint32, const BMessage*) { Pass(B_MOUSE_MOVED, where); }
-void MenuCatcher::MouseUp(BPoint where) { Pass(B_MOUSE_UP, where); }
+void MenuCatcher::MouseDown(BPoint where) {
+    Pass(B_MOUSE_DOWN, where);
+}
+void MenuCatcher::MouseMoved(BPoint where, uint32, const BMessage*) {
+    Pass(B_MOUSE_MOVED, where);
+}
+void MenuCatcher::MouseUp(BPoint where) {
+    Pass(B_MOUSE_UP, where);
+}
 
-}  // namespace BPrivate
+} // namespace BPrivate

@@ -24,4 +24,4 @@ private:
     BMenuBar* fBar;
 };
 
-}  // namespace BPrivate
+} // namespace BPrivate

@@ -10,7 +10,8 @@
 #include "kernel/OS.h"
 
 BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32 modifiers)
-    : fLabel(label ? label : ""), fShortcut(shortcut), fModifiers(modifiers & ~uint32(B_COMMAND_KEY)) {
+    : fLabel(label ? label : ""), fShortcut(shortcut),
+      fModifiers(modifiers & ~uint32(B_COMMAND_KEY)) {
     SetMessage(message);
 }
 
@@ -22,7 +23,9 @@ BMenuItem::BMenuItem(BMenu* submenu, BMessage* message) : fSubmenu(submenu) {
     }
 }
 
-BMenuItem::~BMenuItem() { delete fSubmenu; }
+BMenuItem::~BMenuItem() {
+    delete fSubmenu;
+}
 
 void BMenuItem::SetLabel(const char* label) {
     fLabel = label ? label : "";

@@ -37,7 +37,7 @@ public:
 
     BMenu* Submenu() const { return fSubmenu; }
     BMenu* Menu() const { return fMenu; }
-    BRect Frame() const { return fFrame; }  // in the menu's coordinates once laid out
+    BRect Frame() const { return fFrame; } // in the menu's coordinates once laid out
     virtual bool IsSeparator() const { return false; }
 
     // Sends a copy with "when" (int64), "source" (pointer) and "index" (int32) added.

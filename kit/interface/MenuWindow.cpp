@@ -7,4 +7,4 @@ MenuWindow::MenuWindow(BRect frame)
               B_NOT_MOVABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_RESIZABLE |
                   B_NOT_MINIMIZABLE | B_AVOID_FOCUS | B_WILL_ACCEPT_FIRST_CLICK) {}
 
-}  // namespace BPrivate
+} // namespace BPrivate

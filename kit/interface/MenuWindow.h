@@ -21,4 +21,4 @@ private:
     std::atomic<bool> fActive{false};
 };
 
-}  // namespace BPrivate
+} // namespace BPrivate

@@ -28,4 +28,4 @@ private:
     bool fHeld = false, fInside = false;
 };
 
-}  // namespace BPrivate
+} // namespace BPrivate

@@ -13,8 +13,8 @@ using BPrivate::ScrollBarModel;
 namespace {
 constexpr uint32 kRepeat = '_SBR';
 constexpr bigtime_t kRepeatInterval = 50000;
-constexpr int32 kRepeatDelayTicks = 6;  // the first repeat after 300 ms
-}  // namespace
+constexpr int32 kRepeatDelayTicks = 6; // the first repeat after 300 ms
+} // namespace
 
 BScrollBar::BScrollBar(BRect frame, const char* name, BView* target, float min, float max,
                        orientation direction)
@@ -22,9 +22,7 @@ BScrollBar::BScrollBar(BRect frame, const char* name, BView* target, float min, 
             direction == B_VERTICAL ? B_FOLLOW_TOP_BOTTOM | B_FOLLOW_RIGHT
                                     : B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM,
             B_WILL_DRAW | B_FRAME_EVENTS),
-      fModel(min, max),
-      fTarget(target),
-      fOrientation(direction) {
+      fModel(min, max), fTarget(target), fOrientation(direction) {
     SetViewColor(ControlLook::kPanel);
 }
 
@@ -71,7 +69,8 @@ void BScrollBar::Draw(BRect) {
     ScrollBarModel::Part held = fModel.PressedPart();
     BRect arrows[2] = {first, last};
     for (int i = 0; i < 2; i++) {
-        bool pressed = held == (i == 0 ? ScrollBarModel::kDecrementArrow : ScrollBarModel::kIncrementArrow);
+        bool pressed =
+            held == (i == 0 ? ScrollBarModel::kDecrementArrow : ScrollBarModel::kIncrementArrow);
         ControlLook::Button(this, arrows[i], base, pressed, movable, false);
         int dir = horizontal ? (i == 0 ? 0 : 1) : (i == 0 ? 2 : 3);
         ControlLook::Arrow(this, arrows[i].InsetByCopy(2, 2), dir, arrowColor);
@@ -87,7 +86,8 @@ void BScrollBar::Draw(BRect) {
     FillRect(knob);
     ControlLook::RaisedBevel(this, knob, face);
     // Grip lines in the middle of a knob long enough for them.
-    float mid = horizontal ? std::floor((knob.left + knob.right) / 2) : std::floor((knob.top + knob.bottom) / 2);
+    float mid = horizontal ? std::floor((knob.left + knob.right) / 2)
+                           : std::floor((knob.top + knob.bottom) / 2);
     if ((horizontal ? knob.Width() : knob.Height()) > 12) {
         rgb_color dark = ControlLook::Tint(face, -0.4f);
         BeginLineArray(3);
@@ -116,7 +116,9 @@ void BScrollBar::ValueChanged(float newValue) {
         fTarget->ScrollTo(BPoint(tb.left, newValue));
 }
 
-void BScrollBar::SetValue(float value) { Report(fModel.SetValue(value)); }
+void BScrollBar::SetValue(float value) {
+    Report(fModel.SetValue(value));
+}
 
 void BScrollBar::SetRange(float min, float max) {
     bool changed = fModel.SetRange(min, max);
@@ -134,7 +136,9 @@ void BScrollBar::SetProportion(float proportion) {
     Invalidate();
 }
 
-void BScrollBar::SetSteps(float smallStep, float largeStep) { fModel.SetSteps(smallStep, largeStep); }
+void BScrollBar::SetSteps(float smallStep, float largeStep) {
+    fModel.SetSteps(smallStep, largeStep);
+}
 
 void BScrollBar::GetSteps(float* smallStep, float* largeStep) const {
     if (smallStep) *smallStep = fModel.SmallStep();
@@ -167,7 +171,7 @@ void BScrollBar::MouseUp(BPoint where) {
 
 void BScrollBar::StopRepeat() {
     fRepeat.reset();
-    fModel.Press(-1);  // forget the pressed part
+    fModel.Press(-1); // forget the pressed part
     fModel.Release();
 }
 
@@ -179,4 +183,6 @@ void BScrollBar::MessageReceived(BMessage* message) {
     Report(fModel.Repeat());
 }
 
-void BScrollBar::DetachedFromWindow() { StopRepeat(); }
+void BScrollBar::DetachedFromWindow() {
+    StopRepeat();
+}

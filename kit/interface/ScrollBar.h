@@ -39,11 +39,11 @@ public:
     // Called after every change of the value; scrolls the target.
     virtual void ValueChanged(float newValue);
 
-    void SetValue(float value);  // clamped into the range
+    void SetValue(float value); // clamped into the range
     float Value() const { return fModel.Value(); }
     void SetRange(float min, float max);
     void GetRange(float* min, float* max) const;
-    void SetProportion(float proportion);  // the visible fraction, 0 .. 1
+    void SetProportion(float proportion); // the visible fraction, 0 .. 1
     float Proportion() const { return fModel.Proportion(); }
     void SetSteps(float smallStep, float largeStep);
     void GetSteps(float* smallStep, float* largeStep) const;

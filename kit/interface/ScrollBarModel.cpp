@@ -82,12 +82,17 @@ bool ScrollBarModel::Press(float along) {
 
 bool ScrollBarModel::Repeat() {
     switch (fPressed) {
-        case kDecrementArrow: return SetValue(fValue - fSmall);
-        case kIncrementArrow: return SetValue(fValue + fSmall);
-        // Paging stops once the knob reaches the pointer.
-        case kPageDecrement: return fPressAlong < KnobStart() && SetValue(fValue - fLarge);
-        case kPageIncrement: return fPressAlong > KnobEnd() && SetValue(fValue + fLarge);
-        default: return false;
+    case kDecrementArrow:
+        return SetValue(fValue - fSmall);
+    case kIncrementArrow:
+        return SetValue(fValue + fSmall);
+    // Paging stops once the knob reaches the pointer.
+    case kPageDecrement:
+        return fPressAlong < KnobStart() && SetValue(fValue - fLarge);
+    case kPageIncrement:
+        return fPressAlong > KnobEnd() && SetValue(fValue + fLarge);
+    default:
+        return false;
     }
 }
 
@@ -99,4 +104,4 @@ bool ScrollBarModel::DragTo(float along) {
     return SetValue(fMin + fraction * (fMax - fMin));
 }
 
-}  // namespace BPrivate
+} // namespace BPrivate

@@ -26,7 +26,7 @@ public:
     float Maximum() const { return fMax; }
     bool CanMove() const { return fMax > fMin; }
 
-    void SetProportion(float proportion);  // clamped to 0 .. 1
+    void SetProportion(float proportion); // clamped to 0 .. 1
     float Proportion() const { return fProportion; }
     void SetSteps(float small, float large);
     float SmallStep() const { return fSmall; }
@@ -60,7 +60,7 @@ private:
     Part fPressed = kNone;
     float fPressAlong = 0;
     bool fDragging = false;
-    float fGrab = 0;  // pointer offset from the knob start during a drag
+    float fGrab = 0; // pointer offset from the knob start during a drag
 };
 
-}  // namespace BPrivate
+} // namespace BPrivate

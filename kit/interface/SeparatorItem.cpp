@@ -1,5 +1,7 @@
 #include "interface/SeparatorItem.h"
 
-BSeparatorItem::BSeparatorItem() : BMenuItem("", nullptr) { SetEnabled(false); }
+BSeparatorItem::BSeparatorItem() : BMenuItem("", nullptr) {
+    SetEnabled(false);
+}
 
 BSeparatorItem::~BSeparatorItem() = default;

@@ -12,15 +12,13 @@ constexpr float kThumbWidth = 11;
 constexpr float kThumbHeight = 12;
 constexpr float kBarHeight = 6;
 constexpr float kHashLength = 2;
-}  // namespace
+} // namespace
 
 BSlider::BSlider(BRect frame, const char* name, const char* label, BMessage* message,
                  int32 minValue, int32 maxValue, thumb_style thumbType, uint32 resizingMode,
                  uint32 flags)
-    : BControl(frame, name, label, message, resizingMode, flags),
-      fModel(minValue, maxValue),
-      fStyle(thumbType),
-      fBarColor(make_color(192, 192, 192)),
+    : BControl(frame, name, label, message, resizingMode, flags), fModel(minValue, maxValue),
+      fStyle(thumbType), fBarColor(make_color(192, 192, 192)),
       fFillColor(make_color(192, 192, 192)) {
     SetValueNoUpdate(fModel.Value());
     UpdateBar();
@@ -28,7 +26,9 @@ BSlider::BSlider(BRect frame, const char* name, const char* label, BMessage* mes
 
 BSlider::~BSlider() = default;
 
-float BSlider::LabelHeight() const { return ControlLook::LineHeight(this); }
+float BSlider::LabelHeight() const {
+    return ControlLook::LineHeight(this);
+}
 
 // Rows from the top: the label, the thumb (the bar in its upper part, the hash marks
 // under the bar), the limit labels in a smaller font.
@@ -144,13 +144,18 @@ void BSlider::Draw(BRect) {
     }
 }
 
-void BSlider::Changed() {
-    SetValueNoUpdate(fModel.Value());
+void BSlider::InvalidateContent() {
     Invalidate(BRect(0, 0, Bounds().Width(), ContentHeight() - 1));
 }
 
+void BSlider::Changed() {
+    SetValueNoUpdate(fModel.Value());
+    InvalidateContent();
+}
+
 void BSlider::MouseDown(BPoint where) {
-    if (!IsEnabled()) return;
+    // Below its rows the frame belongs to whatever lies there; a press there is not ours.
+    if (!IsEnabled() || where.y >= ContentHeight()) return;
     MakeFocus(true);
     UpdateBar();
     if (fModel.BeginDrag(where.x)) Changed();
@@ -167,17 +172,27 @@ void BSlider::MouseUp(BPoint where) {
 }
 
 void BSlider::KeyDown(const char* bytes, int32 numBytes) {
-    if (!IsEnabled() || numBytes != 1 || fModel.IsDragging()) return BControl::KeyDown(bytes, numBytes);
+    if (!IsEnabled() || numBytes != 1 || fModel.IsDragging())
+        return BControl::KeyDown(bytes, numBytes);
     int32 step = fKeyStep > 0 ? fKeyStep : fModel.KeyStep();
     int64 v = fModel.Value();
     switch (bytes[0]) {
-        case B_LEFT_ARROW:
-        case B_DOWN_ARROW: v -= step; break;
-        case B_RIGHT_ARROW:
-        case B_UP_ARROW: v += step; break;
-        case B_HOME: v = fModel.Minimum(); break;
-        case B_END: v = fModel.Maximum(); break;
-        default: return BControl::KeyDown(bytes, numBytes);
+    case B_LEFT_ARROW:
+    case B_DOWN_ARROW:
+        v -= step;
+        break;
+    case B_RIGHT_ARROW:
+    case B_UP_ARROW:
+        v += step;
+        break;
+    case B_HOME:
+        v = fModel.Minimum();
+        break;
+    case B_END:
+        v = fModel.Maximum();
+        break;
+    default:
+        return BControl::KeyDown(bytes, numBytes);
     }
     v = std::clamp<int64>(v, fModel.Minimum(), fModel.Maximum());
     if (fModel.SetValue(int32(v))) {
@@ -188,7 +203,7 @@ void BSlider::KeyDown(const char* bytes, int32 numBytes) {
 
 void BSlider::FrameResized(float, float) {
     UpdateBar();
-    Invalidate();
+    InvalidateContent();
 }
 
 void BSlider::SetValue(int32 value) {
@@ -212,13 +227,13 @@ void BSlider::SetPosition(float position) {
 
 void BSlider::SetBarColor(rgb_color color) {
     fBarColor = color;
-    Invalidate(BRect(0, 0, Bounds().Width(), ContentHeight() - 1));
+    InvalidateContent();
 }
 
 void BSlider::UseFillColor(bool useFill, const rgb_color* fill) {
     fUseFill = useFill;
     if (fill) fFillColor = *fill;
-    Invalidate(BRect(0, 0, Bounds().Width(), ContentHeight() - 1));
+    InvalidateContent();
 }
 
 bool BSlider::FillColor(rgb_color* fill) const {
@@ -228,16 +243,16 @@ bool BSlider::FillColor(rgb_color* fill) const {
 
 void BSlider::SetHashMarks(hash_mark_location where) {
     fHashes = where;
-    Invalidate();
+    InvalidateContent();
 }
 
 void BSlider::SetHashMarkCount(int32 count) {
     fHashCount = std::clamp(count, 0, 1000);
-    Invalidate();
+    InvalidateContent();
 }
 
 void BSlider::SetLimitLabels(const char* minLabel, const char* maxLabel) {
     fMinLabel = minLabel ? minLabel : "";
     fMaxLabel = maxLabel ? maxLabel : "";
-    Invalidate();
+    Invalidate(); // the rows may have grown
 }

@@ -42,10 +42,10 @@ public:
     void KeyDown(const char* bytes, int32 numBytes) override;
     void FrameResized(float width, float height) override;
 
-    void SetValue(int32 value) override;  // clamped into the limits
+    void SetValue(int32 value) override; // clamped into the limits
     void SetLimits(int32 minimum, int32 maximum);
     void GetLimits(int32* minimum, int32* maximum) const;
-    void SetPosition(float position);  // 0 .. 1, clamped
+    void SetPosition(float position); // 0 .. 1, clamped
     float Position() const { return fModel.Position(); }
     void SetKeyIncrementValue(int32 step) { fKeyStep = step; }
 
@@ -57,7 +57,7 @@ public:
     hash_mark_location HashMarks() const { return fHashes; }
     void SetHashMarkCount(int32 count);
     int32 HashMarkCount() const { return fHashCount; }
-    void SetLimitLabels(const char* minLabel, const char* maxLabel);  // copied; null: none
+    void SetLimitLabels(const char* minLabel, const char* maxLabel); // copied; null: none
     const char* MinLimitLabel() const { return fMinLabel.c_str(); }
     const char* MaxLimitLabel() const { return fMaxLabel.c_str(); }
     thumb_style Style() const { return fStyle; }
@@ -65,12 +65,13 @@ public:
     // Geometry in view coordinates, for drawing and for tests.
     BRect BarFrame() const;
     BRect ThumbFrame() const;
-    float HashMarkX(int32 index) const;  // the x of hash mark index (0 .. count − 1)
+    float HashMarkX(int32 index) const; // the x of hash mark index (0 .. count − 1)
     float ContentHeight() const;
 
 private:
     void UpdateBar();
-    void Changed();  // the model's value moved: store it and redraw
+    void Changed();           // the model's value moved: store it and redraw
+    void InvalidateContent(); // the rows the slider draws
     float LabelHeight() const;
     float LimitLabelHeight() const;
 
@@ -82,5 +83,5 @@ private:
     hash_mark_location fHashes = B_HASH_MARKS_NONE;
     int32 fHashCount = 0;
     std::string fMinLabel, fMaxLabel;
-    int32 fKeyStep = 0;  // 0: a hundredth of the range
+    int32 fKeyStep = 0; // 0: a hundredth of the range
 };

@@ -40,7 +40,9 @@ void SliderModel::SetBar(float barLeft, float barRight) {
     fBarRight = std::max(barLeft, barRight);
 }
 
-float SliderModel::ThumbCenter() const { return fBarLeft + Position() * (fBarRight - fBarLeft); }
+float SliderModel::ThumbCenter() const {
+    return fBarLeft + Position() * (fBarRight - fBarLeft);
+}
 
 int32 SliderModel::ValueAt(float x) const {
     float width = fBarRight - fBarLeft;
@@ -55,7 +57,9 @@ bool SliderModel::BeginDrag(float x) {
     return SetValue(ValueAt(x));
 }
 
-bool SliderModel::DragTo(float x) { return fDragging && SetValue(ValueAt(x)); }
+bool SliderModel::DragTo(float x) {
+    return fDragging && SetValue(ValueAt(x));
+}
 
 bool SliderModel::EndDrag() {
     if (!fDragging) return false;
@@ -68,4 +72,4 @@ int32 SliderModel::KeyStep() const {
     return int32(std::max<int64>(1, span / 100));
 }
 
-}  // namespace BPrivate
+} // namespace BPrivate

@@ -47,4 +47,4 @@ private:
     int32 fValueAtPress = 0;
 };
 
-}  // namespace BPrivate
+} // namespace BPrivate

@@ -26,7 +26,7 @@ void BStringView::Draw(BRect) {
     GetFontHeight(&fh);
     // Text sits at the top so a view taller than a line keeps it where the label belongs.
     float y = r.top + std::ceil(fh.ascent);
-    DrawString(fText.c_str(), BPoint(x, y));  // in the high colour, black unless set
+    DrawString(fText.c_str(), BPoint(x, y)); // in the high colour, black unless set
 }
 
 void BStringView::SetText(const char* text) {

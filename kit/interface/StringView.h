@@ -15,7 +15,7 @@ public:
                 uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP, uint32 flags = B_WILL_DRAW);
     ~BStringView() override;
 
-    void AttachedToWindow() override;  // takes the parent's colours
+    void AttachedToWindow() override; // takes the parent's colours
     void Draw(BRect updateRect) override;
 
     void SetText(const char* text);

@@ -7,19 +7,31 @@ namespace BPrivate {
 
 namespace {
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // Length of the valid UTF-8 character at s (n bytes available), or 0 when it is broken.
 int32 CharLength(const unsigned char* s, size_t n) {
-    int32 len = s[0] < 0x80 ? 1 : (s[0] >> 5) == 0x6 ? 2 : (s[0] >> 4) == 0xE ? 3 : (s[0] >> 3) == 0x1E ? 4 : 0;
+    int32 len = s[0] < 0x80           ? 1
+                : (s[0] >> 5) == 0x6  ? 2
+                : (s[0] >> 4) == 0xE  ? 3
+                : (s[0] >> 3) == 0x1E ? 4
+                                      : 0;
     if (len == 0 || size_t(len) > n) return 0;
     for (int32 i = 1; i < len; i++)
         if (!IsContinuation(s[i])) return 0;
-    if (len == 2 && s[0] < 0xC2) return 0;  // overlong
+    // Overlong forms, UTF-16 surrogates and code points past U+10FFFF are no characters.
+    if (len == 2 && s[0] < 0xC2) return 0;
+    if (len == 3 && s[0] == 0xE0 && s[1] < 0xA0) return 0;
+    if (len == 3 && s[0] == 0xED && s[1] >= 0xA0) return 0;
+    if (len == 4 &&
+        (s[0] > 0xF4 || (s[0] == 0xF0 && s[1] < 0x90) || (s[0] == 0xF4 && s[1] >= 0x90)))
+        return 0;
     return len;
 }
 
-}  // namespace
+} // namespace
 
 void TextBuffer::SetText(const char* text) {
     fText.clear();
@@ -83,8 +95,12 @@ void TextBuffer::Right(bool extend) {
     SetCaret(NextBoundary(fCaret), extend);
 }
 
-void TextBuffer::Home(bool extend) { SetCaret(0, extend); }
-void TextBuffer::End(bool extend) { SetCaret(int32(fText.size()), extend); }
+void TextBuffer::Home(bool extend) {
+    SetCaret(0, extend);
+}
+void TextBuffer::End(bool extend) {
+    SetCaret(int32(fText.size()), extend);
+}
 
 void TextBuffer::SelectAll() {
     fAnchor = 0;
@@ -109,14 +125,17 @@ int32 TextBuffer::Snap(int32 offset) const {
     return offset;
 }
 
-int32 TextBuffer::PreviousBoundary(int32 offset) const { return offset <= 0 ? 0 : Snap(offset - 1); }
+int32 TextBuffer::PreviousBoundary(int32 offset) const {
+    return offset <= 0 ? 0 : Snap(offset - 1);
+}
 
 int32 TextBuffer::NextBoundary(int32 offset) const {
     int32 size = int32(fText.size());
     if (offset >= size) return size;
     offset++;
-    while (offset < size && IsContinuation(static_cast<unsigned char>(fText[size_t(offset)]))) offset++;
+    while (offset < size && IsContinuation(static_cast<unsigned char>(fText[size_t(offset)])))
+        offset++;
     return offset;
 }
 
-}  // namespace BPrivate
+} // namespace BPrivate

@@ -15,7 +15,7 @@ class TextBuffer {
 public:
     explicit TextBuffer(int32 maxBytes = 255) : fMax(maxBytes) {}
 
-    void SetText(const char* text);  // caret at the end, nothing selected
+    void SetText(const char* text); // caret at the end, nothing selected
     const std::string& Text() const { return fText; }
 
     // Inserts what it can of utf8 (whole, valid, printable characters within the limit).
@@ -28,7 +28,7 @@ public:
     void Home(bool extend);
     void End(bool extend);
     void SelectAll();
-    void Select(int32 from, int32 to);  // snapped to character boundaries
+    void Select(int32 from, int32 to); // snapped to character boundaries
     void SetCaret(int32 offset, bool extend);
 
     int32 Caret() const { return fCaret; }
@@ -49,4 +49,4 @@ private:
     int32 fMax;
 };
 
-}  // namespace BPrivate
+} // namespace BPrivate

@@ -128,7 +128,9 @@ void BTextControl::MouseMoved(BPoint where, uint32, const BMessage*) {
     Invalidate();
 }
 
-void BTextControl::MouseUp(BPoint) { fSelecting = false; }
+void BTextControl::MouseUp(BPoint) {
+    fSelecting = false;
+}
 
 void BTextControl::KeyDown(const char* bytes, int32 numBytes) {
     if (!IsEnabled() || numBytes <= 0) return;
@@ -142,23 +144,36 @@ void BTextControl::KeyDown(const char* bytes, int32 numBytes) {
     }
     if (numBytes == 1) {
         switch (bytes[0]) {
-            case B_BACKSPACE: fBuffer.Backspace(); break;
-            case B_DELETE: fBuffer.Delete(); break;
-            case B_LEFT_ARROW: fBuffer.Left(shift); break;
-            case B_RIGHT_ARROW: fBuffer.Right(shift); break;
-            case B_HOME:
-            case B_UP_ARROW: fBuffer.Home(shift); break;
-            case B_END:
-            case B_DOWN_ARROW: fBuffer.End(shift); break;
-            case B_RETURN:
-                Invoke();
-                return;
-            case B_TAB:
-            case B_ESCAPE: return BControl::KeyDown(bytes, numBytes);
-            default: {
-                std::string text(bytes, size_t(numBytes));
-                fBuffer.Insert(text.c_str());
-            }
+        case B_BACKSPACE:
+            fBuffer.Backspace();
+            break;
+        case B_DELETE:
+            fBuffer.Delete();
+            break;
+        case B_LEFT_ARROW:
+            fBuffer.Left(shift);
+            break;
+        case B_RIGHT_ARROW:
+            fBuffer.Right(shift);
+            break;
+        case B_HOME:
+        case B_UP_ARROW:
+            fBuffer.Home(shift);
+            break;
+        case B_END:
+        case B_DOWN_ARROW:
+            fBuffer.End(shift);
+            break;
+        case B_RETURN:
+            Invoke();
+            return;
+        case B_TAB:
+        case B_ESCAPE:
+            return BControl::KeyDown(bytes, numBytes);
+        default: {
+            std::string text(bytes, size_t(numBytes));
+            fBuffer.Insert(text.c_str());
+        }
         }
     } else {
         std::string text(bytes, size_t(numBytes));

@@ -22,9 +22,9 @@ public:
     void MouseUp(BPoint where) override;
     void KeyDown(const char* bytes, int32 numBytes) override;
 
-    void SetText(const char* text);  // copied; caret at the end
+    void SetText(const char* text); // copied; caret at the end
     const char* Text() const { return fBuffer.Text().c_str(); }
-    void SetDivider(float x);  // where the field starts
+    void SetDivider(float x); // where the field starts
     float Divider() const { return fDivider; }
     // The editing state, for the panel and for tests.
     BPrivate::TextBuffer& Buffer() { return fBuffer; }
@@ -37,6 +37,6 @@ private:
 
     BPrivate::TextBuffer fBuffer;
     float fDivider;
-    float fScroll = 0;  // how far the text is scrolled left inside the field
+    float fScroll = 0; // how far the text is scrolled left inside the field
     bool fSelecting = false;
 };

@@ -44,11 +44,11 @@ status_t DirectoryModel::Reload() {
     if (!dir) return status_from_errno(errno);
     std::vector<Item> items;
     while (dirent* e = readdir(dir)) {
-        if (e->d_name[0] == '.') continue;  // hidden, and "." and ".."
+        if (e->d_name[0] == '.') continue; // hidden, and "." and ".."
         entry_ref ref(fPath.c_str(), e->d_name);
         std::string full = ref.Path();
         struct stat st;
-        if (stat(full.c_str(), &st) != 0) continue;  // dangling link or gone
+        if (stat(full.c_str(), &st) != 0) continue; // dangling link or gone
         bool isDir = S_ISDIR(st.st_mode);
         if (!isDir && !S_ISREG(st.st_mode)) continue;
         if (!isDir && !(fFlavors & (B_FILE_NODE | B_SYMLINK_NODE))) continue;
@@ -78,7 +78,8 @@ status_t DirectoryModel::GoToParent() {
 }
 
 status_t DirectoryModel::Enter(int32 index) {
-    if (index < 0 || index >= CountItems() || !fItems[size_t(index)].isDirectory) return B_BAD_VALUE;
+    if (index < 0 || index >= CountItems() || !fItems[size_t(index)].isDirectory)
+        return B_BAD_VALUE;
     return SetDirectory(fItems[size_t(index)].ref.Path());
 }
 
@@ -90,7 +91,7 @@ int32 DirectoryModel::IndexOf(const std::string& name) const {
 
 entry_ref DirectoryModel::DirectoryRef() const {
     entry_ref ref;
-    if (get_ref_for_path(fPath.c_str(), &ref) != B_OK) ref = entry_ref("/", ".");  // the root
+    if (get_ref_for_path(fPath.c_str(), &ref) != B_OK) ref = entry_ref("/", "."); // the root
     return ref;
 }
 
@@ -121,4 +122,4 @@ bool DirectoryModel::ValidateName(const char* name, std::string* message) {
     return why.empty();
 }
 
-}  // namespace BPrivate
+} // namespace BPrivate

@@ -29,13 +29,13 @@ public:
     status_t SetDirectory(const std::string& path);
     status_t Reload();
     status_t GoToParent();
-    status_t Enter(int32 index);  // a folder of the listing
+    status_t Enter(int32 index); // a folder of the listing
     void SetFilter(BRefFilter* filter) { fFilter = filter; }
 
     const std::string& Path() const { return fPath; }
     const std::vector<Item>& Items() const { return fItems; }
     int32 CountItems() const { return int32(fItems.size()); }
-    int32 IndexOf(const std::string& name) const;  // -1 when not listed
+    int32 IndexOf(const std::string& name) const; // -1 when not listed
     // The folder as an entry_ref (its parent folder and its name).
     entry_ref DirectoryRef() const;
 
@@ -52,4 +52,4 @@ private:
     std::vector<Item> fItems;
 };
 
-}  // namespace BPrivate
+} // namespace BPrivate

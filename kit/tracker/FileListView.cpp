@@ -6,6 +6,7 @@
 
 #include "app/AppDefs.h"
 #include "app/Message.h"
+#include "interface/Control.h"
 #include "interface/ControlLook.h"
 #include "interface/ScrollBar.h"
 #include "interface/Window.h"
@@ -18,7 +19,9 @@ FileListView::FileListView(BRect frame, bool multipleSelection)
     SetViewColor(ControlLook::kField);
 }
 
-float FileListView::RowHeight() const { return ControlLook::LineHeight(this) + 4; }
+float FileListView::RowHeight() const {
+    return ControlLook::LineHeight(this) + 4;
+}
 
 BRect FileListView::RowFrame(int32 index) const {
     float h = RowHeight();
@@ -111,7 +114,8 @@ void FileListView::Draw(BRect update) {
         bool sel = fSelected[size_t(i)];
         rgb_color text = ControlLook::kText;
         if (sel) {
-            SetHighColor(focused ? ControlLook::kSelection : ControlLook::Tint(ControlLook::kPanel, -0.15f));
+            SetHighColor(focused ? ControlLook::kSelection
+                                 : ControlLook::Tint(ControlLook::kPanel, -0.15f));
             FillRect(r);
             if (focused) text = ControlLook::kSelectedText;
         }
@@ -130,7 +134,8 @@ void FileListView::Draw(BRect update) {
             StrokeRect(icon.InsetByCopy(1, 0));
         }
         SetHighColor(text);
-        DrawString(fItems[size_t(i)].ref.name.c_str(), BPoint(r.left + 24, ControlLook::Baseline(this, r)));
+        DrawString(fItems[size_t(i)].ref.name.c_str(),
+                   BPoint(r.left + 24, ControlLook::Baseline(this, r)));
     }
 }
 
@@ -147,7 +152,8 @@ void FileListView::MouseDown(BPoint where) {
     if (fMultiple && (mods & B_SHIFT_KEY) && fAnchor >= 0) {
         int32 anchor = fAnchor;
         fSelected.assign(fItems.size(), false);
-        for (int32 i = std::min(anchor, row); i <= std::max(anchor, row); i++) fSelected[size_t(i)] = true;
+        for (int32 i = std::min(anchor, row); i <= std::max(anchor, row); i++)
+            fSelected[size_t(i)] = true;
         fAnchor = anchor;
         Changed();
     } else if (fMultiple && (mods & B_COMMAND_KEY)) {
@@ -171,36 +177,49 @@ void FileListView::KeyDown(const char* bytes, int32 numBytes) {
     int32 page = std::max(1, int32((Bounds().Height() + 1) / RowHeight()) - 1);
     int32 next = cur;
     switch (bytes[0]) {
-        case B_UP_ARROW: next = cur < 0 ? count - 1 : cur - 1; break;
-        case B_DOWN_ARROW: next = cur + 1; break;
-        case B_HOME: next = 0; break;
-        case B_END: next = count - 1; break;
-        case B_PAGE_UP: next = std::max(0, cur - page); break;
-        case B_PAGE_DOWN: next = std::min(count - 1, cur + page); break;
-        case B_RETURN:
-            if (cur >= 0) {
-                BMessage open(kOpenRow);
-                open.AddInt32("index", cur);
-                Looper()->PostMessage(&open);
+    case B_UP_ARROW:
+        next = cur < 0 ? count - 1 : cur - 1;
+        break;
+    case B_DOWN_ARROW:
+        next = cur + 1;
+        break;
+    case B_HOME:
+        next = 0;
+        break;
+    case B_END:
+        next = count - 1;
+        break;
+    case B_PAGE_UP:
+        next = std::max(0, cur - page);
+        break;
+    case B_PAGE_DOWN:
+        next = std::min(count - 1, cur + page);
+        break;
+    case B_RETURN:
+        if (cur >= 0) {
+            BMessage open(kOpenRow);
+            open.AddInt32("index", cur);
+            Looper()->PostMessage(&open);
+        }
+        return;
+    default:
+        if (numBytes == 1 && std::isalnum(static_cast<unsigned char>(bytes[0]))) {
+            // The next name after the selection that starts with the letter.
+            char c = char(std::tolower(static_cast<unsigned char>(bytes[0])));
+            for (int32 n = 1; n <= count; n++) {
+                int32 i = (std::max(cur, -1) + n) % count;
+                const std::string& name = fItems[size_t(i)].ref.name;
+                if (!name.empty() && std::tolower(static_cast<unsigned char>(name[0])) == c) {
+                    Select(i);
+                    return;
+                }
             }
             return;
-        default:
-            if (numBytes == 1 && std::isalnum(static_cast<unsigned char>(bytes[0]))) {
-                // The next name after the selection that starts with the letter.
-                char c = char(std::tolower(static_cast<unsigned char>(bytes[0])));
-                for (int32 n = 1; n <= count; n++) {
-                    int32 i = (std::max(cur, -1) + n) % count;
-                    const std::string& name = fItems[size_t(i)].ref.name;
-                    if (!name.empty() && std::tolower(static_cast<unsigned char>(name[0])) == c) {
-                        Select(i);
-                        return;
-                    }
-                }
-                return;
-            }
-            return BView::KeyDown(bytes, numBytes);
+        }
+        if (!HandleTabKey(this, bytes, numBytes)) BView::KeyDown(bytes, numBytes);
+        return;
     }
     if (count > 0) Select(std::clamp(next, 0, count - 1));
 }
 
-}  // namespace BPrivate
+} // namespace BPrivate

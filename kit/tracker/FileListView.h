@@ -20,7 +20,7 @@ class FileListView : public BView {
 public:
     enum : uint32 {
         kSelectionChanged = 'flsc',
-        kOpenRow = 'flop',  // "index" (int32)
+        kOpenRow = 'flop', // "index" (int32)
     };
 
     FileListView(BRect frame, bool multipleSelection);
@@ -55,4 +55,4 @@ private:
     BScrollBar* fBar = nullptr;
 };
 
-}  // namespace BPrivate
+} // namespace BPrivate

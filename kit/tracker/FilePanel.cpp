@@ -9,8 +9,8 @@ BFilePanel::BFilePanel(file_panel_mode mode, BMessenger* target, const entry_ref
                        uint32 nodeFlavors, bool allowMultipleSelection, BMessage* message,
                        BRefFilter* filter, bool modal, bool hideWhenDone)
     : fMode(mode), fFilter(filter) {
-    fWindow = new BPrivate::FilePanelWindow(mode, nodeFlavors, allowMultipleSelection, filter, modal,
-                                            hideWhenDone);
+    fWindow = new BPrivate::FilePanelWindow(mode, nodeFlavors, allowMultipleSelection, filter,
+                                            modal, hideWhenDone);
     fWindow->Lock();
     if (target) fWindow->SetTarget(*target);
     fWindow->SetAnswer(message);
@@ -38,9 +38,13 @@ void BFilePanel::Hide() {
     if (!fWindow->IsHidden()) fWindow->Hide();
 }
 
-bool BFilePanel::IsShowing() const { return !fWindow->IsHidden(); }
+bool BFilePanel::IsShowing() const {
+    return !fWindow->IsHidden();
+}
 
-BWindow* BFilePanel::Window() const { return fWindow; }
+BWindow* BFilePanel::Window() const {
+    return fWindow;
+}
 
 void BFilePanel::SetPanelDirectory(const char* path) {
     if (!path) return;
@@ -59,7 +63,8 @@ void BFilePanel::SetPanelDirectory(const BEntry* directory) {
 }
 
 void BFilePanel::SetPanelDirectory(const BDirectory* directory) {
-    if (directory && directory->InitCheck() == B_OK) SetPanelDirectory(directory->PathName().c_str());
+    if (directory && directory->InitCheck() == B_OK)
+        SetPanelDirectory(directory->PathName().c_str());
 }
 
 void BFilePanel::GetPanelDirectory(entry_ref* directory) const {
@@ -93,4 +98,6 @@ void BFilePanel::SetSaveText(const char* text) {
     fWindow->Unlock();
 }
 
-void BFilePanel::Refresh() { fWindow->PostMessage(BPrivate::FilePanelWindow::kReload); }
+void BFilePanel::Refresh() {
+    fWindow->PostMessage(BPrivate::FilePanelWindow::kReload);
+}

@@ -23,7 +23,12 @@ class BWindow;
 
 enum file_panel_mode { B_OPEN_PANEL, B_SAVE_PANEL };
 
-enum : uint32 { B_FILE_NODE = 0x01, B_SYMLINK_NODE = 0x02, B_DIRECTORY_NODE = 0x04, B_ANY_NODE = 0x07 };
+enum : uint32 {
+    B_FILE_NODE = 0x01,
+    B_SYMLINK_NODE = 0x02,
+    B_DIRECTORY_NODE = 0x04,
+    B_ANY_NODE = 0x07
+};
 
 // What a save panel sends when it was given no message of its own.
 enum : uint32 { B_SAVE_REQUESTED = '_SRQ' };
@@ -59,7 +64,7 @@ public:
     void GetPanelDirectory(entry_ref* directory) const;
 
     void SetTarget(BMessenger target);
-    void SetMessage(BMessage* message);  // copied
+    void SetMessage(BMessage* message); // copied
     void SetRefFilter(BRefFilter* filter);
     BRefFilter* RefFilter() const { return fFilter; }
     void SetSaveText(const char* text);

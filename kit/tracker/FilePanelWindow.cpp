@@ -23,6 +23,22 @@ namespace BPrivate {
 namespace {
 constexpr float kMargin = 10, kButtonW = 80, kButtonH = 24, kBarW = 14;
 
+// The panel's grey background, with a sunken frame around the list and its scroll bar.
+class PanelBackground : public BView {
+public:
+    explicit PanelBackground(BRect frame)
+        : BView(frame, "panel", B_FOLLOW_ALL, B_WILL_DRAW | B_FULL_UPDATE_ON_RESIZE) {
+        SetViewColor(ControlLook::kPanel);
+    }
+    void Draw(BRect) override {
+        BView* list = FindView("file list");
+        BView* bar = FindView("scroll");
+        if (!list || !bar) return;
+        BRect box = list->Frame() | bar->Frame();
+        ControlLook::SunkenBevel(this, box.InsetByCopy(-2, -2), ControlLook::kPanel);
+    }
+};
+
 BRect PanelFrame() {
     BRect screen = BScreen().Frame();
     float w = 500, h = 360;
@@ -30,25 +46,22 @@ BRect PanelFrame() {
     float y = std::max(screen.top, std::floor((screen.top + screen.bottom - h) / 3));
     return BRect(x, y, x + w, y + h);
 }
-}  // namespace
+} // namespace
 
 FilePanelWindow::FilePanelWindow(file_panel_mode mode, uint32 nodeFlavors, bool multipleSelection,
                                  BRefFilter* filter, bool modal, bool hideWhenDone)
     : BWindow(PanelFrame(), mode == B_SAVE_PANEL ? "Save" : "Open", B_TITLED_WINDOW_LOOK,
               modal ? B_MODAL_APP_WINDOW_FEEL : B_NORMAL_WINDOW_FEEL, B_NOT_ZOOMABLE),
-      fMode(mode),
-      fHideWhenDone(hideWhenDone),
-      fFlavors(nodeFlavors ? nodeFlavors : B_FILE_NODE),
-      fModel(fFlavors, filter),
-      fTarget(be_app_messenger) {
+      fMode(mode), fHideWhenDone(hideWhenDone), fFlavors(nodeFlavors ? nodeFlavors : B_FILE_NODE),
+      fModel(fFlavors, filter), fTarget(be_app_messenger) {
     SetSizeLimits(320, 4000, 240, 4000);
     BRect b = Bounds();
-    fBackground = new BView(b, "panel", B_FOLLOW_ALL, B_WILL_DRAW);
-    fBackground->SetViewColor(ControlLook::kPanel);
+    fBackground = new PanelBackground(b);
     AddChild(fBackground);
 
     fParentButton = new BButton(BRect(0, 0, 10, 10), "parent", "Parent", new BMessage(kParent));
-    fPathView = new BStringView(BRect(0, 0, 10, 10), "path", "", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
+    fPathView =
+        new BStringView(BRect(0, 0, 10, 10), "path", "", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
     fList = new FileListView(BRect(0, 0, 10, 10), multipleSelection && mode == B_OPEN_PANEL);
     fBar = new BScrollBar(BRect(0, 0, 10, 10), "scroll", fList, 0, 0, B_VERTICAL);
     fList->SetScrollBar(fBar);
@@ -93,10 +106,13 @@ void FilePanelWindow::Layout() {
         fName->ResizeTo(b.right - 2 * kMargin, h);
         listBottom -= h + kMargin;
     }
-    float top = kMargin + kButtonH + 8;
-    fList->MoveTo(kMargin, top);
-    fList->ResizeTo(b.right - 2 * kMargin - kBarW - 1, listBottom - top);
-    fBar->MoveTo(b.right - kMargin - kBarW, top);
+    // The list and its bar sit inside a two-pixel sunken frame drawn by the background.
+    float top = kMargin + kButtonH + 8 + 2;
+    listBottom -= 2;
+    float barLeft = b.right - kMargin - 2 - kBarW;
+    fList->MoveTo(kMargin + 2, top);
+    fList->ResizeTo(barLeft - 1 - (kMargin + 2), listBottom - top);
+    fBar->MoveTo(barLeft, top);
     fBar->ResizeTo(kBarW, listBottom - top);
 }
 
@@ -154,7 +170,8 @@ void FilePanelWindow::OpenRow(int32 index) {
     if (index < 0 || index >= fModel.CountItems()) return;
     if (fModel.Items()[size_t(index)].isDirectory) {
         status_t status = fModel.Enter(index);
-        if (status != B_OK) Warn("The folder \"" + fModel.Items()[size_t(index)].ref.name + "\" cannot be opened.");
+        if (status != B_OK)
+            Warn("The folder \"" + fModel.Items()[size_t(index)].ref.name + "\" cannot be opened.");
         ShowFolder(status);
         return;
     }
@@ -178,7 +195,8 @@ void FilePanelWindow::AnswerOpen() {
     std::vector<int32> rows = fList->Selection();
     if (rows.empty()) return;
     // Opening a single folder moves into it unless folders are what the panel chooses.
-    if (rows.size() == 1 && fModel.Items()[size_t(rows[0])].isDirectory && !(fFlavors & B_DIRECTORY_NODE)) {
+    if (rows.size() == 1 && fModel.Items()[size_t(rows[0])].isDirectory &&
+        !(fFlavors & B_DIRECTORY_NODE)) {
         OpenRow(rows[0]);
         return;
     }
@@ -186,7 +204,8 @@ void FilePanelWindow::AnswerOpen() {
     int32 count = 0;
     for (int32 row : rows) {
         const DirectoryModel::Item& item = fModel.Items()[size_t(row)];
-        bool wanted = item.isDirectory ? (fFlavors & B_DIRECTORY_NODE) != 0 : (fFlavors & (B_FILE_NODE | B_SYMLINK_NODE)) != 0;
+        bool wanted = item.isDirectory ? (fFlavors & B_DIRECTORY_NODE) != 0
+                                       : (fFlavors & (B_FILE_NODE | B_SYMLINK_NODE)) != 0;
         if (!wanted) continue;
         answer.AddRef("refs", &item.ref);
         count++;
@@ -209,14 +228,18 @@ void FilePanelWindow::AnswerSave() {
         if (S_ISDIR(st.st_mode)) {
             // A folder's name moves into that folder, as a double-click would.
             status_t status = fModel.SetDirectory(target.Path());
-            if (status != B_OK) Warn("The folder \"" + name + "\" cannot be opened.");
-            else fName->SetText("");
+            if (status != B_OK)
+                Warn("The folder \"" + name + "\" cannot be opened.");
+            else
+                fName->SetText("");
             ShowFolder(status);
             return;
         }
-        std::string question = "\"" + name + "\" already exists in this folder. Do you want to replace it?";
-        int32 choice = (new BAlert("", question.c_str(), "Cancel", "Replace", nullptr, B_WIDTH_AS_USUAL,
-                                   B_WARNING_ALERT))->Go();
+        std::string question =
+            "\"" + name + "\" already exists in this folder. Do you want to replace it?";
+        int32 choice = (new BAlert("", question.c_str(), "Cancel", "Replace", nullptr,
+                                   B_WIDTH_AS_USUAL, B_WARNING_ALERT))
+                           ->Go();
         if (choice != 1) return;
     }
     BMessage answer(*fAnswer);
@@ -229,40 +252,42 @@ void FilePanelWindow::AnswerSave() {
 
 void FilePanelWindow::MessageReceived(BMessage* message) {
     switch (message->what) {
-        case kSetDirectory: {
-            status_t status = fModel.SetDirectory(message->GetString("path", ""));
-            if (status != B_OK && fModel.Path().empty()) status = fModel.SetDirectory(DirectoryModel::HomeDirectory());
-            ShowFolder(status);
-            return;
-        }
-        case kReload:
-            ShowFolder(fModel.Path().empty() ? fModel.SetDirectory(DirectoryModel::HomeDirectory()) : fModel.Reload());
-            return;
-        case kSetFilter: {
-            void* filter = nullptr;
-            message->FindPointer("filter", &filter);
-            fModel.SetFilter(static_cast<BRefFilter*>(filter));
-            ShowFolder(fModel.Reload());
-            return;
-        }
-        case kParent:
-            ShowFolder(fModel.GoToParent());
-            return;
-        case FileListView::kOpenRow:
-            OpenRow(message->GetInt32("index", -1));
-            return;
-        case FileListView::kSelectionChanged:
-            SelectionChanged();
-            return;
-        case kDefault:
-            Answer();
-            return;
-        case kCancel:
-            Done();
-            return;
-        default:
-            BWindow::MessageReceived(message);
+    case kSetDirectory: {
+        status_t status = fModel.SetDirectory(message->GetString("path", ""));
+        if (status != B_OK && fModel.Path().empty())
+            status = fModel.SetDirectory(DirectoryModel::HomeDirectory());
+        ShowFolder(status);
+        return;
+    }
+    case kReload:
+        ShowFolder(fModel.Path().empty() ? fModel.SetDirectory(DirectoryModel::HomeDirectory())
+                                         : fModel.Reload());
+        return;
+    case kSetFilter: {
+        void* filter = nullptr;
+        message->FindPointer("filter", &filter);
+        fModel.SetFilter(static_cast<BRefFilter*>(filter));
+        ShowFolder(fModel.Reload());
+        return;
+    }
+    case kParent:
+        ShowFolder(fModel.GoToParent());
+        return;
+    case FileListView::kOpenRow:
+        OpenRow(message->GetInt32("index", -1));
+        return;
+    case FileListView::kSelectionChanged:
+        SelectionChanged();
+        return;
+    case kDefault:
+        Answer();
+        return;
+    case kCancel:
+        Done();
+        return;
+    default:
+        BWindow::MessageReceived(message);
     }
 }
 
-}  // namespace BPrivate
+} // namespace BPrivate

@@ -27,12 +27,12 @@ class FileListView;
 class FilePanelWindow : public BWindow {
 public:
     enum : uint32 {
-        kSetDirectory = 'fpsd',  // "path" (string)
+        kSetDirectory = 'fpsd', // "path" (string)
         kReload = 'fprl',
         kParent = 'fppa',
         kDefault = 'fpok',
         kCancel = 'fpcn',
-        kSetFilter = 'fpsf',  // "filter" (pointer)
+        kSetFilter = 'fpsf', // "filter" (pointer)
     };
 
     FilePanelWindow(file_panel_mode mode, uint32 nodeFlavors, bool multipleSelection,
@@ -40,7 +40,7 @@ public:
     ~FilePanelWindow() override;
 
     void MessageReceived(BMessage* message) override;
-    bool QuitRequested() override;  // the close box hides the panel
+    bool QuitRequested() override; // the close box hides the panel
     void FrameResized(float width, float height) override;
     void DispatchMessage(BMessage* message, BHandler* handler) override;
 
@@ -84,4 +84,4 @@ private:
     BButton* fOk;
 };
 
-}  // namespace BPrivate
+} // namespace BPrivate

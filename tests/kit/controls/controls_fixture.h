@@ -1,20 +1,22 @@
 // Windows on the headless display for the control tests: a window that records the
-// messages its controls send, a looper standing in for the application, screenshots in a
-// temporary folder, and pixel checks.
+// messages its controls send, a looper standing in for the application, screenshots in the
+// build folder, and pixel checks.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "app/AppDefs.h"
 #include "app/Looper.h"
 #include "app/Message.h"
 #include "backends/headless/HeadlessDisplay.h"
+#include "interface/InterfaceDefs.h"
 #include "interface/View.h"
 #include "interface/Window.h"
 
@@ -32,7 +34,8 @@ public:
     }
     std::vector<uint32> Codes() {
         std::vector<uint32> codes;
-        for (const BMessage& m : Got()) codes.push_back(m.what);
+        for (const BMessage& m : Got())
+            codes.push_back(m.what);
         return codes;
     }
     void Clear() {
@@ -83,10 +86,22 @@ protected:
         Idle();
     }
     void Idle() { ASSERT_TRUE(display->WaitIdle()); }
+    // What the real display tells a window the user brought to the front (the headless one
+    // leaves windows inactive, so focus marks show only after this).
+    void Activate(BWindow* w) {
+        BMessage m(B_WINDOW_ACTIVATED);
+        m.AddBool("active", true);
+        w->PostMessage(&m);
+        Idle();
+    }
+    // One special key (B_HOME, B_RETURN, ...) or character.
+    void Key(BWindow* w, int code, uint32 modifiers = 0) {
+        char bytes[2] = {char(code), 0};
+        display->Key(w, bytes, modifiers);
+    }
     rgb_color Pixel(BWindow* w, int x, int y) { return display->PixelAt(w, x, y); }
     // Runs f with the window locked and returns what it gives.
-    template <typename T>
-    T Locked(BWindow* w, const std::function<T()>& f) {
+    template <typename T> T Locked(BWindow* w, const std::function<T()>& f) {
         w->Lock();
         T value = f();
         w->Unlock();
@@ -98,12 +113,13 @@ protected:
         w->Unlock();
     }
 
-    // Saves the window as a PNG in the suite's temporary folder and says where.
+    // Saves the window as a PNG among the build folder's test artifacts and says where.
     static std::string Screenshot(BWindow* w, const char* name) {
-        static std::string dir = [] {
-            char templ[] = "/tmp/poudrelle-controls-XXXXXX";
-            const char* made = mkdtemp(templ);
-            return std::string(made ? made : "/tmp");
+        static const std::string dir = [] {
+            std::string d = POUDRELLE_ARTIFACTS;
+            std::error_code ignored;
+            std::filesystem::create_directories(d, ignored);
+            return d;
         }();
         std::string path = dir + "/" + name + ".png";
         EXPECT_EQ(display->SavePNG(w, path.c_str()), B_OK) << path;
@@ -127,11 +143,11 @@ protected:
 inline bool same_color(rgb_color a, rgb_color b) {
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
-#define EXPECT_COLOR(actual, expected)                                                            \
-    do {                                                                                          \
-        rgb_color a_ = (actual), e_ = (expected);                                                 \
-        EXPECT_TRUE(same_color(a_, e_)) << #actual << " is (" << int(a_.red) << ", "              \
-                                        << int(a_.green) << ", " << int(a_.blue) << "), expected (" \
-                                        << int(e_.red) << ", " << int(e_.green) << ", "           \
-                                        << int(e_.blue) << ")";                                   \
+#define EXPECT_COLOR(actual, expected)                                                             \
+    do {                                                                                           \
+        rgb_color a_ = (actual), e_ = (expected);                                                  \
+        EXPECT_TRUE(same_color(a_, e_))                                                            \
+            << #actual << " is (" << int(a_.red) << ", " << int(a_.green) << ", " << int(a_.blue)  \
+            << "), expected (" << int(e_.red) << ", " << int(e_.green) << ", " << int(e_.blue)     \
+            << ")";                                                                                \
     } while (0)

@@ -33,7 +33,7 @@ public:
     std::vector<BPoint> points;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ControlsTest, SliderDraggedEndToEndSendsOneMessageOnRelease) {
     PanelWindow* w = MakePanel(BRect(100, 100, 229, 199));
@@ -47,7 +47,8 @@ TEST_F(ControlsTest, SliderDraggedEndToEndSendsOneMessageOnRelease) {
     BRect bar = Locked<BRect>(w, [&] { return s->BarFrame(); });
     float y = 10 + (thumb.top + thumb.bottom) / 2;
     std::vector<BPrivate::HeadlessDisplay::Step> path;
-    for (float x = 10 + thumb.left + 5; x <= 10 + bar.right + 20; x += 7) path.push_back({BPoint(x, y), 1});
+    for (float x = 10 + thumb.left + 5; x <= 10 + bar.right + 20; x += 7)
+        path.push_back({BPoint(x, y), 1});
     display->Drag(w, path);
     Idle();
 
@@ -64,7 +65,8 @@ TEST_F(ControlsTest, SliderDraggedEndToEndSendsOneMessageOnRelease) {
     EXPECT_COLOR(Pixel(w, int(10 + bar.right - 20), barY), fill);
 
     // Dragged back to the middle: fill on the left, bar colour on the right.
-    display->Drag(w, {{BPoint(10 + bar.right - 5, y), 1}, {BPoint(10 + (bar.left + bar.right) / 2, y), 1}});
+    display->Drag(
+        w, {{BPoint(10 + bar.right - 5, y), 1}, {BPoint(10 + (bar.left + bar.right) / 2, y), 1}});
     Idle();
     EXPECT_EQ(w->Got().size(), 2u);
     EXPECT_NEAR(Locked<float>(w, [&] { return s->Position(); }), 0.5, 0.02);
@@ -86,14 +88,19 @@ TEST_F(ControlsTest, SliderHashMarksAndLabelsAreUnderTheBar) {
     int markY = int(10 + bar.bottom + 2);
     for (int i = 0; i < 10; i++) {
         float x = Locked<float>(w, [&] { return s->HashMarkX(i); });
-        if (x >= thumb.left - 1 && x <= thumb.right + 1) continue;  // under the thumb
+        if (x >= thumb.left - 1 && x <= thumb.right + 1) continue; // under the thumb
         rgb_color c = Pixel(w, int(10 + x), markY);
         EXPECT_LT(c.red, 150) << "mark " << i << " is dark";
         if (i < 9) EXPECT_COLOR(Pixel(w, int(10 + x + 4), markY), kPanelGrey);
     }
     EXPECT_LT(first, last);
-    // The frame below the slider's rows is left alone (later sliders lie there).
+    // The frame below the slider's rows is left alone (later sliders lie there), and a
+    // press there does not move the slider.
     EXPECT_COLOR(Pixel(w, 60, int(10 + height + 5)), kPanelGrey);
+    display->Click(w, BPoint(100, 10 + height + 5));
+    Idle();
+    EXPECT_TRUE(w->Got().empty());
+    EXPECT_EQ(Locked<int32>(w, [&] { return s->Value(); }), 0);
 }
 
 TEST_F(ControlsTest, CodeChangesSendNothingAndKeysStepWithFocus) {
@@ -104,7 +111,7 @@ TEST_F(ControlsTest, CodeChangesSendNothingAndKeysStepWithFocus) {
     Locked(w, [&] {
         s->SetPosition(0.5f);
         s->SetValue(10);
-        s->SetValue(5000);  // clamped
+        s->SetValue(5000); // clamped
         s->SetLimits(0, 1000);
     });
     Idle();
@@ -112,22 +119,22 @@ TEST_F(ControlsTest, CodeChangesSendNothingAndKeysStepWithFocus) {
     EXPECT_EQ(Locked<int32>(w, [&] { return s->Value(); }), 1000);
 
     Locked(w, [&] { s->MakeFocus(true); });
-    display->Key(w, "\x1c");  // left arrow
+    display->Key(w, "\x1c"); // left arrow
     display->Key(w, "\x1c");
     Idle();
     ASSERT_EQ(w->Got().size(), 2u);
     EXPECT_EQ(Locked<int32>(w, [&] { return s->Value(); }), 980);
-    display->Key(w, "\x1d");  // right arrow
+    display->Key(w, "\x1d"); // right arrow
     display->Key(w, "\x1d");
-    display->Key(w, "\x1d");  // at the maximum: nothing to send
+    display->Key(w, "\x1d"); // at the maximum: nothing to send
     Idle();
     EXPECT_EQ(w->Got().size(), 4u);
 }
 
 TEST_F(ControlsTest, CheckBoxTogglesOnAClickAndNotOnADragOut) {
     PanelWindow* w = MakePanel(BRect(100, 100, 229, 199));
-    auto* box = new BCheckBox(BRect(10, 20, 120, 50), "X", "Reverse", new BMessage('SLIC'), B_FOLLOW_NONE,
-                              B_WILL_DRAW);
+    auto* box = new BCheckBox(BRect(10, 20, 120, 50), "X", "Reverse", new BMessage('SLIC'),
+                              B_FOLLOW_NONE, B_WILL_DRAW);
     w->panel->AddChild(box);
     ShowAndWait(w);
     display->Click(w, BPoint(16, 27));
@@ -139,7 +146,7 @@ TEST_F(ControlsTest, CheckBoxTogglesOnAClickAndNotOnADragOut) {
     display->Drag(w, {{BPoint(16, 27), 1}, {BPoint(200, 90), 1}});
     Idle();
     EXPECT_EQ(Locked<int32>(w, [&] { return box->Value(); }), 1) << "released outside";
-    display->Click(w, BPoint(40, 27));  // on the label
+    display->Click(w, BPoint(40, 27)); // on the label
     Idle();
     EXPECT_EQ(Locked<int32>(w, [&] { return box->Value(); }), 0);
     EXPECT_EQ(w->Got().size(), 2u);
@@ -158,7 +165,7 @@ TEST_F(ControlsTest, ButtonSendsToItsWindowOrItsTarget) {
     extend->SetTarget(app);
     ShowAndWait(w);
     display->Click(w, BPoint(50, 20));
-    display->Drag(w, {{BPoint(50, 20), 1}, {BPoint(50, 90), 1}});  // dragged off: nothing
+    display->Drag(w, {{BPoint(50, 20), 1}, {BPoint(50, 90), 1}}); // dragged off: nothing
     display->Click(w, BPoint(50, 50));
     Idle();
     ASSERT_EQ(w->Got().size(), 1u);
@@ -185,7 +192,8 @@ TEST_F(ControlsTest, StringViewCopiesItsText) {
     Idle();
     int dark = 0;
     for (int x = 0; x < 100; x++)
-        for (int y = 0; y < 15; y++) dark += Pixel(w, x, y).red < 100;
+        for (int y = 0; y < 15; y++)
+            dark += Pixel(w, x, y).red < 100;
     EXPECT_GT(dark, 20) << "the text is drawn";
 }
 
@@ -195,7 +203,7 @@ TEST_F(ControlsTest, ScrollBarReportsEveryChangeToItsTargetIncludingClamping) {
     w->panel->AddChild(target);
     auto* v = new BScrollBar(BRect(449, 0, 463, 325), "vscroll", target, 1, 1, B_VERTICAL);
     auto* h = new BScrollBar(BRect(0, 325, 449, 339), "hscroll", target, 1, 1, B_HORIZONTAL);
-    v->SetRange(0, 0);  // not in a window yet: silent
+    v->SetRange(0, 0); // not in a window yet: silent
     h->SetRange(0, 0);
     target->AddChild(v);
     target->AddChild(h);
@@ -204,7 +212,8 @@ TEST_F(ControlsTest, ScrollBarReportsEveryChangeToItsTargetIncludingClamping) {
     EXPECT_TRUE(points().empty());
 
     // An empty range cannot move: arrows, track and knob do nothing.
-    for (BPoint p : {BPoint(456, 5), BPoint(456, 318), BPoint(456, 150)}) display->Click(w, p);
+    for (BPoint p : {BPoint(456, 5), BPoint(456, 318), BPoint(456, 150)})
+        display->Click(w, p);
     Idle();
     EXPECT_TRUE(points().empty());
 
@@ -226,13 +235,14 @@ TEST_F(ControlsTest, ScrollBarReportsEveryChangeToItsTargetIncludingClamping) {
 
     // The user: an arrow steps, the knob drags to the end.
     Locked(w, [&] { h->SetValue(1); });
-    display->Click(w, BPoint(442, 332));  // right arrow
+    display->Click(w, BPoint(442, 332)); // right arrow
     Idle();
     EXPECT_FLOAT_EQ(Locked<float>(w, [&] { return h->Value(); }), 2);
     EXPECT_EQ(points().back(), BPoint(2, 0));
     BRect knob = Locked<BRect>(w, [&] { return h->KnobFrame(); });
     float cx = (knob.left + knob.right) / 2;
-    display->Drag(w, {{BPoint(cx, 332), 1}, {BPoint(cx + 100, 332), 1}, {BPoint(cx + 400, 332), 1}});
+    display->Drag(w,
+                  {{BPoint(cx, 332), 1}, {BPoint(cx + 100, 332), 1}, {BPoint(cx + 400, 332), 1}});
     Idle();
     EXPECT_FLOAT_EQ(Locked<float>(w, [&] { return h->Value(); }), 26);
     EXPECT_EQ(points().back(), BPoint(26, 0));
@@ -254,13 +264,17 @@ TEST_F(ControlsTest, SliderPanelScreenshot) {
     };
     const rgb_color grey = kPanelGrey;
     for (const Spec& sp : std::vector<Spec>{
-             {"Tim", "Duration", BRect(10, 10, 120, 255), 1, 10000, "0%", "100%", grey, true, make_color(64, 64, 64)},
-             {"Tra", "Tune", BRect(10, 60, 120, 255), -9600, 9600, nullptr, nullptr, grey, true, make_color(0, 80, 96)},
-             {"Pan", "Pan", BRect(10, 120, 120, 275), 0, 1000, "Left", "Right", make_color(127, 0, 128), false, grey},
-             {"Vol", "Volume", BRect(10, 170, 120, 275), 0, 1000, "10%", "100%", make_color(127, 0, 128), false, grey},
+             {"Tim", "Duration", BRect(10, 10, 120, 255), 1, 10000, "0%", "100%", grey, true,
+              make_color(64, 64, 64)},
+             {"Tra", "Tune", BRect(10, 60, 120, 255), -9600, 9600, nullptr, nullptr, grey, true,
+              make_color(0, 80, 96)},
+             {"Pan", "Pan", BRect(10, 120, 120, 275), 0, 1000, "Left", "Right",
+              make_color(127, 0, 128), false, grey},
+             {"Vol", "Volume", BRect(10, 170, 120, 275), 0, 1000, "10%", "100%",
+              make_color(127, 0, 128), false, grey},
          }) {
-        auto* s = new BSlider(sp.frame, sp.name, sp.label, new BMessage(kSlid), sp.min, sp.max, B_BLOCK_THUMB,
-                              B_FOLLOW_NONE, B_WILL_DRAW);
+        auto* s = new BSlider(sp.frame, sp.name, sp.label, new BMessage(kSlid), sp.min, sp.max,
+                              B_BLOCK_THUMB, B_FOLLOW_NONE, B_WILL_DRAW);
         s->SetBarColor(sp.bar);
         s->SetHashMarks(B_HASH_MARKS_BOTTOM);
         s->SetHashMarkCount(std::string(sp.name) == "Tra" ? 9 : 10);
@@ -282,12 +296,14 @@ TEST_F(ControlsTest, SliderPanelScreenshot) {
     dur->UseFillColor(true, &durFill);
     dur->SetValue(12);
     w->panel->AddChild(dur);
-    w->panel->AddChild(new BButton(BRect(10, 300, 120, 320), "Go", "Stretch", new BMessage('DORZ')));
+    w->panel->AddChild(
+        new BButton(BRect(10, 300, 120, 320), "Go", "Stretch", new BMessage('DORZ')));
     w->panel->AddChild(new BButton(BRect(10, 330, 120, 350), "Go", "Extend", new BMessage('DOCT')));
     ShowAndWait(w);
     Screenshot(w, "slider-panel");
     // Each slider's rows stay clear of the next control.
     auto* tra = static_cast<BSlider*>(Locked<BView*>(w, [&] { return w->FindView("Tra"); }));
     EXPECT_LE(60 + Locked<float>(w, [&] { return tra->ContentHeight(); }), 95);
-    EXPECT_LE(Locked<float>(w, [&] { return dur->ContentHeight(); }), 41) << "the duration slider's frame";
+    EXPECT_LE(Locked<float>(w, [&] { return dur->ContentHeight(); }), 41)
+        << "the duration slider's frame";
 }

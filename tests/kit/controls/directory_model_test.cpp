@@ -35,7 +35,8 @@ public:
 
 std::vector<std::string> Names(const DirectoryModel& m) {
     std::vector<std::string> names;
-    for (const auto& item : m.Items()) names.push_back((item.isDirectory ? "/" : "") + item.ref.name);
+    for (const auto& item : m.Items())
+        names.push_back((item.isDirectory ? "/" : "") + item.ref.name);
     return names;
 }
 
@@ -51,7 +52,7 @@ public:
     std::vector<std::string> seen;
 };
 
-}  // namespace
+} // namespace
 
 TEST(DirectoryModel, ListsFoldersFirstByNameWithoutHiddenOrSpecialEntries) {
     TempDir t;
@@ -67,7 +68,8 @@ TEST(DirectoryModel, ListsFoldersFirstByNameWithoutHiddenOrSpecialEntries) {
 
     DirectoryModel m(B_FILE_NODE, nullptr);
     ASSERT_EQ(m.SetDirectory(t.path), B_OK);
-    EXPECT_EQ(Names(m), (std::vector<std::string>{"/Alpha", "/link-to-zeta", "/zeta", "A.wav", "b.txt"}));
+    EXPECT_EQ(Names(m),
+              (std::vector<std::string>{"/Alpha", "/link-to-zeta", "/zeta", "A.wav", "b.txt"}));
     EXPECT_EQ(m.IndexOf("b.txt"), 4);
     EXPECT_EQ(m.IndexOf(".hidden"), -1);
 }
@@ -124,9 +126,12 @@ TEST(DirectoryModel, HomeIsHomeElseThePasswordDatabaseElseRoot) {
     struct stat st;
     EXPECT_EQ(stat(fallback.c_str(), &st), 0);
     setenv("HOME", "/nonexistent/home", 1);
-    EXPECT_EQ(DirectoryModel::HomeDirectory(), fallback) << "a HOME that is not a folder is skipped";
-    if (saved) setenv("HOME", keep.c_str(), 1);
-    else unsetenv("HOME");
+    EXPECT_EQ(DirectoryModel::HomeDirectory(), fallback)
+        << "a HOME that is not a folder is skipped";
+    if (saved)
+        setenv("HOME", keep.c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 TEST(DirectoryModel, SaveNamesAreChecked) {

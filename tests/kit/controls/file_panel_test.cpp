@@ -1,2 +1,345 @@
-#include <gtest/gtest.h>
-TEST(FilePanel, Placeholder) {}
+// File panels on a temporary folder, on the headless display: what the list shows, moving
+// into a folder and back with the mouse and the keys, what an open and a save panel answer,
+// the question before replacing a file, names refused in the panel, and Cancel.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+#include "app/AppDefs.h"
+#include "controls_fixture.h"
+#include "interface/Alert.h"
+#include "interface/Button.h"
+#include "interface/StringView.h"
+#include "interface/TextControl.h"
+#include "storage/RefFilter.h"
+#include "tracker/FileListView.h"
+#include "tracker/FilePanel.h"
+#include "tracker/FilePanelWindow.h"
+
+namespace fs = std::filesystem;
+using BPrivate::FileListView;
+using BPrivate::FilePanelWindow;
+
+namespace {
+
+// Folders, and files whose name ends in ".wav" or ".aiff".
+class SoundFilter : public BRefFilter {
+public:
+    bool Filter(const entry_ref* ref, BNode*, struct stat* st, const char*) override {
+        if (st && S_ISDIR(st->st_mode)) return true;
+        const std::string& n = ref->name;
+        auto ends = [&](const std::string& tail) {
+            return n.size() > tail.size() &&
+                   n.compare(n.size() - tail.size(), tail.size(), tail) == 0;
+        };
+        return ends(".wav") || ends(".aiff");
+    }
+};
+
+// The alerts the panel shows, answered without a window.
+std::atomic<int32> gAlertAnswer{0};
+std::mutex gAlertLock;
+std::vector<std::string> gAlerts;
+int32 answer_alert(const BAlert& alert) {
+    std::lock_guard<std::mutex> lock(gAlertLock);
+    gAlerts.push_back(alert.Text());
+    return gAlertAnswer.load();
+}
+
+class FilePanelTest : public ControlsTest {
+protected:
+    void SetUp() override {
+        char templ[] = "/tmp/poudrelle-panel-XXXXXX";
+        dir = mkdtemp(templ);
+        std::ofstream(dir + "/b.wav") << "RIFF";
+        std::ofstream(dir + "/a.txt") << "text";
+        std::ofstream(dir + "/.hidden.wav") << "RIFF";
+        fs::create_directories(dir + "/Sub");
+        fs::create_directories(dir + "/zeta");
+        std::ofstream(dir + "/Sub/inner.aiff") << "FORM";
+        app = new Recorder();
+        {
+            std::lock_guard<std::mutex> lock(gAlertLock);
+            gAlerts.clear();
+        }
+    }
+    void TearDown() override {
+        BPrivate::SetAlertHook(nullptr);
+        delete panel;
+        panel = nullptr;
+        Idle();
+        app->Lock();
+        app->Quit();
+        ControlsTest::TearDown();
+        fs::remove_all(dir);
+    }
+
+    void Open(file_panel_mode mode, uint32 code, const char* title) {
+        BMessenger target(app);
+        entry_ref start;
+        get_ref_for_path(dir.c_str(), &start);
+        panel = new BFilePanel(mode, &target, &start, 0, false, new BMessage(code), &filter);
+        win = static_cast<FilePanelWindow*>(panel->Window());
+        Locked(win, [&] { win->SetTitle(title); });
+        panel->Show();
+        Idle();
+    }
+    std::vector<std::string> Rows() {
+        return Locked<std::vector<std::string>>(win, [&] {
+            std::vector<std::string> names;
+            for (const auto& item : win->Model().Items())
+                names.push_back((item.isDirectory ? "/" : "") + item.ref.name);
+            return names;
+        });
+    }
+    std::string ShownPath() {
+        return Locked<std::string>(
+            win, [&] { return static_cast<BStringView*>(win->FindView("path"))->Text(); });
+    }
+    // A point of a view in its window's coordinates.
+    BPoint At(BView* view, BPoint p) {
+        return Locked<BPoint>(
+            win, [&] { return view->ConvertToScreen(p) - win->ConvertToScreen(BPoint(0, 0)); });
+    }
+    BPoint Center(BView* view) {
+        BRect b = Locked<BRect>(win, [&] { return view->Bounds(); });
+        return At(view, BPoint((b.left + b.right) / 2, (b.top + b.bottom) / 2));
+    }
+    BPoint RowCenter(int32 row) {
+        FileListView* list = win->List();
+        BRect r = Locked<BRect>(win, [&] { return list->RowFrame(row); });
+        return At(list, BPoint(40, (r.top + r.bottom) / 2));
+    }
+    void DoubleClick(BPoint p) {
+        display->Press(win, p, 1, 0, 1);
+        display->Release(win, p);
+        display->Press(win, p, 1, 0, 2);
+        display->Release(win, p);
+        Idle();
+    }
+    void Type(const char* text) {
+        display->Key(win, "a", B_COMMAND_KEY); // everything selected: typing replaces it
+        display->Text(win, text);
+        Idle();
+    }
+    std::vector<std::string> Alerts() {
+        std::lock_guard<std::mutex> lock(gAlertLock);
+        return gAlerts;
+    }
+
+    std::string dir;
+    SoundFilter filter;
+    Recorder* app = nullptr;
+    BFilePanel* panel = nullptr;
+    FilePanelWindow* win = nullptr;
+};
+
+} // namespace
+
+TEST_F(FilePanelTest, OpenPanelListsWhatTheFilterAllowsAndNavigatesIntoAFolder) {
+    Open(B_OPEN_PANEL, 'owrq', "Open sample");
+    EXPECT_TRUE(display->IsShown(win));
+    EXPECT_EQ(display->TitleOf(win), "Open sample");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"/Sub", "/zeta", "b.wav"}));
+    EXPECT_EQ(ShownPath(), fs::canonical(dir).string());
+    Screenshot(win, "open-panel");
+
+    DoubleClick(RowCenter(0));
+    EXPECT_EQ(Rows(), std::vector<std::string>{"inner.aiff"});
+    EXPECT_EQ(ShownPath(), fs::canonical(dir).string() + "/Sub");
+    EXPECT_TRUE(app->Got().empty()) << "opening a folder answers nothing";
+
+    display->Click(win, Center(win->ParentButton()));
+    Idle();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"/Sub", "/zeta", "b.wav"}));
+
+    // Choosing a file: a click selects, Open answers with its ref and hides the panel.
+    display->Click(win, RowCenter(2));
+    Idle();
+    display->Click(win, Center(win->DefaultButton()));
+    Idle();
+    std::vector<BMessage> got = app->Got();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].what, uint32('owrq'));
+    entry_ref ref;
+    ASSERT_EQ(got[0].FindRef("refs", &ref), B_OK);
+    EXPECT_EQ(ref.Path(), fs::canonical(dir).string() + "/b.wav");
+    EXPECT_FALSE(got[0].HasField("directory"));
+    EXPECT_FALSE(display->IsShown(win));
+}
+
+TEST_F(FilePanelTest, KeyboardMovesThroughTheListAndOpens) {
+    Open(B_OPEN_PANEL, 'oprq', "Open pattern");
+    Key(win, B_DOWN_ARROW); // down: Sub
+    Key(win, B_RETURN);     // into Sub
+    Idle();
+    EXPECT_EQ(Rows(), std::vector<std::string>{"inner.aiff"});
+    Key(win, B_DOWN_ARROW);
+    Key(win, B_RETURN);
+    Idle();
+    std::vector<BMessage> got = app->Got();
+    ASSERT_EQ(got.size(), 1u);
+    entry_ref ref;
+    ASSERT_EQ(got[0].FindRef("refs", &ref), B_OK);
+    EXPECT_EQ(ref.name, "inner.aiff");
+
+    // Shown again, it lists its folder afresh; a letter jumps to a name, double-click opens.
+    std::ofstream(dir + "/Sub/c.wav") << "RIFF";
+    panel->Show();
+    Idle();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"c.wav", "inner.aiff"}));
+    display->Key(win, "i");
+    Idle();
+    EXPECT_EQ(Locked<int32>(win, [&] { return win->List()->CurrentSelection(); }), 1);
+    DoubleClick(RowCenter(0));
+    ASSERT_EQ(app->Got().size(), 2u);
+    app->Got()[1].FindRef("refs", &ref);
+    EXPECT_EQ(ref.name, "c.wav");
+}
+
+TEST_F(FilePanelTest, CancelEscapeAndTheCloseBoxSendNothing) {
+    Open(B_OPEN_PANEL, 'owrq', "Open sample");
+    display->Click(win, RowCenter(2));
+    display->Click(win, Center(win->CancelButton()));
+    Idle();
+    EXPECT_FALSE(display->IsShown(win));
+    panel->Show();
+    Idle();
+    Key(win, B_ESCAPE);
+    Idle();
+    EXPECT_FALSE(display->IsShown(win));
+    panel->Show();
+    Idle();
+    display->CloseBox(win);
+    Idle();
+    EXPECT_FALSE(display->IsShown(win));
+    EXPECT_TRUE(app->Got().empty());
+    EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(FilePanelTest, SavePanelAnswersWithTheFolderAndTheTypedName) {
+    Open(B_SAVE_PANEL, 'swrq', "Save sample");
+    EXPECT_EQ(display->TitleOf(win), "Save sample");
+    // The name field has the keyboard; editing with UTF-8, arrows, Backspace and Delete.
+    display->Text(win, "sorti.wav");
+    Key(win, B_HOME);
+    Key(win, B_DELETE); // "orti.wav"
+    display->Text(win, "Mé");
+    Key(win, B_RIGHT_ARROW); // past the "o"
+    Key(win, B_BACKSPACE);   // "Mérti.wav"
+    Idle();
+    EXPECT_STREQ(Locked<const char*>(win, [&] { return win->NameField()->Text(); }),
+                 "M\xc3\xa9rti.wav");
+    Activate(win);
+    Screenshot(win, "save-panel");
+    display->Click(win, Center(win->DefaultButton()));
+    Idle();
+    std::vector<BMessage> got = app->Got();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].what, uint32('swrq'));
+    entry_ref folder;
+    ASSERT_EQ(got[0].FindRef("directory", &folder), B_OK);
+    EXPECT_EQ(folder.Path(), fs::canonical(dir).string());
+    EXPECT_STREQ(got[0].GetString("name", ""), "M\xc3\xa9rti.wav");
+    EXPECT_FALSE(got[0].HasField("refs"));
+    EXPECT_TRUE(Alerts().empty());
+    EXPECT_FALSE(display->IsShown(win));
+}
+
+TEST_F(FilePanelTest, SaveOverAnExistingFileAsksFirst) {
+    Open(B_SAVE_PANEL, 'swrq', "Save sample");
+    display->Click(win, RowCenter(2)); // b.wav: its name goes into the field
+    Idle();
+    EXPECT_STREQ(Locked<const char*>(win, [&] { return win->NameField()->Text(); }), "b.wav");
+
+    // The real alert: "Cancel" keeps the panel open and sends nothing.
+    Key(win, B_RETURN);
+    // The panel's thread waits in the alert, so the display is not idle until it is answered.
+    BWindow* alert = nullptr;
+    for (int i = 0; i < 250 && !(alert && display->PresentCount(alert) > 0); i++) {
+        usleep(20000);
+        alert = display->ShownWindow("");
+    }
+    ASSERT_TRUE(alert) << "an alert asks before replacing";
+    Screenshot(alert, "replace-alert");
+    BView* cancel = Locked<BView*>(alert, [&] { return alert->FindView("button0"); });
+    ASSERT_TRUE(cancel);
+    BPoint c = Locked<BPoint>(alert, [&] {
+        BRect f = cancel->Frame();
+        return BPoint((f.left + f.right) / 2, (f.top + f.bottom) / 2);
+    });
+    display->Click(alert, c);
+    Idle();
+    EXPECT_TRUE(app->Got().empty());
+    EXPECT_TRUE(display->IsShown(win));
+
+    // "Replace" sends the answer.
+    BPrivate::SetAlertHook(answer_alert);
+    gAlertAnswer = 1;
+    Key(win, B_RETURN);
+    Idle();
+    ASSERT_EQ(Alerts().size(), 1u);
+    EXPECT_NE(Alerts()[0].find("b.wav"), std::string::npos);
+    std::vector<BMessage> got = app->Got();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_STREQ(got[0].GetString("name", ""), "b.wav");
+}
+
+TEST_F(FilePanelTest, NamesThatAreNoFileNameAreRefusedInThePanel) {
+    BPrivate::SetAlertHook(answer_alert);
+    Open(B_SAVE_PANEL, 'sprq', "Save pattern");
+    struct Case {
+        const char* name;
+        const char* said; // part of the refusal
+    };
+    for (const Case& c :
+         std::vector<Case>{{"a/b", "\"/\""}, {".", "\".\""}, {"..", "\"..\""}, {"", "name"}}) {
+        SCOPED_TRACE(c.name);
+        size_t before = Alerts().size();
+        Type(c.name);
+        if (!*c.name) Key(win, B_BACKSPACE);
+        Key(win, B_RETURN);
+        Idle();
+        ASSERT_EQ(Alerts().size(), before + 1);
+        EXPECT_NE(Alerts().back().find(c.said), std::string::npos) << Alerts().back();
+        EXPECT_TRUE(display->IsShown(win));
+    }
+    EXPECT_TRUE(app->Got().empty());
+    EXPECT_FALSE(fs::exists(dir + "/a"));
+
+    // A folder's name moves into that folder rather than answering.
+    Type("Sub");
+    Key(win, B_RETURN);
+    Idle();
+    EXPECT_EQ(ShownPath(), fs::canonical(dir).string() + "/Sub");
+    EXPECT_TRUE(app->Got().empty());
+}
+
+TEST_F(FilePanelTest, TabMovesTheKeyboardThroughThePanel) {
+    Open(B_SAVE_PANEL, 'swrq', "Save sample");
+    auto focus = [&] { return Locked<BView*>(win, [&] { return win->CurrentFocus(); }); };
+    EXPECT_EQ(focus(), win->NameField()) << "a save panel starts in its name field";
+    std::vector<BView*> order;
+    for (int i = 0; i < 5; i++) {
+        Key(win, B_TAB);
+        Idle();
+        order.push_back(focus());
+    }
+    // Cancel, Save, then round to Parent, the list and the name field: the order they were added.
+    EXPECT_EQ(order, (std::vector<BView*>{win->CancelButton(), win->DefaultButton(),
+                                          win->ParentButton(), win->List(), win->NameField()}));
+    Key(win, B_TAB, B_SHIFT_KEY);
+    Idle();
+    EXPECT_EQ(focus(), win->List());
+    Key(win, B_TAB);
+    Key(win, B_TAB);
+    Idle();
+    EXPECT_EQ(focus(), win->CancelButton());
+    Key(win, B_SPACE);
+    Idle();
+    EXPECT_FALSE(display->IsShown(win)) << "Space pressed Cancel";
+    EXPECT_TRUE(app->Got().empty());
+}

@@ -17,7 +17,7 @@ using BPrivate::TextBuffer;
 TEST(PressTracker, FiresOnlyOnAReleaseInsideAfterAPress) {
     struct Case {
         const char* name;
-        std::vector<bool> moves;  // inside after each move
+        std::vector<bool> moves; // inside after each move
         bool releaseInside, fires;
     };
     for (const Case& c : std::vector<Case>{
@@ -29,7 +29,8 @@ TEST(PressTracker, FiresOnlyOnAReleaseInsideAfterAPress) {
         PressTracker t;
         t.Press(true);
         EXPECT_TRUE(t.IsArmed()) << c.name;
-        for (bool inside : c.moves) t.Move(inside);
+        for (bool inside : c.moves)
+            t.Move(inside);
         EXPECT_EQ(t.Release(c.releaseInside), c.fires) << c.name;
         EXPECT_FALSE(t.IsHeld()) << c.name;
     }
@@ -116,7 +117,7 @@ TEST(ScrollBarModel, AnEmptyRangeCannotMove) {
 
 TEST(ScrollBarModel, PartsArrowsPagesAndKnob) {
     ScrollBarModel m(1, 51);
-    m.SetGeometry(326, 15);  // track 15 .. 310 (296 pixels)
+    m.SetGeometry(326, 15); // track 15 .. 310 (296 pixels)
     m.SetProportion(0.5f);
     EXPECT_FLOAT_EQ(m.KnobStart(), 15);
     EXPECT_FLOAT_EQ(m.KnobEnd(), 15 + 148 - 1);
@@ -136,15 +137,16 @@ TEST(ScrollBarModel, PartsArrowsPagesAndKnob) {
     EXPECT_EQ(m.Value(), 11);
     // Paging stops once the knob reaches the pointer.
     int repeats = 0;
-    while (m.Repeat()) repeats++;
+    while (m.Repeat())
+        repeats++;
     EXPECT_LE(m.KnobStart(), 250);
     EXPECT_GE(m.KnobEnd() + 1, 250 - 30);
     m.Release();
 
     m.SetValue(1);
-    m.Press(20);  // the knob, 5 pixels into it
+    m.Press(20); // the knob, 5 pixels into it
     EXPECT_TRUE(m.IsDragging());
-    m.DragTo(20 + 148);  // to the end of the travel
+    m.DragTo(20 + 148); // to the end of the travel
     EXPECT_FLOAT_EQ(m.Value(), 51);
     EXPECT_FLOAT_EQ(m.KnobEnd(), 310);
     m.DragTo(-100);
@@ -184,16 +186,22 @@ TEST(TextBuffer, EditsUtf8ByWholeCharacters) {
 
 TEST(TextBuffer, RefusesControlBytesBrokenSequencesAndOverflow) {
     TextBuffer t(6);
-    t.Insert("a\tb\n\x7f" "c");
+    t.Insert("a\tb\n\x7f"
+             "c");
     EXPECT_EQ(t.Text(), "abc");
-    t.Insert("\xC3");  // half a character
+    t.Insert("\xC3"); // half a character
     t.Insert("\xFF\xFE");
+    // Overlong "/", a UTF-16 surrogate, a code point past U+10FFFF.
+    t.Insert("\xC0\xAF"
+             "\xE0\x80\xAF"
+             "\xED\xA0\x80"
+             "\xF4\x90\x80\x80");
     EXPECT_EQ(t.Text(), "abc");
-    t.Insert("déf");  // 4 bytes, 3 fit: "dé" and not half of f
+    t.Insert("déf"); // 4 bytes, 3 fit: "dé" and not half of f
     EXPECT_EQ(t.Text(), "abcdé");
     t.Insert("€");
     EXPECT_EQ(t.Text(), "abcdé") << "a 3-byte character does not fit in 1 byte";
-    t.Select(1, 4);  // inside é: snapped to its start
+    t.Select(1, 4); // inside é: snapped to its start
     EXPECT_EQ(t.SelectionEnd(), 4);
     t.Select(0, 5);
     EXPECT_EQ(t.SelectionEnd(), 4) << "offset 5 falls inside é";
