@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "PictureExport.h"
 #include "interface/Bitmap.h"
 #include "interface/Cursor.h"
 #include "interface/Painter.h"
@@ -43,11 +44,20 @@ TEST(Decoded, GlyphsAreFiveBySevenTheRightWayUp) {
     EXPECT_EQ(rows(*arrow), ".....\n..>..\n..>>.\n>>>>>\n..>>.\n..>..\n.....\n");
 }
 
-TEST(Decoded, SplashIsShownAtItsFullSize) {
+TEST(Decoded, SplashIsShownAtItsFullSizeInItsOwnColours) {
     std::unique_ptr<BBitmap> splash(BTranslationUtils::GetBitmap('PNG ', 1));
     ASSERT_NE(splash, nullptr);
-    EXPECT_EQ(splash->Bounds(), BRect(0, 0, 536, 378));
-    EXPECT_EQ(splash->PixelAt(0, 0).alpha, 255);
+    ASSERT_EQ(splash->Bounds(), BRect(0, 0, 536, 378));
+    // Every pixel as libpng itself reads the interlaced palette picture.
+    size_t size = 0;
+    const void* data = BResources::Application()->LoadResource('PNG ', 1, &size);
+    RgbaImage expected = decode_png(data, size);
+    ASSERT_EQ(expected.width, 537);
+    for (int32 y = 0; y < 379; ++y)
+        for (int32 x = 0; x < 537; ++x) {
+            const uint8_t* p = &expected.pixels[size_t((y * 537 + x) * 4)];
+            ASSERT_EQ(splash->PixelAt(x, y), make_color(p[0], p[1], p[2], p[3])) << x << "," << y;
+        }
 }
 
 TEST(Decoded, CursorsKeepTheirHotSpots) {
