@@ -265,10 +265,21 @@ void BMenu::MouseMoved(BPoint where, uint32, const BMessage*) {
     Forward(this, BarMessenger(), B_MOUSE_MOVED, where);
 }
 
+// A key that reaches a pop-up goes to the bar's window as if typed there: its shortcuts
+// work, and the bar, which has that window's keyboard while menus are open, gets the rest.
 void BMenu::KeyDown(const char* bytes, int32 numBytes) {
-    BMessage m(BPrivate::kMenuKey);
-    m.AddString("bytes", std::string(bytes, size_t(std::max<int32>(0, numBytes))).c_str());
-    BarMessenger().SendMessage(&m);
+    BMessage* current = Window() ? Window()->CurrentMessage() : nullptr;
+    BMessage key(B_KEY_DOWN);
+    if (current && current->what == B_KEY_DOWN)
+        key = *current;
+    else
+        key.AddString("bytes", std::string(bytes, size_t(std::max<int32>(0, numBytes))).c_str());
+    BMessenger barWindow;
+    {
+        std::lock_guard<std::mutex> guard(fShownLock);
+        barWindow = fBarWindow;
+    }
+    barWindow.SendMessage(&key);
 }
 
 void BMenu::MessageReceived(BMessage* message) {

@@ -79,17 +79,18 @@ protected:
     std::atomic<int32> fHighlight{-1};
     std::atomic<bool> fLaidOut{false}; // cleared by the bar's thread, read by the pop-up's
 
-    // Where the menu is on screen: its pop-up window, and the bar to pass input to.
+    // Where the menu is on screen: its pop-up window, and the bar (and the bar's window, for
+    // keys) to pass input to.
     std::mutex fShownLock;
     BMessenger fShownIn;
     BMessenger fBar;
+    BMessenger fBarWindow;
 };
 
 namespace BPrivate {
 // Messages a menu on screen sends to its bar, and the redraw request.
 enum : uint32 {
     kMenuMouse = '_MNM', // "what" (int32: B_MOUSE_DOWN/UP/MOVED), "screen" (point), "buttons"
-    kMenuKey = '_MNK',   // "bytes" (string)
     kMenuRedraw = '_MNR',
     kMenuShortcut = '_MNS', // "item" (pointer)
 };

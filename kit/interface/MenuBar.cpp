@@ -148,9 +148,6 @@ void BMenuBar::MessageReceived(BMessage* message) {
                    uint32(message->GetInt32("buttons", 0)));
         return;
     }
-    case BPrivate::kMenuKey:
-        HandleKey(message->GetString("bytes", ""));
-        return;
     case BPrivate::kMenuShortcut: {
         void* pointer = nullptr;
         message->FindPointer("item", &pointer);
@@ -280,7 +277,9 @@ void BMenuBar::HandleKey(const char* bytes) {
         if (deepest > 0) MoveHighlight(deepest, -1);
         break;
     case B_RIGHT_ARROW:
-        if (lit && lit->Submenu() && Selectable(lit)) {
+        if (deepest > 1 && !lit) {
+            MoveHighlight(deepest, 1); // into a submenu the pointer opened
+        } else if (lit && lit->Submenu() && Selectable(lit)) {
             OpenSubmenu(deepest, menu->Highlighted());
             MoveHighlight(deepest + 1, 1);
         } else {
@@ -337,14 +336,25 @@ static BRect PlacePopup(BPoint wanted, float w, float h, float flipLeftTo) {
     return BRect(x, y, x + w, y + h);
 }
 
-static BWindow* ShowPopup(BMenu* menu, BRect frame) {
+// Puts a menu in a pop-up window at frame and shows it as the deepest open level. The
+// menu has the pop-up's keyboard, so keys that reach the pop-up go on to the bar.
+void BMenuBar::ShowMenu(BMenu* menu, BRect frame) {
+    menu->fHighlight.store(-1);
     auto* window = new BPrivate::MenuWindow(frame);
     window->Lock();
     menu->MoveTo(0, 0);
     menu->ResizeTo(frame.Width(), frame.Height());
     window->AddChild(menu);
+    menu->MakeFocus(true);
     window->Unlock();
-    return window;
+    {
+        std::lock_guard<std::mutex> lock(menu->fShownLock);
+        menu->fShownIn = BMessenger(menu);
+        menu->fBar = BMessenger(this);
+        menu->fBarWindow = BMessenger(Window());
+    }
+    fOpen.push_back({menu, window, frame});
+    window->Show();
 }
 
 void BMenuBar::OpenTitle(int32 index) {
@@ -352,6 +362,7 @@ void BMenuBar::OpenTitle(int32 index) {
     if (fOpen.empty()) {
         fOpen.push_back({this, nullptr, ConvertToScreen(Bounds())});
         ShowCatcher(true);
+        fWasActive = Window()->IsActive();
     }
     CloseFrom(1);
     SetHighlight(index);
@@ -361,16 +372,7 @@ void BMenuBar::OpenTitle(int32 index) {
     float w, h;
     menu->GetPreferredSize(&w, &h);
     BRect title = ConvertToScreen(item->Frame());
-    BRect frame = PlacePopup(BPoint(title.left, ConvertToScreen(Bounds()).bottom + 1), w, h, -1);
-    menu->fHighlight.store(-1);
-    BWindow* window = ShowPopup(menu, frame);
-    {
-        std::lock_guard<std::mutex> lock(menu->fShownLock);
-        menu->fShownIn = BMessenger(menu);
-        menu->fBar = BMessenger(this);
-    }
-    fOpen.push_back({menu, window, frame});
-    window->Show();
+    ShowMenu(menu, PlacePopup(BPoint(title.left, ConvertToScreen(Bounds()).bottom + 1), w, h, -1));
 }
 
 void BMenuBar::OpenSubmenu(int32 level, int32 index) {
@@ -385,17 +387,8 @@ void BMenuBar::OpenSubmenu(int32 level, int32 index) {
     float w, h;
     menu->GetPreferredSize(&w, &h);
     BRect row = item->Frame().OffsetByCopy(parent.screen.left, parent.screen.top);
-    BRect frame =
-        PlacePopup(BPoint(parent.screen.right + 1, row.top - 2), w, h, parent.screen.left);
-    menu->fHighlight.store(-1);
-    BWindow* window = ShowPopup(menu, frame);
-    {
-        std::lock_guard<std::mutex> lock(menu->fShownLock);
-        menu->fShownIn = BMessenger(menu);
-        menu->fBar = BMessenger(this);
-    }
-    fOpen.push_back({menu, window, frame});
-    window->Show();
+    ShowMenu(menu,
+             PlacePopup(BPoint(parent.screen.right + 1, row.top - 2), w, h, parent.screen.left));
 }
 
 void BMenuBar::CloseFrom(size_t level) {
@@ -406,6 +399,7 @@ void BMenuBar::CloseFrom(size_t level) {
             std::lock_guard<std::mutex> lock(l.menu->fShownLock);
             l.menu->fShownIn = BMessenger();
             l.menu->fBar = BMessenger();
+            l.menu->fBarWindow = BMessenger();
         }
         l.window->Lock();
         l.window->RemoveChild(l.menu);
@@ -417,6 +411,10 @@ void BMenuBar::CloseFrom(size_t level) {
         fActivationCheck.reset();
         SetHighlight(-1);
         ShowCatcher(false);
+        // Some displays hand the keyboard to a pop-up and drop it when the pop-up goes; give
+        // it back to the window that had it.
+        if (fWasActive && Window()) Window()->Activate();
+        fWasActive = false;
     }
 }
 

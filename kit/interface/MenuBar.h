@@ -68,6 +68,7 @@ private:
     bool MenuAt(BPoint screen, int32* level, int32* index) const;
     void OpenTitle(int32 index);
     void OpenSubmenu(int32 level, int32 index);
+    void ShowMenu(BMenu* menu, BRect frame);
     void CloseFrom(size_t level);
     void Highlight(int32 level, int32 index);
     void Choose(BMenuItem* item);
@@ -84,6 +85,7 @@ private:
     std::vector<Level> fOpen;
     bool fOpenedByPress = false; // the press under way opened the current menu
     bool fVisitedMenu = false;   // the pointer went into a pop-up during that press
+    bool fWasActive = false;     // the window had the keyboard when the menus opened
     BView* fCatcher = nullptr;
     BView* fPreviousFocus = nullptr;
     std::unique_ptr<BMessageRunner> fActivationCheck;

@@ -1,5 +1,6 @@
 #include "tracker/FilePanel.h"
 
+#include "app/Handler.h"
 #include "app/Message.h"
 #include "storage/Directory.h"
 #include "storage/Entry.h"
@@ -11,6 +12,7 @@ BFilePanel::BFilePanel(file_panel_mode mode, BMessenger* target, const entry_ref
     : fMode(mode), fFilter(filter) {
     fWindow = new BPrivate::FilePanelWindow(mode, nodeFlavors, allowMultipleSelection, filter,
                                             modal, hideWhenDone);
+    fWindowToken = fWindow->Token();
     fWindow->Lock();
     if (target) fWindow->SetTarget(*target);
     fWindow->SetAnswer(message);
@@ -21,11 +23,17 @@ BFilePanel::BFilePanel(file_panel_mode mode, BMessenger* target, const entry_ref
         SetPanelDirectory(BPrivate::DirectoryModel::HomeDirectory().c_str());
 }
 
+// The application quits every window when its loop ends, before it deletes its panels.
+bool BFilePanel::WindowAlive() const {
+    return BHandler::IsValid(fWindowToken);
+}
+
 BFilePanel::~BFilePanel() {
-    if (fWindow->Lock()) fWindow->Quit();
+    if (WindowAlive() && fWindow->Lock()) fWindow->Quit();
 }
 
 void BFilePanel::Show() {
+    if (!WindowAlive()) return;
     fWindow->PostMessage(BPrivate::FilePanelWindow::kReload);
     if (fWindow->IsHidden()) fWindow->Show();
     if (fWindow->Lock()) {
@@ -35,11 +43,11 @@ void BFilePanel::Show() {
 }
 
 void BFilePanel::Hide() {
-    if (!fWindow->IsHidden()) fWindow->Hide();
+    if (WindowAlive() && !fWindow->IsHidden()) fWindow->Hide();
 }
 
 bool BFilePanel::IsShowing() const {
-    return !fWindow->IsHidden();
+    return WindowAlive() && !fWindow->IsHidden();
 }
 
 BWindow* BFilePanel::Window() const {
@@ -50,7 +58,7 @@ void BFilePanel::SetPanelDirectory(const char* path) {
     if (!path) return;
     BMessage m(BPrivate::FilePanelWindow::kSetDirectory);
     m.AddString("path", path);
-    fWindow->PostMessage(&m);
+    if (WindowAlive()) fWindow->PostMessage(&m);
 }
 
 void BFilePanel::SetPanelDirectory(const entry_ref* directory) {
@@ -68,19 +76,19 @@ void BFilePanel::SetPanelDirectory(const BDirectory* directory) {
 }
 
 void BFilePanel::GetPanelDirectory(entry_ref* directory) const {
-    if (!directory || !fWindow->Lock()) return;
+    if (!directory || !WindowAlive() || !fWindow->Lock()) return;
     *directory = fWindow->Model().DirectoryRef();
     fWindow->Unlock();
 }
 
 void BFilePanel::SetTarget(BMessenger target) {
-    if (!fWindow->Lock()) return;
+    if (!WindowAlive() || !fWindow->Lock()) return;
     fWindow->SetTarget(target);
     fWindow->Unlock();
 }
 
 void BFilePanel::SetMessage(BMessage* message) {
-    if (!fWindow->Lock()) return;
+    if (!WindowAlive() || !fWindow->Lock()) return;
     fWindow->SetAnswer(message);
     fWindow->Unlock();
 }
@@ -89,15 +97,15 @@ void BFilePanel::SetRefFilter(BRefFilter* filter) {
     fFilter = filter;
     BMessage m(BPrivate::FilePanelWindow::kSetFilter);
     m.AddPointer("filter", filter);
-    fWindow->PostMessage(&m);
+    if (WindowAlive()) fWindow->PostMessage(&m);
 }
 
 void BFilePanel::SetSaveText(const char* text) {
-    if (!fWindow->Lock()) return;
+    if (!WindowAlive() || !fWindow->Lock()) return;
     fWindow->SetSaveText(text);
     fWindow->Unlock();
 }
 
 void BFilePanel::Refresh() {
-    fWindow->PostMessage(BPrivate::FilePanelWindow::kReload);
+    if (WindowAlive()) fWindow->PostMessage(BPrivate::FilePanelWindow::kReload);
 }

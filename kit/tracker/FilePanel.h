@@ -7,6 +7,9 @@
 // "/" or equal to "." or ".." is refused with a message. Cancel (or closing the window)
 // hides the panel and sends nothing. Without a start folder it opens in the user's home.
 //
+// The application's end quits the panel's window with every other; the panel may still be
+// deleted after that (it then does nothing).
+//
 // Threads: any thread may call these; each locks the panel's window itself (so the caller
 // must not hold another window's lock that the panel could wait for). The listing and the
 // filter run on the panel's window thread.
@@ -72,7 +75,10 @@ public:
     void Refresh();
 
 private:
+    bool WindowAlive() const;
+
     file_panel_mode fMode;
     BRefFilter* fFilter;
     BPrivate::FilePanelWindow* fWindow;
+    int32 fWindowToken;
 };

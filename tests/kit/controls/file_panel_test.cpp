@@ -343,3 +343,16 @@ TEST_F(FilePanelTest, TabMovesTheKeyboardThroughThePanel) {
     EXPECT_FALSE(display->IsShown(win)) << "Space pressed Cancel";
     EXPECT_TRUE(app->Got().empty());
 }
+
+TEST_F(FilePanelTest, APanelOutlivingItsWindowIsSafeToUseAndDelete) {
+    // At its end the application quits every window, then deletes its panels.
+    Open(B_OPEN_PANEL, 'owrq', "Open sample");
+    win->Lock();
+    win->Quit();
+    Idle();
+    panel->Show();
+    panel->SetPanelDirectory("/");
+    EXPECT_FALSE(panel->IsShowing());
+    delete panel;
+    panel = nullptr;
+}

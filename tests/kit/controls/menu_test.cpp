@@ -149,7 +149,7 @@ TEST_F(MenuTest, ClickOpensAMenuAndAClickOnAnItemSendsItsMessageToTheApplication
     display->Click(popup, ItemCenter(1, "Save..."));
     Idle();
     EXPECT_EQ(OpenMenus(), 0);
-    EXPECT_FALSE(display->IsShown(popup));
+    EXPECT_EQ(display->ShownWindow("menu"), nullptr) << "the pop-up is gone";
     ASSERT_EQ(app->Codes(), std::vector<uint32>{'SAVP'});
     EXPECT_TRUE(w->Got().empty()) << "not to the window";
     EXPECT_EQ(below->presses, 0);
@@ -182,6 +182,17 @@ TEST_F(MenuTest, DragAcrossTheBarSwitchesMenusAndASubmenuOpensBesideItsItem) {
               3)
         << "level with its item";
     Screenshot(Popup(2), "submenu-open");
+    // Right enters the submenu the pointer opened; Left leaves it again.
+    Key(w, B_RIGHT_ARROW);
+    Idle();
+    EXPECT_EQ(Locked<int32>(w, [&] { return bar->OpenMenuAt(2)->Highlighted(); }), 0);
+    Key(w, B_LEFT_ARROW);
+    Idle();
+    EXPECT_EQ(OpenMenus(), 2);
+    display->Move(w, BPoint(second.x, sub.y), 1);
+    display->Move(w, sub, 1);
+    Idle();
+    ASSERT_EQ(OpenMenus(), 3);
 
     BPoint aiff = InWindow(2, ItemCenter(2, "AIFF..."));
     display->Move(w, BPoint(aiff.x, sub.y), 1);
@@ -225,12 +236,22 @@ TEST_F(MenuTest, EscapeOrAClickElsewhereClosesAndSendsNothing) {
 TEST_F(MenuTest, KeysMoveThroughAnOpenMenuAndReturnChooses) {
     display->Click(w, TitleCenter(0));
     Idle();
-    Key(w, B_DOWN_ARROW);  // down: "New pattern"
-    Key(w, B_DOWN_ARROW);  // down: past the separator to "Open..."
-    Key(w, B_RIGHT_ARROW); // right: the Samples menu, its first item
-    Key(w, B_RETURN);
+    Key(w, B_DOWN_ARROW);  // "New pattern"
+    Key(w, B_DOWN_ARROW);  // past the separator to "Open..."
+    Key(w, B_RIGHT_ARROW); // the Samples menu, its first item
+    Idle();
+    // Keys the display gives the pop-up (the pointer over it) go to the bar all the same.
+    Key(Popup(1), B_RETURN);
     Idle();
     EXPECT_EQ(app->Codes(), std::vector<uint32>{'LOAW'});
+    EXPECT_EQ(OpenMenus(), 0);
+
+    display->Click(w, TitleCenter(0));
+    Idle();
+    display->Key(Popup(1), "s", B_COMMAND_KEY);
+    Idle();
+    EXPECT_EQ(app->Codes(), (std::vector<uint32>{'LOAW', 'SAVP'}))
+        << "a shortcut while a menu is open";
     EXPECT_EQ(OpenMenus(), 0);
 }
 
