@@ -101,50 +101,122 @@ void CopyGrains(table& pattern, int32 sourceFrames, int32 destFrames, std::vecto
 }
 
 // A left, right pair: the two contributions of a frame are formed side by side, which gives
-// the same bits as forming them one after the other.
+// the same bits as forming them one after the other. Each lane of these vectors is plain
+// IEEE double arithmetic, so lanes computed together equal the scalar results.
 typedef double Pair __attribute__((vector_size(16)));
 typedef int32 Pair32 __attribute__((vector_size(8)));
+typedef int32 Quad32 __attribute__((vector_size(16)));
 typedef int64 Pair64 __attribute__((vector_size(16)));
 
+// The window as doubles (the float values widened, exactly), with the guard entry: the
+// frame loop then needs no conversion for it.
+const double* WindowAsDouble() {
+    static const std::array<double, kWindowSize + 1> window = [] {
+        std::array<double, kWindowSize + 1> d;
+        const float* g = GaussianWindow();
+        for (size_t i = 0; i < d.size(); ++i)
+            d[i] = g[i];
+        return d;
+    }();
+    return window.data();
+}
+
+// double(s) exactly, built from the bits of 2^52 + 32768 + s: cheaper than a conversion.
+inline double SampleAsDouble(int16 s) {
+    uint64 bits = 0x4330000000008000ull + uint64(int64(s));
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d - 4503599627403264.0; // 2^52 + 32768
+}
+
+// Adds one frame's contributions to acc (one left, right pair).
+template <typename Acc> inline void AddFrame(Acc* out, Pair32 whole) {
+    if constexpr (sizeof(Acc) == 4) {
+        Pair32 sum;
+        std::memcpy(&sum, out, sizeof sum);
+        sum += whole;
+        std::memcpy(out, &sum, sizeof sum);
+    } else {
+        Pair64 sum;
+        std::memcpy(&sum, out, sizeof sum);
+        sum += __builtin_convertvector(whole, Pair64);
+        std::memcpy(out, &sum, sizeof sum);
+    }
+}
+
 // Mixes frames f .. end - 1 of one grain into acc (interleaved left, right; acc[0] is frame
-// base), advancing the cursor. Acc is int32 only when no sum in the chunk can overflow it.
-// Checked clamps the source index and the contributions, for grains where rounding could
-// carry the read position past an end of the source or a contribution past 32 bits.
-template <bool Windowed, bool Checked, typename Acc>
-void MixRun(const Grain& g, Cursor& c, int32 f, int32 end, int32 base, const int16* source,
-            int64 lastSource, const float* window, Acc* acc) {
+// base), advancing the cursor, for a grain whose read positions and contributions cannot
+// leave their ranges. Frames go in blocks, each in two passes: first the products
+// volume × window × sample, whose chain of dependent steps is long, then the split into
+// left and right, two frames at a time. Shorter chains keep more frames in flight.
+template <bool Windowed, typename Acc>
+void MixFast(const Grain& g, Cursor& c, int32 f, int32 end, int32 base, const int16* source,
+             Acc* acc) {
+    const int32 kBlock = 256;
+    alignas(16) double a[kBlock];
+    const double* window = WindowAsDouble();
+    const double volume = g.volume;
+    const Pair steps = {g.step, g.ws};
+    const Pair left = {g.left, g.left}, right = {g.right, g.right};
+    Pair rw = {c.r, c.w}; // read and window positions side by side
+    Acc* out = acc + 2 * (f - base);
+    for (int32 n = end - f; n > 0;) {
+        const int32 m = std::min(n, kBlock);
+        for (int32 i = 0; i < m; ++i) {
+            // Truncated toward zero: -1 < r < 0 reads sample 0. Both fit 32 bits here.
+            Pair32 kj = __builtin_convertvector(rw, Pair32);
+            uint64 both; // the two lanes, taken apart in integer registers
+            std::memcpy(&both, &kj, sizeof both);
+            const double s = SampleAsDouble(source[uint32(both)]);
+            a[i] = Windowed ? volume * window[uint32(both >> 32)] * s : volume * s;
+            rw += steps;
+        }
+        int32 i = 0;
+        if constexpr (sizeof(Acc) == 4) {
+            for (; i + 2 <= m; i += 2, out += 4) {
+                Pair two;
+                std::memcpy(&two, a + i, sizeof two);
+                Pair32 l = __builtin_convertvector(two * left, Pair32); // truncates
+                Pair32 r = __builtin_convertvector(two * right, Pair32);
+                Quad32 sum, both = {l[0], r[0], l[1], r[1]};
+                std::memcpy(&sum, out, sizeof sum);
+                sum += both;
+                std::memcpy(out, &sum, sizeof sum);
+            }
+        }
+        for (; i < m; ++i, out += 2)
+            AddFrame(out,
+                     __builtin_convertvector(Pair{a[i], a[i]} * Pair{g.left, g.right}, Pair32));
+        n -= m;
+    }
+    c.r = rw[0];
+    c.w = rw[1];
+}
+
+// The same for grains where rounding could carry the read position past an end of the
+// source or a contribution past 32 bits: the index and the contributions are clamped.
+template <bool Windowed, typename Acc>
+void MixChecked(const Grain& g, Cursor& c, int32 f, int32 end, int32 base, const int16* source,
+                int64 lastSource, Acc* acc) {
+    const double* window = WindowAsDouble();
     const double volume = g.volume, step = g.step, ws = g.ws;
     const Pair gains = {g.left, g.right};
+    const Pair lo = {-2147483648.0, -2147483648.0}, hi = {2147483647.0, 2147483647.0};
     double r = c.r, w = c.w;
     Acc* out = acc + 2 * (f - base);
     for (int32 n = end - f; n > 0; --n, out += 2) {
-        int64 k = int64(r); // truncates toward zero: -1 < r < 0 reads sample 0
-        if constexpr (Checked) k = std::min(std::max<int64>(k, 0), lastSource);
+        int64 k = std::min(std::max<int64>(int64(r), 0), lastSource);
         double a;
         if constexpr (Windowed) {
-            a = volume * double(window[int64(w)]) * double(source[k]);
+            a = volume * window[int64(w)] * double(source[k]);
             w += ws;
         } else {
             a = volume * double(source[k]);
         }
         Pair contribution = Pair{a, a} * gains;
-        if constexpr (Checked) {
-            const Pair lo = {-2147483648.0, -2147483648.0}, hi = {2147483647.0, 2147483647.0};
-            contribution = contribution < lo ? lo : contribution;
-            contribution = contribution > hi ? hi : contribution;
-        }
-        Pair32 whole = __builtin_convertvector(contribution, Pair32); // truncates
-        if constexpr (sizeof(Acc) == 4) {
-            Pair32 sum;
-            std::memcpy(&sum, out, sizeof sum);
-            sum += whole;
-            std::memcpy(out, &sum, sizeof sum);
-        } else {
-            Pair64 sum;
-            std::memcpy(&sum, out, sizeof sum);
-            sum += __builtin_convertvector(whole, Pair64);
-            std::memcpy(out, &sum, sizeof sum);
-        }
+        contribution = contribution < lo ? lo : contribution;
+        contribution = contribution > hi ? hi : contribution;
+        AddFrame(out, __builtin_convertvector(contribution, Pair32)); // truncates
         r += step;
     }
     c.r = r;
@@ -154,19 +226,17 @@ void MixRun(const Grain& g, Cursor& c, int32 f, int32 end, int32 base, const int
 template <typename Acc>
 void Mix(const Job& job, Cursor& c, int32 f, int32 end, int32 base, Acc* acc) {
     const Grain& g = job.grains[size_t(c.grain)];
-    const float* window = GaussianWindow();
     const int16* s = job.source;
-    const int64 last = job.lastSource;
     if (g.checked) {
         if (g.windowed)
-            MixRun<true, true>(g, c, f, end, base, s, last, window, acc);
+            MixChecked<true>(g, c, f, end, base, s, job.lastSource, acc);
         else
-            MixRun<false, true>(g, c, f, end, base, s, last, window, acc);
+            MixChecked<false>(g, c, f, end, base, s, job.lastSource, acc);
     } else {
         if (g.windowed)
-            MixRun<true, false>(g, c, f, end, base, s, last, window, acc);
+            MixFast<true>(g, c, f, end, base, s, acc);
         else
-            MixRun<false, false>(g, c, f, end, base, s, last, window, acc);
+            MixFast<false>(g, c, f, end, base, s, acc);
     }
 }
 
