@@ -78,7 +78,11 @@ TEST(Render, GaussianWindowValues) {
 // The cases of a single grain over equal 44100-frame sounds, frame by frame.
 TEST(Render, SingleGrainCases) {
     const int32 n = 44100;
-    const std::vector<int16> s = RandomSource(n, 1);
+    std::vector<int16> s = RandomSource(n, 1);
+    s[0] = -32768; // full scale at both ends, read first forwards and backwards
+    s[1] = 32767;
+    s[size_t(n) - 1] = -32768;
+    s[size_t(n) - 2] = 32767;
     auto frames = [&](auto sample) { // sample(i) for frames 0 .. 44098, frame 44099 silent
         std::vector<int16> v(static_cast<size_t>(n), 0);
         for (int32 i = 0; i < n - 1; ++i)
