@@ -271,10 +271,9 @@ public:
     void ReadyToRun() override {
         auto* drawing = new DrawingWindow();
         BMessenger toDrawing(drawing);
-        fOpen = std::make_unique<BFilePanel>(B_OPEN_PANEL, &toDrawing, nullptr, 0, false,
-                                             new BMessage(kOpened));
-        fSave = std::make_unique<BFilePanel>(B_SAVE_PANEL, &toDrawing, nullptr, 0, false,
-                                             new BMessage(kSaved));
+        BMessage opened(kOpened), saved(kSaved); // the panels keep copies
+        fOpen = std::make_unique<BFilePanel>(B_OPEN_PANEL, &toDrawing, nullptr, 0, false, &opened);
+        fSave = std::make_unique<BFilePanel>(B_SAVE_PANEL, &toDrawing, nullptr, 0, false, &saved);
         for (auto [panel, title] :
              {std::pair{fOpen.get(), "Open colour"}, std::pair{fSave.get(), "Save colour"}}) {
             panel->Window()->Lock();

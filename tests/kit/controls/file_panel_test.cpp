@@ -81,7 +81,8 @@ protected:
         BMessenger target(app);
         entry_ref start;
         get_ref_for_path(dir.c_str(), &start);
-        panel = new BFilePanel(mode, &target, &start, 0, false, new BMessage(code), &filter);
+        BMessage answer(code); // the panel keeps a copy
+        panel = new BFilePanel(mode, &target, &start, 0, false, &answer, &filter);
         win = static_cast<FilePanelWindow*>(panel->Window());
         Locked(win, [&] { win->SetTitle(title); });
         panel->Show();
@@ -355,4 +356,15 @@ TEST_F(FilePanelTest, APanelOutlivingItsWindowIsSafeToUseAndDelete) {
     EXPECT_FALSE(panel->IsShowing());
     delete panel;
     panel = nullptr;
+}
+
+TEST_F(FilePanelTest, WithoutAStartFolderThePanelOpensInTheHomeFolder) {
+    BFilePanel home(B_OPEN_PANEL);
+    win = static_cast<FilePanelWindow*>(home.Window());
+    home.Show();
+    Idle();
+    std::error_code ignored;
+    EXPECT_EQ(ShownPath(), fs::canonical(BPrivate::DirectoryModel::HomeDirectory(), ignored).string());
+    home.Hide();
+    Idle();
 }

@@ -114,8 +114,7 @@ TEST_F(MenuTest, BarFitsItsWindowAndLaysTitlesInARow) {
     BRect frame = Locked<BRect>(w, [&] { return bar->Frame(); });
     EXPECT_EQ(frame.left, 0);
     EXPECT_GE(frame.Width(), 579);
-    EXPECT_GE(frame.Height(), 14);
-    EXPECT_LE(frame.Height(), 24);
+    EXPECT_EQ(frame.Height(), 20) << "the main window lays its views out under a bar this high";
     BPoint a = TitleCenter(0), b = TitleCenter(1), c = TitleCenter(2);
     EXPECT_LT(a.x, b.x);
     EXPECT_LT(b.x, c.x);
