@@ -29,24 +29,15 @@ void BButton::Draw(BRect) {
 }
 
 void BButton::MouseDown(BPoint where) {
-    if (!IsEnabled()) return;
-    if (Flags() & B_NAVIGABLE) MakeFocus(true);
-    fTracker.Press(Bounds().Contains(where));
-    Invalidate();
+    BeginPress(where, fTracker);
 }
 
 void BButton::MouseMoved(BPoint where, uint32, const BMessage*) {
-    if (!fTracker.IsHeld()) return;
-    bool was = fTracker.IsArmed();
-    fTracker.Move(Bounds().Contains(where));
-    if (was != fTracker.IsArmed()) Invalidate();
+    MovePress(where, fTracker);
 }
 
 void BButton::MouseUp(BPoint where) {
-    if (!fTracker.IsHeld()) return;
-    bool fire = fTracker.Release(Bounds().Contains(where));
-    Invalidate();
-    if (fire) Invoke();
+    if (EndPress(where, fTracker)) Invoke();
 }
 
 void BButton::KeyDown(const char* bytes, int32 numBytes) {

@@ -6,7 +6,6 @@
 #pragma once
 
 #include "interface/Control.h"
-#include "interface/PressTracker.h"
 
 class BButton : public BControl {
 public:

@@ -43,24 +43,15 @@ void BCheckBox::Draw(BRect) {
 }
 
 void BCheckBox::MouseDown(BPoint where) {
-    if (!IsEnabled()) return;
-    if (Flags() & B_NAVIGABLE) MakeFocus(true);
-    fTracker.Press(Bounds().Contains(where));
-    Invalidate();
+    BeginPress(where, fTracker);
 }
 
 void BCheckBox::MouseMoved(BPoint where, uint32, const BMessage*) {
-    if (!fTracker.IsHeld()) return;
-    bool was = fTracker.IsArmed();
-    fTracker.Move(Bounds().Contains(where));
-    if (was != fTracker.IsArmed()) Invalidate();
+    MovePress(where, fTracker);
 }
 
 void BCheckBox::MouseUp(BPoint where) {
-    if (!fTracker.IsHeld()) return;
-    bool fire = fTracker.Release(Bounds().Contains(where));
-    Invalidate();
-    if (fire) Toggle();
+    if (EndPress(where, fTracker)) Toggle();
 }
 
 void BCheckBox::KeyDown(const char* bytes, int32 numBytes) {

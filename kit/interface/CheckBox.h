@@ -6,7 +6,6 @@
 #pragma once
 
 #include "interface/Control.h"
-#include "interface/PressTracker.h"
 
 enum { B_CONTROL_OFF = 0, B_CONTROL_ON = 1 };
 

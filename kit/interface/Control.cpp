@@ -57,6 +57,27 @@ void BControl::SetEnabled(bool enabled) {
     Invalidate();
 }
 
+void BControl::BeginPress(BPoint where, BPrivate::PressTracker& tracker) {
+    if (!IsEnabled()) return;
+    if (Flags() & B_NAVIGABLE) MakeFocus(true);
+    tracker.Press(Bounds().Contains(where));
+    Invalidate();
+}
+
+void BControl::MovePress(BPoint where, BPrivate::PressTracker& tracker) {
+    if (!tracker.IsHeld()) return;
+    bool was = tracker.IsArmed();
+    tracker.Move(Bounds().Contains(where));
+    if (was != tracker.IsArmed()) Invalidate();
+}
+
+bool BControl::EndPress(BPoint where, BPrivate::PressTracker& tracker) {
+    if (!tracker.IsHeld()) return false;
+    bool fire = tracker.Release(Bounds().Contains(where));
+    Invalidate();
+    return fire;
+}
+
 bool BControl::ShowsFocus() const {
     return IsFocus() && Window() && Window()->IsActive();
 }

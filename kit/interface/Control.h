@@ -9,6 +9,7 @@
 #include <string>
 
 #include "interface/Invoker.h"
+#include "interface/PressTracker.h"
 #include "interface/View.h"
 
 class BControl : public BView, public BInvoker {
@@ -41,6 +42,12 @@ protected:
     void SetValueNoUpdate(int32 value) { fValue = value; }
     // A focus mark under the label when the control has the keyboard.
     bool ShowsFocus() const;
+    // The mouse input of a push control (see PressTracker.h): the press takes the keyboard
+    // if the control is navigable, and the control redraws when it looks pressed or not.
+    // EndPress is true when the release completes a click.
+    void BeginPress(BPoint where, BPrivate::PressTracker& tracker);
+    void MovePress(BPoint where, BPrivate::PressTracker& tracker);
+    bool EndPress(BPoint where, BPrivate::PressTracker& tracker);
 
 private:
     std::string fLabel;

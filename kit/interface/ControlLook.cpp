@@ -39,6 +39,15 @@ void ControlLook::SunkenBevel(BView* view, BRect r, rgb_color base) {
     Bevel(view, r, Tint(base, -0.35f), Tint(base, -0.6f), Tint(base, 0.3f), Tint(base, 0.8f));
 }
 
+void ControlLook::Knob(BView* view, BRect r, rgb_color face) {
+    view->SetHighColor(Tint(face, -0.6f));
+    view->StrokeRect(r);
+    r.InsetBy(1, 1);
+    view->SetHighColor(face);
+    view->FillRect(r);
+    RaisedBevel(view, r, face);
+}
+
 void ControlLook::Button(BView* view, BRect r, rgb_color base, bool pressed, bool enabled,
                          bool isDefault) {
     if (isDefault) {

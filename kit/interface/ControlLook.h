@@ -28,6 +28,8 @@ public:
     // sunken. The rectangle's edges are the outer pixels.
     static void RaisedBevel(BView* view, BRect r, rgb_color base);
     static void SunkenBevel(BView* view, BRect r, rgb_color base);
+    // A slider thumb or scroll bar knob: a dark frame around a raised face.
+    static void Knob(BView* view, BRect r, rgb_color face);
     // A push button face with its frame; pressed looks sunken.
     static void Button(BView* view, BRect r, rgb_color base, bool pressed, bool enabled,
                        bool isDefault);

@@ -79,12 +79,8 @@ void BScrollBar::Draw(BRect) {
     if (!movable) return;
     BRect knob = KnobFrame();
     rgb_color face = ControlLook::Tint(base, 0.15f);
-    SetHighColor(ControlLook::Tint(base, -0.6f));
-    StrokeRect(knob);
+    ControlLook::Knob(this, knob, face);
     knob.InsetBy(1, 1);
-    SetHighColor(face);
-    FillRect(knob);
-    ControlLook::RaisedBevel(this, knob, face);
     // Grip lines in the middle of a knob long enough for them.
     float mid = horizontal ? std::floor((knob.left + knob.right) / 2)
                            : std::floor((knob.top + knob.bottom) / 2);

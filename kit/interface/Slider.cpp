@@ -118,12 +118,8 @@ void BSlider::Draw(BRect) {
 
     BRect thumb = ThumbFrame();
     rgb_color face = ControlLook::Tint(base, 0.2f);
-    SetHighColor(ControlLook::Tint(base, -0.6f));
-    StrokeRect(thumb);
+    ControlLook::Knob(this, thumb, face);
     thumb.InsetBy(1, 1);
-    SetHighColor(face);
-    FillRect(thumb);
-    ControlLook::RaisedBevel(this, thumb, face);
     SetHighColor(ControlLook::Tint(face, -0.4f));
     StrokeLine(BPoint(cx, thumb.top + 3), BPoint(cx, thumb.bottom - 3));
 
