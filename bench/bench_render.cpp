@@ -1,6 +1,8 @@
 // The renderer on a large pattern: a 60 s destination, a 10 s source, 100 000 grains of
 // 10-200 ms, 80 % of them windowed. Reports grain-frames per second (destination frames
 // written by all grains, divided by the wall-clock time) on one thread and on every core.
+// On a 60 s destination the pattern's minimum extent (0.0004) is 24 ms, so the clean-up
+// before every render drops the shorter grains, about 7 % of them: "grains" counts the rest.
 #include <benchmark/benchmark.h>
 
 #include <random>
