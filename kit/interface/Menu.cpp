@@ -178,7 +178,13 @@ int32 BMenu::IndexAt(BPoint where) const {
 
 void BMenu::ItemsChanged() {
     fLaidOut = false;
-    PostRedraw();
+    // A pop-up's thread draws from the layout; a menu open in one is closed rather than
+    // laid out again under it.
+    BMenuBar* bar = RootBar();
+    if (bar && bar != this)
+        bar->MenuChanged(this);
+    else
+        PostRedraw();
 }
 
 void BMenu::PostRedraw() {
@@ -284,7 +290,6 @@ void BMenu::KeyDown(const char* bytes, int32 numBytes) {
 
 void BMenu::MessageReceived(BMessage* message) {
     if (message->what == BPrivate::kMenuRedraw) {
-        fLaidOut = false;
         Invalidate();
         return;
     }

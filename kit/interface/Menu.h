@@ -5,8 +5,9 @@
 //
 // Threads: a menu is built and changed with its bar's window locked (or before the bar is
 // in a window). While a menu is on screen it lives in its pop-up window, drawn by that
-// window's thread; the bar's thread changes what it shows only through atomics and
-// Invalidate. PostRedraw may be called from any thread.
+// window's thread; the bar's thread changes what it shows only through atomics (the
+// highlight, the marks) and redraw requests, and closes it before changing its items.
+// PostRedraw may be called from any thread.
 #pragma once
 
 #include <atomic>
@@ -67,8 +68,8 @@ protected:
     friend class BMenuBar;
 
     virtual void LayoutItems();
-    void ItemsChanged(); // relayout and redraw where the menu is shown
-    void PostRedraw();   // any thread
+    void ItemsChanged(); // laid out anew; an open pop-up showing it closes
+    void PostRedraw();   // any thread: the marks changed
     void SetHighlight(int32 index);
     void DrawItem(BMenuItem* item, bool highlighted);
     BMessenger BarMessenger();
@@ -77,7 +78,7 @@ protected:
     menu_layout fLayout;
     BMenuItem* fSuperitem = nullptr;
     std::atomic<int32> fHighlight{-1};
-    std::atomic<bool> fLaidOut{false}; // cleared by the bar's thread, read by the pop-up's
+    std::atomic<bool> fLaidOut{false}; // written by the bar's thread only
 
     // Where the menu is on screen: its pop-up window, and the bar (and the bar's window, for
     // keys) to pass input to.

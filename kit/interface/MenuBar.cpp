@@ -57,7 +57,18 @@ void BMenuBar::AttachedToWindow() {
 }
 
 void BMenuBar::DetachedFromWindow() {
-    CloseMenus();
+    // The window may be going away and walking its views: close the pop-ups, but leave the
+    // catcher in the window's tree, hidden, for the window to delete.
+    CloseFrom(1);
+    fOpen.clear();
+    fActivationCheck.reset();
+    fHighlight.store(-1);
+    fWasActive = false;
+    fPreviousFocus = nullptr;
+    if (fCatcher) {
+        static_cast<BPrivate::MenuCatcher*>(fCatcher)->Orphan();
+        fCatcher = nullptr;
+    }
     std::lock_guard<std::mutex> lock(fShownLock);
     fShownIn = BMessenger();
 }
@@ -420,6 +431,11 @@ void BMenuBar::CloseFrom(size_t level) {
 
 void BMenuBar::CloseMenus() {
     CloseFrom(0);
+}
+
+void BMenuBar::MenuChanged(BMenu* menu) {
+    for (size_t level = 1; level < fOpen.size(); level++)
+        if (fOpen[level].menu == menu) return CloseFrom(level == 1 ? 0 : level);
 }
 
 void BMenuBar::Highlight(int32 level, int32 index) {

@@ -48,6 +48,8 @@ public:
     BMenu* OpenMenuAt(int32 level) const;
     BWindow* OpenWindowAt(int32 level) const;
     void CloseMenus();
+    // The items of a menu of this tree changed: if it is open, it and its submenus close.
+    void MenuChanged(BMenu* menu);
     // The tracking of the whole tree; the catcher and the pop-ups feed it.
     void TrackMouse(uint32 what, BPoint screen, uint32 buttons);
 

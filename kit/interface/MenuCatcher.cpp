@@ -12,7 +12,13 @@ MenuCatcher::MenuCatcher(BRect frame, BMenuBar* bar)
     SetViewColor(B_TRANSPARENT_COLOR);
 }
 
+void MenuCatcher::Orphan() {
+    fBar = nullptr;
+    Hide();
+}
+
 void MenuCatcher::Pass(uint32 what, BPoint where) {
+    if (!fBar) return;
     uint32 buttons = 0;
     if (BMessage* current = Window() ? Window()->CurrentMessage() : nullptr)
         buttons = uint32(current->GetInt32("buttons", 0));

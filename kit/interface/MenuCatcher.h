@@ -18,6 +18,8 @@ public:
     void MouseDown(BPoint where) override;
     void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
     void MouseUp(BPoint where) override;
+    // Its bar left the window: hidden and inert from now on, deleted with the window.
+    void Orphan();
 
 private:
     void Pass(uint32 what, BPoint where);

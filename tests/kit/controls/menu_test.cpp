@@ -97,6 +97,12 @@ protected:
         BRect popup = display->FrameOf(Popup(level)), win = display->FrameOf(w);
         return p + popup.LeftTop() - win.LeftTop();
     }
+    // The item of the menu open at a level under the centre of the item with that label.
+    int32 IndexAtPoint(int32 level, const char* label) {
+        BMenu* menu = bar->OpenMenuAt(level);
+        BRect f = menu->FindItem(label)->Frame();
+        return menu->IndexAt(BPoint((f.left + f.right) / 2, (f.top + f.bottom) / 2));
+    }
     int32 OpenMenus() {
         return Locked<int32>(w, [&] { return bar->CountOpenMenus(); });
     }
@@ -306,4 +312,31 @@ TEST_F(MenuTest, MarksToggleFromAnotherThreadAndShowAsCheckMarks) {
     display->Click(popup, ItemCenter(1, "Tools"));
     Idle();
     EXPECT_EQ(app->Codes(), std::vector<uint32>{'PCHG'});
+
+    // Items changed under an open menu close it; it opens again laid out anew.
+    display->Click(w, TitleCenter(2));
+    Idle();
+    Locked(w, [&] { tools->SetLabel("Tool palette"); });
+    Idle();
+    EXPECT_EQ(OpenMenus(), 0);
+    display->Click(w, TitleCenter(2));
+    Idle();
+    EXPECT_EQ(Locked<BMenuItem*>(
+                  w, [&] { return bar->OpenMenuAt(1)->ItemAt(IndexAtPoint(1, "Tool palette")); }),
+              tools);
+}
+
+TEST_F(MenuTest, AWindowQuitWithAMenuOpenTakesItsPopUpsWithIt) {
+    display->Click(w, TitleCenter(1));
+    Idle();
+    BPoint sub = ItemCenter(1, "Save rendered sample");
+    display->Move(Popup(1), sub);
+    Idle();
+    ASSERT_EQ(OpenMenus(), 3);
+    windows.clear(); // quit here rather than by the fixture
+    w->Lock();
+    w->Quit();
+    Idle();
+    EXPECT_EQ(display->ShownWindow("menu"), nullptr);
+    EXPECT_TRUE(app->Codes().empty());
 }
