@@ -170,6 +170,11 @@ void FileListView::MouseDown(BPoint where) {
     }
 }
 
+uint32 FileListView::Modifiers() const {
+    BMessage* current = Window() ? Window()->CurrentMessage() : nullptr;
+    return current ? uint32(current->GetInt32("modifiers", 0)) : 0;
+}
+
 void FileListView::KeyDown(const char* bytes, int32 numBytes) {
     if (numBytes <= 0) return;
     int32 count = CountRows();
@@ -178,6 +183,7 @@ void FileListView::KeyDown(const char* bytes, int32 numBytes) {
     int32 next = cur;
     switch (bytes[0]) {
     case B_UP_ARROW:
+        if (Modifiers() & B_OPTION_KEY) return (void)Looper()->PostMessage(kOpenParent);
         next = cur < 0 ? count - 1 : cur - 1;
         break;
     case B_DOWN_ARROW:
@@ -195,6 +201,9 @@ void FileListView::KeyDown(const char* bytes, int32 numBytes) {
     case B_PAGE_DOWN:
         next = std::min(count - 1, cur + page);
         break;
+    case B_BACKSPACE:
+        Looper()->PostMessage(kOpenParent);
+        return;
     case B_RETURN:
         if (cur >= 0) {
             BMessage open(kOpenRow);

@@ -1,6 +1,7 @@
 // The list of a file panel: one row per entry of its folder (folders marked as such),
 // with a selection (one row, or several when allowed), a vertical scroll bar it keeps in
-// step, double-click and Return to open, the arrow keys, Home/End, Page Up/Down, and
+// step, double-click and Return to open, Backspace (or Alt+Up) for the parent folder, the
+// arrow keys, Home/End, Page Up/Down, and
 // typing a letter to jump to the next name starting with it. It tells its window by
 // message when the selection changes or a row is opened.
 //
@@ -21,6 +22,7 @@ public:
     enum : uint32 {
         kSelectionChanged = 'flsc',
         kOpenRow = 'flop', // "index" (int32)
+        kOpenParent = 'flpa',
     };
 
     FileListView(BRect frame, bool multipleSelection);
@@ -44,6 +46,7 @@ public:
 
 private:
     int32 RowAt(BPoint where) const;
+    uint32 Modifiers() const; // of the event being handled
     void ScrollToRow(int32 index);
     void UpdateScrollBar();
     void Changed();

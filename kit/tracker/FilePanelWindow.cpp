@@ -116,7 +116,27 @@ void FilePanelWindow::Layout() {
     fBar->ResizeTo(kBarW, listBottom - top);
 }
 
-void FilePanelWindow::FrameResized(float, float) {}
+void FilePanelWindow::FrameResized(float, float) {
+    ShowPath();
+}
+
+// The end of a long path matters most: it is cut at the front to fit.
+void FilePanelWindow::ShowPath() {
+    std::string path = fModel.Path();
+    float room = fPathView->Bounds().Width() - 2;
+    if (fPathView->StringWidth(path.c_str()) > room) {
+        const std::string ellipsis = "\xE2\x80\xA6";
+        size_t cut = 0;
+        while (cut < path.size() &&
+               fPathView->StringWidth((ellipsis + path.substr(cut)).c_str()) > room) {
+            cut++;
+            while (cut < path.size() && (static_cast<unsigned char>(path[cut]) & 0xC0) == 0x80)
+                cut++;
+        }
+        path = ellipsis + path.substr(cut);
+    }
+    fPathView->SetText(path.c_str());
+}
 
 void FilePanelWindow::DispatchMessage(BMessage* message, BHandler* handler) {
     // Escape cancels from anywhere in the panel.
@@ -141,7 +161,7 @@ void FilePanelWindow::SetSaveText(const char* text) {
 
 void FilePanelWindow::ShowFolder(status_t status) {
     if (status != B_OK && fModel.Path().empty()) fModel.SetDirectory("/");
-    fPathView->SetText(fModel.Path().c_str());
+    ShowPath();
     fList->SetItems(fModel.Items());
     fParentButton->SetEnabled(fModel.Path() != "/");
 }
@@ -272,6 +292,9 @@ void FilePanelWindow::MessageReceived(BMessage* message) {
     }
     case kParent:
         ShowFolder(fModel.GoToParent());
+        return;
+    case FileListView::kOpenParent:
+        if (fModel.Path() != "/") ShowFolder(fModel.GoToParent());
         return;
     case FileListView::kOpenRow:
         OpenRow(message->GetInt32("index", -1));

@@ -59,6 +59,7 @@ public:
 private:
     void Layout();
     void ShowFolder(status_t status);
+    void ShowPath();
     void OpenRow(int32 index);
     void Answer();
     void AnswerOpen();

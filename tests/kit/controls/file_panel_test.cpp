@@ -178,6 +178,13 @@ TEST_F(FilePanelTest, KeyboardMovesThroughTheListAndOpens) {
     Key(win, B_RETURN);     // into Sub
     Idle();
     EXPECT_EQ(Rows(), std::vector<std::string>{"inner.aiff"});
+    Key(win, B_BACKSPACE); // back to the parent, and in again
+    Idle();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"/Sub", "/zeta", "b.wav"}));
+    Key(win, B_DOWN_ARROW);
+    Key(win, B_RETURN);
+    Idle();
+    ASSERT_EQ(Rows(), std::vector<std::string>{"inner.aiff"});
     Key(win, B_DOWN_ARROW);
     Key(win, B_RETURN);
     Idle();
@@ -364,7 +371,23 @@ TEST_F(FilePanelTest, WithoutAStartFolderThePanelOpensInTheHomeFolder) {
     home.Show();
     Idle();
     std::error_code ignored;
-    EXPECT_EQ(ShownPath(), fs::canonical(BPrivate::DirectoryModel::HomeDirectory(), ignored).string());
+    EXPECT_EQ(ShownPath(),
+              fs::canonical(BPrivate::DirectoryModel::HomeDirectory(), ignored).string());
     home.Hide();
     Idle();
+}
+
+TEST_F(FilePanelTest, ALongPathShowsItsEnd) {
+    std::string deep = dir;
+    for (int i = 0; i < 6; i++)
+        deep += "/a-rather-long-folder-name-" + std::to_string(i);
+    fs::create_directories(deep);
+    Open(B_OPEN_PANEL, 'owrq', "Open sample");
+    panel->SetPanelDirectory(deep.c_str());
+    Idle();
+    std::string shown = ShownPath();
+    EXPECT_EQ(shown.rfind("\xE2\x80\xA6", 0), 0u) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 28), "/a-rather-long-folder-name-5");
+    EXPECT_EQ(Locked<std::string>(win, [&] { return win->Model().Path(); }),
+              fs::canonical(deep).string());
 }
