@@ -67,6 +67,10 @@ bool InUnitSquare(float v) {
 void CopyGrains(table& pattern, int32 sourceFrames, int32 destFrames, std::vector<Grain>* out) {
     const double ns1 = double(sourceFrames) - 1;
     const double nd1 = double(destFrames) - 1;
+    size_t n = 0;
+    for (const grainNode* g = pattern.Root(); g; g = g->next)
+        ++n;
+    out->reserve(n);
     for (const grainNode* g = pattern.Root(); g; g = g->next) {
         // Non-finite grains are dropped; a finite one lies in the unit square after Clip.
         if (!InUnitSquare(g->destStart) || !InUnitSquare(g->srcStart) ||

@@ -141,15 +141,14 @@ void table::Select(float x, float y) {
     }
 }
 
-void table::CleanUp() {
-    Locker lock(this);
-    fSelection = nullptr;
-    // One pass with a pointer to the link being examined: the same grains go as when each
-    // is removed from the head again, without the quadratic walk.
+// Removes, in one walk with a pointer to the link being examined, every grain for which
+// doomed(grain) is true: the same grains go as when each is removed from the head again,
+// without the quadratic walk.
+template <typename F> void table::RemoveIf(F doomed) {
     grainNode* last = nullptr;
     grainNode** link = &fHead;
     while (grainNode* g = *link) {
-        if (Degenerate(g)) {
+        if (doomed(g)) {
             *link = g->next;
             delete g;
         } else {
@@ -160,21 +159,23 @@ void table::CleanUp() {
     fTail = last;
 }
 
-void table::ClipX() {
-    for (grainNode* g = fHead; g; g = g->next)
-        ClipAxis(g->destStart, g->srcStart, g->destEnd, g->srcEnd);
+void table::CleanUp() {
+    Locker lock(this);
+    fSelection = nullptr;
+    RemoveIf(Degenerate);
 }
 
-void table::ClipY() {
-    for (grainNode* g = fHead; g; g = g->next)
-        ClipAxis(g->srcStart, g->destStart, g->srcEnd, g->destEnd);
-}
-
+// Clean-up, x pass, clean-up, y pass, clean-up. Grains are clipped one by one, each on its
+// own, so taking every grain through all five steps in one walk removes and changes exactly
+// what five walks over the list would.
 void table::Clip() {
     Locker lock(this);
-    CleanUp();
-    ClipX();
-    CleanUp();
-    ClipY();
-    CleanUp();
+    fSelection = nullptr;
+    RemoveIf([](grainNode* g) {
+        if (Degenerate(g)) return true;
+        ClipAxis(g->destStart, g->srcStart, g->destEnd, g->srcEnd);
+        if (Degenerate(g)) return true;
+        ClipAxis(g->srcStart, g->destStart, g->srcEnd, g->destEnd);
+        return Degenerate(g);
+    });
 }

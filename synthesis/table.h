@@ -70,8 +70,7 @@ public:
     };
 
 private:
-    void ClipX();
-    void ClipY();
+    template <typename F> void RemoveIf(F doomed);
 
     grainNode* fTail = nullptr;
     grainNode* fHead = nullptr;
