@@ -28,8 +28,11 @@ constexpr uint32 kOpen = 'OPEN', kSave = 'SAVE', kOpened = 'OPRQ', kSaved = 'SVR
 constexpr uint32 kTogglePalette = 'PALT', kToggleControls = 'CTLS';
 constexpr float kCanvasW = 1200, kCanvasH = 900;
 
-void Warn(const std::string& text) {
-    (new BAlert("", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
+// The text, with a file's name in quotes in front when one is given.
+void Warn(const std::string& text, const std::string& name = "") {
+    std::string said =
+        name.empty() ? text : std::string("\"").append(name).append("\" ").append(text);
+    (new BAlert("", said.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
 }
 
 // A canvas larger than the window, scrolled by the window's two bars.
@@ -242,7 +245,7 @@ private:
         char end;
         if (size <= 0 || std::sscanf(text, "colour %d %d %d%c", &r, &g, &b, &end) < 3 || r < 0 ||
             r > 255 || g < 0 || g > 255 || b < 0 || b > 255)
-            return Warn("\"" + ref.name + "\" is not a colour file.");
+            return Warn("is not a colour file.", ref.name);
         SetColour((r << 16) | (g << 8) | b);
     }
     void Save(BMessage* m) {
@@ -255,7 +258,7 @@ private:
                               int((Rgb() >> 8) & 255), int(Rgb() & 255));
         BPrivate::AtomicFile out(target); // the old file stays unless the new one is whole
         if (out.InitCheck() != B_OK || out.Write(text, size_t(n)) != B_OK || out.Commit() != B_OK)
-            Warn("\"" + std::string(name) + "\" could not be saved.");
+            Warn("could not be saved.", name);
     }
 
     Drawing* fDrawing;

@@ -114,8 +114,10 @@ bool DirectoryModel::ValidateName(const char* name, std::string* message) {
         why = "Please type a name for the file.";
     else if (strchr(name, '/'))
         why = "A file name cannot contain \"/\". Please choose another name.";
-    else if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
-        why = "\"" + std::string(name) + "\" is not a valid file name. Please choose another name.";
+    else if (strcmp(name, ".") == 0)
+        why = "\".\" is not a valid file name. Please choose another name.";
+    else if (strcmp(name, "..") == 0)
+        why = "\"..\" is not a valid file name. Please choose another name.";
     else if (strlen(name) >= B_FILE_NAME_LENGTH)
         why = "This name is too long for a file. Please choose a shorter one.";
     if (message) *message = why;
