@@ -239,7 +239,7 @@ static int32 run_alert(const BAlert& alert) {
     BRect screen = BScreen(B_MAIN_SCREEN_ID).Frame();
     BRect frame(0, 0, kWidth - 1, height);
     frame.OffsetTo(std::floor(screen.left + (screen.Width() - frame.Width()) / 2),
-                   std::floor(screen.top + (screen.Height() - frame.Height()) / 3));
+                   std::floor(screen.top + (screen.Height() - frame.Height()) / 2));
     auto* window = new AlertWindow(frame, alert.Title());
     window->fSem = create_sem(0, "alert");
     auto* panel = new AlertPanel(window->Bounds(), alert.Type(), lines);

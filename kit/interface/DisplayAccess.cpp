@@ -14,13 +14,16 @@
 namespace {
 
 std::mutex gLock;
-std::unique_ptr<BPrivate::Display> gDisplay;
+// The display lives as long as the process. It is never torn down by an exit handler: window
+// threads may still be calling it then, and the window system itself may be why the process
+// is ending (Xlib exits on a lost connection), so calling into it again would hang.
+BPrivate::Display* gDisplay = nullptr;
 std::atomic<BPrivate::Display*> gOpen{nullptr};
 
 void install(std::unique_ptr<BPrivate::Display> display) {
-    gDisplay = std::move(display);
-    gOpen = gDisplay.get();
-    BPrivate::SetDisplayDriver(gDisplay.get());
+    gDisplay = display.release();
+    gOpen = gDisplay;
+    BPrivate::SetDisplayDriver(gDisplay);
 }
 
 }  // namespace
@@ -28,7 +31,7 @@ void install(std::unique_ptr<BPrivate::Display> display) {
 BPrivate::Display* BPrivate::display() {
     if (Display* open = gOpen.load()) return open;
     std::lock_guard<std::mutex> lock(gLock);
-    if (gDisplay) return gDisplay.get();
+    if (gDisplay) return gDisplay;
     std::string reason;
     std::unique_ptr<SdlDisplay> sdl;
     // SDL belongs to the main thread: it is opened there when the application runs.
@@ -42,14 +45,14 @@ BPrivate::Display* BPrivate::display() {
         _exit(1);
     }
     install(std::move(sdl));
-    return gDisplay.get();
+    return gDisplay;
 }
 
 BPrivate::Display* BPrivate::display_if_open() { return gOpen.load(); }
 
 BPrivate::HeadlessDisplay* BPrivate::UseHeadlessDisplay() {
     std::lock_guard<std::mutex> lock(gLock);
-    if (auto* headless = dynamic_cast<HeadlessDisplay*>(gDisplay.get())) return headless;
+    if (auto* headless = dynamic_cast<HeadlessDisplay*>(gDisplay)) return headless;
     if (!gDisplay) install(std::make_unique<HeadlessDisplay>());
-    return dynamic_cast<HeadlessDisplay*>(gDisplay.get());
+    return dynamic_cast<HeadlessDisplay*>(gDisplay);
 }

@@ -430,9 +430,21 @@ BPrivate::Painter* BView::BeginPaint() {
     return fPainter.get();
 }
 
-void BView::Painted(BRect) {
+namespace {
+// The smallest rectangle holding both points, for shapes given by their corners.
+BRect span(BPoint a, BPoint b) {
+    return BRect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+}
+} // namespace
+
+// Only the pixels a primitive may have touched are shown again (all of the view when they
+// are not known: text).
+void BView::Painted(BRect viewRect) {
     if (!fWindow || fWindow->fComposing) return;
     BRect visible = VisibleTargetRect();
+    if (!visible.IsValid()) return;
+    if (viewRect.IsValid())
+        visible = visible & BPrivate::pixel_rect(viewRect).OffsetBy(TargetOrigin());
     if (visible.IsValid()) fWindow->PaintedRect(visible);
 }
 
@@ -454,7 +466,7 @@ void BView::StrokeLine(BPoint start, BPoint end, const pattern& p) {
     fPen = end;
     if (auto* painter = BeginPaint()) {
         painter->StrokeLine(start, end, p);
-        Painted(BRect(start, end));
+        Painted(span(start, end));
     }
 }
 
@@ -477,15 +489,17 @@ void BView::StrokeEllipse(BRect rect, const pattern& p) {
 void BView::FillTriangle(BPoint a, BPoint b, BPoint c, const pattern& p) {
     if (auto* painter = BeginPaint()) {
         painter->FillTriangle(a, b, c, p);
-        Painted(BRect());
+        Painted(span(a, b) | span(b, c));
     }
 }
 
 void BView::DrawBitmap(const BBitmap* bitmap, BPoint where) {
     if (!bitmap || !bitmap->IsValid()) return;
     if (auto* painter = BeginPaint()) {
-        painter->DrawBitmap(const_cast<BBitmap*>(bitmap)->Buffer(), where);
-        Painted(BRect());
+        BPrivate::PixelBuffer source = const_cast<BBitmap*>(bitmap)->Buffer();
+        painter->DrawBitmap(source, where);
+        float x = float(pixel_of(where.x)), y = float(pixel_of(where.y));
+        Painted(BRect(x, y, x + float(source.width - 1), y + float(source.height - 1)));
     }
 }
 
@@ -528,8 +542,12 @@ void BView::AddLine(BPoint start, BPoint end, rgb_color color) {
 void BView::EndLineArray() {
     fInLineArray = false;
     if (auto* painter = BeginPaint()) {
-        for (const Line& line : fLines) painter->StrokeLine(line.a, line.b, line.color);
-        Painted(BRect());
+        BRect touched;
+        for (const Line& line : fLines) {
+            painter->StrokeLine(line.a, line.b, line.color);
+            touched = touched | span(line.a, line.b);
+        }
+        if (touched.IsValid()) Painted(touched);
     }
     fLines.clear();
 }

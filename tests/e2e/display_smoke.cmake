@@ -4,4 +4,15 @@ poudrelle_test(NAME display_smoke_tests
     LIBS poudrelle_kit
     LABELS xvfb)
 set_property(TEST display_smoke_tests APPEND PROPERTY ENVIRONMENT
+    "POUDRELLE_EXAMPLE=$<TARGET_FILE:poudrelle-example>"
+    "POUDRELLE_EDITOR=$<TARGET_FILE:poudrelle>")
+
+# The example program driven on the X screen; the test reads the screen through Xlib.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+poudrelle_test(NAME example_e2e_tests
+    SOURCES example_e2e_test.cpp
+    LIBS PkgConfig::X11
+    LABELS xvfb)
+add_dependencies(example_e2e_tests poudrelle-example)
+set_property(TEST example_e2e_tests APPEND PROPERTY ENVIRONMENT
     "POUDRELLE_EXAMPLE=$<TARGET_FILE:poudrelle-example>")

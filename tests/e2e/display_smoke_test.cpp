@@ -1,6 +1,7 @@
 // A window on the real display: it appears, draws, and a screenshot of the X screen shows
 // its pixels. Without a display a program says so in one line and ends with status 1.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,8 +9,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/Application.h"
 #include "interface/View.h"
@@ -22,40 +25,65 @@ namespace {
 
 // The colour of one screen pixel, as "#RRGGBB", read from a screenshot of the root window.
 std::string screen_pixel(int x, int y) {
-    std::string command = "import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
-                          " +repage -depth 8 txt:- 2>/dev/null";
+    std::string command = "import -window root -crop 1x1+" + std::to_string(x) + "+" +
+                          std::to_string(y) + " +repage -depth 8 txt:- 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return "";
     std::string out;
     char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    while (fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
     pclose(pipe);
     size_t hash = out.rfind('#');
     return hash == std::string::npos ? "" : out.substr(hash, 7);
 }
 
+void wait_for_pixel(int x, int y, const std::string& colour) {
+    for (int i = 0; i < 50 && screen_pixel(x, y) != colour; ++i)
+        snooze(100000);
+}
+
 class Painted : public BView {
 public:
-    Painted(BRect frame) : BView(frame, "painted", B_FOLLOW_ALL, B_WILL_DRAW) { SetViewColor(10, 200, 30); }
+    Painted(BRect frame, rgb_color colour) : BView(frame, "painted", B_FOLLOW_ALL, B_WILL_DRAW) {
+        SetViewColor(colour);
+    }
     void Draw(BRect) override {
         SetHighColor(255, 0, 0);
         StrokeLine(BPoint(0, 10), BPoint(Bounds().right, 10));
     }
 };
 
+BWindow* painted_window(BRect frame, const char* title, window_type type, rgb_color colour) {
+    auto* w = new BWindow(frame, title, type, B_NOT_RESIZABLE);
+    w->AddChild(new Painted(w->Bounds(), colour));
+    return w;
+}
+
+// Runs an application whose first message makes windows, until every screen pixel named
+// shows its colour ("#RRGGBB") or a few seconds have passed; returns what the screen showed.
+struct Expected {
+    int x, y;
+    std::string colour;
+};
 class SmokeApp : public BApplication {
 public:
-    SmokeApp() : BApplication("application/x-vnd.poudrelle-smoke") {}
-    std::atomic<bool> background{false}, line{false};
+    SmokeApp(std::function<void()> makeWindows, std::vector<Expected> expected)
+        : BApplication("application/x-vnd.poudrelle-smoke"), fMake(std::move(makeWindows)),
+          fExpected(std::move(expected)) {}
+    std::vector<std::string> seen;
 
     void ReadyToRun() override {
-        auto* w = new BWindow(BRect(100, 100, 219, 179), "smoke", B_TITLED_WINDOW, B_NOT_RESIZABLE);
-        w->AddChild(new Painted(w->Bounds()));
-        w->Show();
+        fMake();
         fWatcher = std::thread([this] {
-            for (int i = 0; i < 100 && !(background && line); ++i) {
-                background = screen_pixel(150, 150) == "#0AC81E";
-                line = screen_pixel(150, 110) == "#FF0000";
+            seen.assign(fExpected.size(), "");
+            for (int i = 0; i < 100; ++i) {
+                bool all = true;
+                for (size_t k = 0; k < fExpected.size(); ++k) {
+                    seen[k] = screen_pixel(fExpected[k].x, fExpected[k].y);
+                    all = all && seen[k] == fExpected[k].colour;
+                }
+                if (all) break;
                 snooze(100000);
             }
             be_app_messenger.SendMessage(B_QUIT_REQUESTED);
@@ -66,47 +94,139 @@ public:
     }
 
 private:
+    std::function<void()> fMake;
+    std::vector<Expected> fExpected;
     std::thread fWatcher;
 };
 
-}  // namespace
-
-TEST(DisplaySmoke, WindowDrawsOnTheXScreen) {
+bool have_x_and_import() {
     const char* display = getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no X display";
-    if (system("command -v import >/dev/null 2>&1") != 0) GTEST_SKIP() << "imagemagick's import is missing";
-    SmokeApp app;
-    app.Run();
-    EXPECT_TRUE(app.background) << "the view colour is not on the screen";
-    EXPECT_TRUE(app.line) << "the line is not on the screen";
+    return display && *display && system("command -v import >/dev/null 2>&1") == 0;
 }
 
-TEST(DisplaySmoke, WithoutADisplayTheProgramSaysSoAndEnds) {
-    const char* example = getenv("POUDRELLE_EXAMPLE");
-    ASSERT_NE(example, nullptr);
+} // namespace
+
+TEST(DisplaySmoke, WindowDrawsOnTheXScreen) {
+    if (!have_x_and_import()) GTEST_SKIP() << "no X display or no imagemagick";
+    std::vector<Expected> expected = {{150, 150, "#0AC81E"}, {150, 110, "#FF0000"}};
+    SmokeApp app(
+        [] {
+            painted_window(BRect(100, 100, 219, 179), "smoke", B_TITLED_WINDOW,
+                           make_color(10, 200, 30))
+                ->Show();
+        },
+        expected);
+    app.Run();
+    EXPECT_EQ(app.seen[0], expected[0].colour) << "the view colour is not on the screen";
+    EXPECT_EQ(app.seen[1], expected[1].colour) << "the line is not on the screen";
+}
+
+// The floating window is shown first and the document comes to the front after it: the
+// floating one still covers the part of the document under it.
+TEST(DisplaySmoke, FloatingWindowStaysAboveTheDocument) {
+    if (!have_x_and_import()) GTEST_SKIP() << "no X display or no imagemagick";
+    std::vector<Expected> expected = {{400, 160, "#00FF00"}, {320, 160, "#0000FF"}};
+    SmokeApp app(
+        [] {
+            BWindow* floating = painted_window(BRect(380, 140, 459, 219), "floating",
+                                               B_FLOATING_WINDOW, make_color(0, 255, 0));
+            BWindow* document = painted_window(BRect(300, 130, 419, 199), "document",
+                                               B_DOCUMENT_WINDOW, make_color(0, 0, 255));
+            floating->Show();
+            wait_for_pixel(400, 160, "#00FF00");
+            document->Show();
+            wait_for_pixel(320, 160, "#0000FF");
+            document->Lock();
+            document->Activate();
+            document->Unlock();
+        },
+        expected);
+    app.Run();
+    EXPECT_EQ(app.seen[0], expected[0].colour) << "the document covers the floating window";
+    EXPECT_EQ(app.seen[1], expected[1].colour) << "the document is not on the screen";
+}
+
+// Runs a program with the environment changed as given (a name alone removes it) and
+// returns its exit status (-1 if it still ran after ten seconds) and standard error.
+int run_program(const char* path, const std::vector<std::string>& change, std::string* errors) {
     char tmpl[] = "/tmp/poudrelle-nodisplay-XXXXXX";
     int fd = mkstemp(tmpl);
-    ASSERT_GE(fd, 0);
+    if (fd < 0) return -2;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fd, STDERR_FILENO);
     std::vector<std::string> keep;
-    for (char** e = environ; *e; ++e)
-        if (strncmp(*e, "DISPLAY=", 8) != 0 && strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0) keep.push_back(*e);
+    for (char** e = environ; *e; ++e) {
+        bool changed = false;
+        for (const std::string& c : change) {
+            std::string name = c.substr(0, c.find('='));
+            changed = changed || strncmp(*e, (name + "=").c_str(), name.size() + 1) == 0;
+        }
+        if (!changed) keep.push_back(*e);
+    }
+    for (const std::string& c : change)
+        if (c.find('=') != std::string::npos) keep.push_back(c);
     std::vector<char*> env;
-    for (std::string& s : keep) env.push_back(s.data());
+    for (std::string& e : keep)
+        env.push_back(e.data());
     env.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(example), nullptr};
+    char* argv[] = {const_cast<char*>(path), nullptr};
     pid_t pid;
-    ASSERT_EQ(posix_spawn(&pid, example, &actions, nullptr, argv, env.data()), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    int spawned = posix_spawn(&pid, path, &actions, nullptr, argv, env.data());
     posix_spawn_file_actions_destroy(&actions);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    int result = -2;
+    if (spawned == 0) {
+        int status = 0;
+        result = -1;
+        for (int i = 0; i < 1000; ++i) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            snooze(10000);
+        }
+        if (result == -1) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
     char text[512] = {};
-    ASSERT_GE(pread(fd, text, sizeof text - 1, 0), 0);
+    if (pread(fd, text, sizeof text - 1, 0) < 0) text[0] = 0;
+    *errors = text;
     close(fd);
     unlink(tmpl);
-    EXPECT_STREQ(text, "poudrelle-example: cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set\n");
+    return result;
+}
+
+// The editor and the example say so in one line and end with status 1, whether no display
+// is named or the one named cannot be reached.
+TEST(DisplaySmoke, WithoutADisplayTheProgramSaysSoAndEnds) {
+    const char* example = getenv("POUDRELLE_EXAMPLE");
+    const char* editor = getenv("POUDRELLE_EDITOR");
+    ASSERT_NE(example, nullptr);
+    ASSERT_NE(editor, nullptr);
+    const std::string unset = "neither DISPLAY nor WAYLAND_DISPLAY is set\n";
+    struct Row {
+        const char* program;
+        std::vector<std::string> environment;
+        std::string line; // what standard error says; a line ending in ": " is the start of it
+    } rows[] = {
+        {example,
+         {"DISPLAY", "WAYLAND_DISPLAY"},
+         "poudrelle-example: cannot open a display: " + unset},
+        {editor, {"DISPLAY", "WAYLAND_DISPLAY"}, "poudrelle: cannot open a display: " + unset},
+        {editor, {"DISPLAY=:4093", "WAYLAND_DISPLAY"}, "poudrelle: cannot open a display: "},
+    };
+    for (const Row& row : rows) {
+        std::string errors;
+        EXPECT_EQ(run_program(row.program, row.environment, &errors), 1)
+            << row.program << ": " << errors;
+        if (row.line.back() == ' ') {
+            EXPECT_EQ(errors.rfind(row.line, 0), 0u) << errors;
+            EXPECT_GT(errors.size(), row.line.size() + 1) << "no reason given";
+            EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "more than one line: " << errors;
+        } else {
+            EXPECT_EQ(errors, row.line);
+        }
+    }
 }

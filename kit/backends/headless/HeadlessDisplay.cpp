@@ -85,11 +85,14 @@ void HeadlessDisplay::Present(int32 id, const PixelBuffer& buffer, const BRect* 
     Native* n = Find(id);
     if (!n || !buffer.bits) return;
     n->presents++;
+    n->lastPresented.clear();
     int32 w = std::min(n->width, buffer.width), h = std::min(n->height, buffer.height);
     for (int32 i = 0; i < count; ++i) {
         int32 left = std::max(0, pixel_of(rects[i].left)), top = std::max(0, pixel_of(rects[i].top));
         int32 right = std::min(w - 1, pixel_of(rects[i].right));
         int32 bottom = std::min(h - 1, pixel_of(rects[i].bottom));
+        if (left <= right && top <= bottom)
+            n->lastPresented.emplace_back(float(left), float(top), float(right), float(bottom));
         for (int32 y = top; y <= bottom && left <= right; ++y)
             memcpy(&n->pixels[(size_t(y) * size_t(n->width) + size_t(left)) * 4],
                    buffer.bits + size_t(y) * size_t(buffer.bytesPerRow) + size_t(left) * 4,
@@ -311,6 +314,20 @@ bool HeadlessDisplay::CursorOf(const BWindow* window, CursorImage* cursor) {
     return true;
 }
 
+std::vector<BRect> HeadlessDisplay::LastPresented(const BWindow* window) {
+    std::lock_guard<std::mutex> lock(fLock);
+    Native* n = Find(native_window(window));
+    return n ? n->lastPresented : std::vector<BRect>();
+}
+
+uint64 HeadlessDisplay::Native::Stacking() const {
+    uint64 layer = 0;
+    if (spec.feel == B_FLOATING_APP_WINDOW_FEEL) layer = 1;
+    if (spec.feel == B_MODAL_APP_WINDOW_FEEL || spec.feel == B_MODAL_ALL_WINDOW_FEEL) layer = 2;
+    if (spec.feel == B_FLOATING_ALL_WINDOW_FEEL) layer = 3;
+    return layer << 56 | order;
+}
+
 int32 HeadlessDisplay::PresentCount(const BWindow* window) {
     std::lock_guard<std::mutex> lock(fLock);
     Native* n = Find(native_window(window));
@@ -323,8 +340,8 @@ BWindow* HeadlessDisplay::ShownWindow(const char* title) {
         std::lock_guard<std::mutex> lock(fLock);
         uint64 front = 0;
         for (auto& [id, n] : fWindows)
-            if (n.shown && n.spec.title == (title ? title : "") && n.order >= front) {
-                front = n.order;
+            if (n.shown && n.spec.title == (title ? title : "") && n.Stacking() >= front) {
+                front = n.Stacking();
                 token = n.spec.looperToken;
             }
     }
@@ -337,7 +354,7 @@ std::vector<std::string> HeadlessDisplay::ShownTitles() {
     std::lock_guard<std::mutex> lock(fLock);
     std::vector<std::pair<uint64, std::string>> shown;
     for (auto& [id, n] : fWindows)
-        if (n.shown) shown.emplace_back(n.order, n.spec.title);
+        if (n.shown) shown.emplace_back(n.Stacking(), n.spec.title);
     std::sort(shown.begin(), shown.end());
     std::vector<std::string> titles;
     for (auto& s : shown) titles.push_back(s.second);

@@ -74,9 +74,12 @@ public:
     // The cursor the window shows now: false for the system default.
     bool CursorOf(const BWindow* window, CursorImage* cursor);
     int32 PresentCount(const BWindow* window);  // how many Present calls the window made
+    // The rectangles (window pixels, clipped to the window) of the window's last Present.
+    std::vector<BRect> LastPresented(const BWindow* window);
     // The shown window with this title (the front-most of several), or null.
     BWindow* ShownWindow(const char* title);
-    // Every shown window, front-most last, by title.
+    // Every shown window, front-most last, by title. Floating windows stay above the others
+    // and modal ones above those, as on the real display.
     std::vector<std::string> ShownTitles();
     // The screen the windows live on; (0, 0, 1023, 767) unless changed.
     void SetScreenFrame(BRect frame);
@@ -93,7 +96,9 @@ private:
         bool hasCursor = false;
         CursorImage cursor{};
         int32 presents = 0;
+        std::vector<BRect> lastPresented;
         uint64 order = 0;
+        uint64 Stacking() const; // higher is nearer the front
     };
     Native* Find(int32 id);  // under fLock
     int32 Token(const BWindow* window);

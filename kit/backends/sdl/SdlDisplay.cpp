@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "app/AppDefs.h"
 #include "app/Looper.h"
 #include "app/Message.h"
+#include "backends/sdl/SdlStacking.h"
 #include "kernel/OS.h"
 #include "storage/Entry.h"
 
@@ -66,6 +68,11 @@ uint32 button_bit(uint8 sdlButton) {
     }
 }
 
+bool is_document(const NativeWindowSpec& spec) {
+    return spec.feel == B_NORMAL_WINDOW_FEEL && spec.look != B_NO_BORDER_WINDOW_LOOK &&
+           spec.look != B_BORDERED_WINDOW_LOOK;
+}
+
 // The one-byte code of a key that types no text, or 0.
 char special_key(SDL_Keycode key) {
     switch (key) {
@@ -101,7 +108,9 @@ struct SdlDisplay::Impl {
 
     // Main thread only.
     std::map<int32, Win> windows;
+    std::vector<int32> raised; // shown windows that may have the keyboard, front-most last
     uint32 buttons = 0;
+    int32 pressedIn = 0; // the window the buttons held now were pressed in
 
     void Request(std::function<void()> f) {
         {
@@ -142,9 +151,9 @@ struct SdlDisplay::Impl {
         if (popup && spec.feel == B_FLOATING_ALL_WINDOW_FEEL)
             flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
         else if (spec.feel == B_FLOATING_APP_WINDOW_FEEL)
-            flags |= SDL_WINDOW_UTILITY;
+            flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_SKIP_TASKBAR;
         else if (spec.feel == B_FLOATING_ALL_WINDOW_FEEL)
-            flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_ALWAYS_ON_TOP;
+            flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
         int w = std::max(1, pixel_of(spec.frame.Width()) + 1);
         int h = std::max(1, pixel_of(spec.frame.Height()) + 1);
         SDL_Window* sdl = SDL_CreateWindow(spec.title.c_str(), pixel_of(spec.frame.left),
@@ -158,18 +167,53 @@ struct SdlDisplay::Impl {
         win.spec = spec;
     }
 
-    // A floating or modal window is kept above the front document window.
+    // Floating windows, then modal ones, are kept above the front document window. A window
+    // manager keeps a window above the one it is modal for; without one (a bare X server)
+    // the stacking order is ours, so they are raised again whenever a document comes up.
     void KeepAbove() {
         SDL_Window* document = nullptr;
-        for (auto& [id, win] : windows)
-            if (win.shown && win.spec.feel == B_NORMAL_WINDOW_FEEL &&
-                win.spec.look != B_NO_BORDER_WINDOW_LOOK && win.spec.look != B_BORDERED_WINDOW_LOOK)
-                document = win.sdl;
+        for (int32 id : raised)
+            if (Win* win = Find(id); win && win->shown && is_document(win->spec))
+                document = win->sdl;
         if (!document) return;
-        for (auto& [id, win] : windows) {
-            bool above = win.spec.feel == B_FLOATING_APP_WINDOW_FEEL ||
-                         win.spec.feel == B_MODAL_APP_WINDOW_FEEL;
-            if (above && win.sdl != document) SDL_SetWindowModalFor(win.sdl, document);
+        for (window_feel feel : {B_FLOATING_APP_WINDOW_FEEL, B_MODAL_APP_WINDOW_FEEL}) {
+            for (auto& [id, win] : windows) {
+                if (win.spec.feel != feel || win.sdl == document) continue;
+                SDL_SetWindowModalFor(win.sdl, document);
+                if (win.shown) raise_quietly(win.sdl);
+            }
+        }
+    }
+
+    // The window comes to the front of those that may have the keyboard.
+    void Raised(int32 id) {
+        raised.erase(std::remove(raised.begin(), raised.end(), id), raised.end());
+        raised.push_back(id);
+    }
+
+    // A press in a document window brings it to the front with the keyboard, as a window
+    // manager does (a bare X server has none; with one, this finds the work done).
+    void PressedIn(int32 id) {
+        Win* win = Find(id);
+        if (!win || !is_document(win->spec) || (win->spec.flags & B_AVOID_FOCUS)) return;
+        if (!raised.empty() && raised.back() == id) return;
+        SDL_RaiseWindow(win->sdl);
+        SDL_SetWindowInputFocus(win->sdl);
+        Raised(id);
+        KeepAbove();
+    }
+
+    // A window that has gone: the keyboard goes back to the window in front before it (a
+    // bare X server would leave it nowhere).
+    void Gone(int32 id) {
+        bool wasFront = !raised.empty() && raised.back() == id;
+        raised.erase(std::remove(raised.begin(), raised.end(), id), raised.end());
+        if (!wasFront) return;
+        for (auto it = raised.rbegin(); it != raised.rend(); ++it) {
+            if (Win* win = Find(*it); win && win->shown) {
+                SDL_SetWindowInputFocus(win->sdl);
+                return;
+            }
         }
     }
 
@@ -220,6 +264,20 @@ struct SdlDisplay::Impl {
         Post(id, m);
     }
 
+    // Moves and the release of a press that left every window of ours come without a window;
+    // they still belong to the window that was pressed, in its coordinates.
+    void PostHeldMouse(uint32 sdlWindowId, uint32 what, int x, int y) {
+        int32 id = IdOf(sdlWindowId);
+        Win* pressed = Find(pressedIn);
+        if (pressed && id != pressedIn) {
+            int gx = 0, gy = 0, wx = 0, wy = 0;
+            SDL_GetGlobalMouseState(&gx, &gy);
+            SDL_GetWindowPosition(pressed->sdl, &wx, &wy);
+            id = pressedIn, x = gx - wx, y = gy - wy;
+        }
+        PostMouse(id, what, x, y, 0);
+    }
+
     void PostKey(int32 id, uint32 what, const char* bytes, int32 key, uint32 modifiers) {
         BMessage m(what);
         m.AddString("bytes", bytes);
@@ -257,6 +315,9 @@ struct SdlDisplay::Impl {
         case SDL_WINDOWEVENT_EXPOSED: Blit(id, true); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_FOCUS_LOST: {
+            // What the window manager focused is the front window from now on.
+            if (e.event == SDL_WINDOWEVENT_FOCUS_GAINED && !(win->spec.flags & B_AVOID_FOCUS))
+                Raised(id);
             BMessage m(B_WINDOW_ACTIVATED);
             m.AddBool("active", e.event == SDL_WINDOWEVENT_FOCUS_GAINED);
             Post(id, m);
@@ -278,15 +339,18 @@ struct SdlDisplay::Impl {
         case SDL_WINDOWEVENT: HandleWindowEvent(e.window); break;
         case SDL_MOUSEMOTION:
             buttons = buttons_of(e.motion.state);
-            PostMouse(IdOf(e.motion.windowID), B_MOUSE_MOVED, e.motion.x, e.motion.y, 0);
+            PostHeldMouse(e.motion.windowID, B_MOUSE_MOVED, e.motion.x, e.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
+            if (buttons == 0) pressedIn = IdOf(e.button.windowID);
+            PressedIn(IdOf(e.button.windowID));
             buttons |= button_bit(e.button.button);
             PostMouse(IdOf(e.button.windowID), B_MOUSE_DOWN, e.button.x, e.button.y, e.button.clicks);
             break;
         case SDL_MOUSEBUTTONUP:
             buttons &= ~button_bit(e.button.button);
-            PostMouse(IdOf(e.button.windowID), B_MOUSE_UP, e.button.x, e.button.y, 0);
+            PostHeldMouse(e.button.windowID, B_MOUSE_UP, e.button.x, e.button.y);
+            if (buttons == 0) pressedIn = 0;
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -371,8 +435,19 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* reason) {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // Windows are painted in software: no GL driver needs to be loaded for them.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Only a window system the user sees will do: where it cannot be reached SDL would fall
+    // back on its off-screen driver, and the program would run with nothing on the screen.
+    if (!getenv("SDL_VIDEODRIVER")) {
+        std::string drivers = (x11 && *x11) ? "x11" : "";
+        if (wayland && *wayland) drivers += drivers.empty() ? "wayland" : ",wayland";
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (reason) *reason = SDL_GetError();
+        std::string named;
+        if (x11 && *x11) named = std::string("DISPLAY=") + x11;
+        if (wayland && *wayland)
+            named += (named.empty() ? "" : " or ") + std::string("WAYLAND_DISPLAY=") + wayland;
+        if (reason) *reason = named + " does not answer (" + SDL_GetError() + ")";
         return nullptr;
     }
     std::unique_ptr<SdlDisplay> display(new SdlDisplay());
@@ -406,9 +481,11 @@ void SdlDisplay::DestroyWindow(int32 id) {
     fImpl->Request([impl, id] {
         Win* win = impl->Find(id);
         if (!win) return;
+        bool shown = win->shown;
         if (win->sdl) SDL_DestroyWindow(win->sdl);
         if (win->cursor) SDL_FreeCursor(win->cursor);
         impl->windows.erase(id);
+        if (shown) impl->Gone(id);
     });
 }
 
@@ -420,10 +497,18 @@ void SdlDisplay::ShowWindow(int32 id, bool show) {
         win->shown = show;
         if (show) {
             SDL_ShowWindow(win->sdl);
+            if (!(win->spec.flags & B_AVOID_FOCUS)) {
+                impl->Raised(id);
+            } else if (!impl->raised.empty()) {
+                // Without a window manager SDL gives every window it shows the keyboard.
+                if (Win* front = impl->Find(impl->raised.back()); front && front->shown)
+                    SDL_SetWindowInputFocus(front->sdl);
+            }
             impl->KeepAbove();
             impl->Blit(id, true);
         } else {
             SDL_HideWindow(win->sdl);
+            impl->Gone(id);
         }
     });
 }
@@ -431,7 +516,14 @@ void SdlDisplay::ShowWindow(int32 id, bool show) {
 void SdlDisplay::ActivateWindow(int32 id) {
     Impl* impl = fImpl.get();
     fImpl->Request([impl, id] {
-        if (Win* win = impl->Find(id); win && win->shown) SDL_RaiseWindow(win->sdl);
+        if (Win* win = impl->Find(id); win && win->shown) {
+            SDL_RaiseWindow(win->sdl);
+            // X gives the keyboard to a pop-up menu and drops it when the menu goes; raising
+            // alone does not bring it back.
+            SDL_SetWindowInputFocus(win->sdl);
+            impl->Raised(id);
+            impl->KeepAbove();
+        }
     });
 }
 
@@ -550,7 +642,9 @@ void SdlDisplay::RunDisplay() {
             } while (SDL_PollEvent(&e));
         }
     }
+    // The windows have all quit by now; whatever native window is left goes with the loop.
     fImpl->RunRequests();
+    fImpl->DestroyAll();
 }
 
 void SdlDisplay::AppLoopEnded() {

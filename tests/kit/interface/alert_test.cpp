@@ -30,6 +30,7 @@ TEST_F(AlertTest, GoReturnsTheClickedButtonAndTheAlertGoesAway) {
     ASSERT_NE(alert, nullptr);
     BRect frame = display->FrameOf(alert), screen = display->ScreenFrame();
     EXPECT_NEAR(frame.left + frame.Width() / 2, screen.Width() / 2, 1);
+    EXPECT_NEAR(frame.top + frame.Height() / 2, screen.Height() / 2, 1);
     // The warning symbol is drawn in yellow near the top-left corner.
     bool yellow = false;
     for (int y = 10; y < 42 && !yellow; ++y)

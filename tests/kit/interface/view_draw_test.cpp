@@ -1,5 +1,7 @@
 // Drawing through views, pixel by pixel, on the headless display and into bitmaps.
 #include <atomic>
+#include <functional>
+#include <vector>
 
 #include "interface/Bitmap.h"
 #include "window_fixture.h"
@@ -186,26 +188,56 @@ TEST_F(ViewDrawTest, ViewColourAndTextDraw) {
     c.window->Unlock();
 }
 
-// Only what changed is presented again, and drawing outside Draw shows once the window is idle.
+// Only what changed is presented again, and drawing outside Draw shows once the window is
+// idle: the display gets exactly the pixels touched, in window coordinates.
 TEST_F(ViewDrawTest, InvalidateRedrawsAndDirectDrawingIsPresented) {
     std::atomic<int> colour{0};
-    Canvas c = MakeCanvas([&](ProbeView* v, BRect) {
-        v->SetHighColor(colour ? kBlue : kRed);
-        v->FillRect(BRect(0, 0, 4, 4));
-    });
-    EXPECT_COLOR(Pixel(c.window, 0, 0), 255, 0, 0);
+    Canvas c = MakeCanvas(
+        [&](ProbeView* v, BRect) {
+            v->SetHighColor(colour ? kBlue : kRed);
+            v->FillRect(BRect(0, 0, 4, 4));
+        },
+        BRect(10, 5, 39, 29));
+    EXPECT_COLOR(Pixel(c.window, 10, 5), 255, 0, 0);
     int draws = c.view->draws;
     colour = 1;
     c.view->Invalidate(BRect(0, 0, 4, 4));  // unlocked: posted to the window
     Idle();
-    EXPECT_COLOR(Pixel(c.window, 0, 0), 0, 0, 255);
+    EXPECT_COLOR(Pixel(c.window, 10, 5), 0, 0, 255);
+    EXPECT_EQ(display->LastPresented(c.window), std::vector<BRect>{BRect(10, 5, 14, 9)});
     c.window->Lock();
     EXPECT_EQ(c.view->draws, draws + 1);
     c.view->SetHighColor(0, 200, 0);
     c.view->FillRect(BRect(20, 20, 21, 21));
     c.window->Unlock();
     Idle();
-    EXPECT_COLOR(Pixel(c.window, 21, 21), 0, 200, 0);
+    EXPECT_COLOR(Pixel(c.window, 31, 25), 0, 200, 0);
+    EXPECT_EQ(display->LastPresented(c.window), std::vector<BRect>{BRect(30, 25, 31, 26)});
+    struct Row {
+        const char* what;
+        std::function<void(BView*)> draw;
+        BRect presented; // window pixels
+    } rows[] = {
+        {"line drawn backwards", [](BView* v) { v->StrokeLine(BPoint(6, 9), BPoint(2.4f, 3.6f)); },
+         BRect(12, 9, 16, 14)},
+        {"line array",
+         [](BView* v) {
+             v->BeginLineArray(2);
+             v->AddLine(BPoint(1, 1), BPoint(3, 1), kRed);
+             v->AddLine(BPoint(2, 8), BPoint(2, 6), kRed);
+             v->EndLineArray();
+         },
+         BRect(11, 6, 13, 13)},
+        {"clipped at the view's edge", [](BView* v) { v->FillRect(BRect(-5, -5, 1, 1)); },
+         BRect(10, 5, 11, 6)},
+    };
+    for (const Row& row : rows) {
+        c.window->Lock();
+        row.draw(c.view);
+        c.window->Unlock();
+        Idle();
+        EXPECT_EQ(display->LastPresented(c.window), std::vector<BRect>{row.presented}) << row.what;
+    }
 }
 
 TEST_F(ViewDrawTest, HiddenViewsAndWindowsDrawNothing) {

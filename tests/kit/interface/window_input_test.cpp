@@ -250,6 +250,24 @@ TEST_F(WindowInputTest, ShowAndHideAreCountedAndTheCloseBoxAsksToQuit) {
     EXPECT_EQ(display->ShownTitles(), std::vector<std::string>{"probe"});  // only pw is left
 }
 
+// As on the real display: a document window brought to the front stays under the floating
+// window, and a modal window goes above both.
+TEST_F(WindowInputTest, FloatingWindowsStayAboveDocumentsAndModalOnesAboveThem) {
+    BWindow* floating = Make(BRect(0, 0, 9, 9), B_FLOATING_WINDOW, B_AVOID_FOCUS, "floating");
+    BWindow* document = Make(BRect(0, 0, 19, 19), B_DOCUMENT_WINDOW, 0, "document");
+    ShowAndWait(floating);
+    ShowAndWait(document);
+    document->Lock();
+    document->Activate();
+    document->Unlock();
+    EXPECT_EQ(display->ShownTitles(), (std::vector<std::string>{"document", "floating"}));
+    ShowAndWait(Make(BRect(0, 0, 9, 9), B_MODAL_WINDOW, 0, "modal"));
+    floating->Lock();
+    floating->Activate();
+    floating->Unlock();
+    EXPECT_EQ(display->ShownTitles(), (std::vector<std::string>{"document", "floating", "modal"}));
+}
+
 TEST_F(WindowInputTest, ModalWindowBlocksTheOthers) {
     MakeTwo();
     BWindow* modal = Make(BRect(0, 0, 9, 9), B_MODAL_WINDOW);
