@@ -39,7 +39,23 @@ status_t DirectoryModel::SetDirectory(const std::string& path) {
     return status;
 }
 
+static bool ModifiedAt(const std::string& path, timespec* when) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+    *when = st.st_mtim;
+    return true;
+}
+
+bool DirectoryModel::Changed() const {
+    timespec now;
+    if (!fListed || !ModifiedAt(fPath, &now)) return true;
+    return now.tv_sec != fListedAt.tv_sec || now.tv_nsec != fListedAt.tv_nsec;
+}
+
 status_t DirectoryModel::Reload() {
+    // Taken before reading, so that an entry added meanwhile makes the next look reread.
+    timespec modified;
+    bool known = ModifiedAt(fPath, &modified);
     DIR* dir = opendir(fPath.c_str());
     if (!dir) return status_from_errno(errno);
     std::vector<Item> items;
@@ -68,6 +84,8 @@ status_t DirectoryModel::Reload() {
         return c != 0 ? c < 0 : a.ref.name < b.ref.name;
     });
     fItems = std::move(items);
+    fListed = known;
+    fListedAt = modified;
     return B_OK;
 }
 

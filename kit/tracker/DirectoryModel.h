@@ -5,6 +5,8 @@
 // Plain value type: the panel's window thread owns it; the filter runs on that thread.
 #pragma once
 
+#include <time.h>
+
 #include <string>
 #include <vector>
 
@@ -28,6 +30,10 @@ public:
     // Lists path (made absolute and resolved). On failure the previous listing stays.
     status_t SetDirectory(const std::string& path);
     status_t Reload();
+    // Whether the folder's entries may have changed since it was last listed (its
+    // modification time moved). Listing through a filter that reads file types is slow, so
+    // a panel shown again rereads only then.
+    bool Changed() const;
     status_t GoToParent();
     status_t Enter(int32 index); // a folder of the listing
     void SetFilter(BRefFilter* filter) { fFilter = filter; }
@@ -50,6 +56,8 @@ private:
     BRefFilter* fFilter;
     std::string fPath;
     std::vector<Item> fItems;
+    bool fListed = false;
+    timespec fListedAt{};
 };
 
 } // namespace BPrivate

@@ -107,5 +107,7 @@ void BFilePanel::SetSaveText(const char* text) {
 }
 
 void BFilePanel::Refresh() {
-    if (WindowAlive()) fWindow->PostMessage(BPrivate::FilePanelWindow::kReload);
+    BMessage m(BPrivate::FilePanelWindow::kReload);
+    m.AddBool("force", true);
+    if (WindowAlive()) fWindow->PostMessage(&m);
 }

@@ -53,7 +53,7 @@ public:
     BFilePanel(const BFilePanel&) = delete;
     BFilePanel& operator=(const BFilePanel&) = delete;
 
-    // Shows the panel with a fresh listing of its folder.
+    // Shows the panel, listing its folder again if entries came or went meanwhile.
     void Show();
     void Hide();
     bool IsShowing() const;
@@ -72,7 +72,7 @@ public:
     BRefFilter* RefFilter() const { return fFilter; }
     void SetSaveText(const char* text);
     file_panel_mode PanelMode() const { return fMode; }
-    void Refresh();
+    void Refresh(); // lists the folder again whatever changed
 
 private:
     bool WindowAlive() const;

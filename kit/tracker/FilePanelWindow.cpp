@@ -280,8 +280,10 @@ void FilePanelWindow::MessageReceived(BMessage* message) {
         return;
     }
     case kReload:
-        ShowFolder(fModel.Path().empty() ? fModel.SetDirectory(DirectoryModel::HomeDirectory())
-                                         : fModel.Reload());
+        if (fModel.Path().empty())
+            ShowFolder(fModel.SetDirectory(DirectoryModel::HomeDirectory()));
+        else if (fModel.Changed() || message->GetBool("force", false))
+            ShowFolder(fModel.Reload()); // otherwise the list, its selection and scroll stay
         return;
     case kSetFilter: {
         void* filter = nullptr;

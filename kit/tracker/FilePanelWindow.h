@@ -28,7 +28,7 @@ class FilePanelWindow : public BWindow {
 public:
     enum : uint32 {
         kSetDirectory = 'fpsd', // "path" (string)
-        kReload = 'fprl',
+        kReload = 'fprl',       // "force" (bool): even if the folder seems unchanged
         kParent = 'fppa',
         kDefault = 'fpok',
         kCancel = 'fpcn',

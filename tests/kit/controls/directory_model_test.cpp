@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "storage/RefFilter.h"
 #include "tracker/DirectoryModel.h"
@@ -112,6 +113,26 @@ TEST(DirectoryModel, MovesIntoFoldersAndBackUp) {
     ASSERT_EQ(root.SetDirectory("/"), B_OK);
     EXPECT_NE(root.GoToParent(), B_OK);
     EXPECT_EQ(root.Path(), "/");
+}
+
+TEST(DirectoryModel, KnowsWhenItsFolderChanged) {
+    TempDir t;
+    t.File("a.wav");
+    DirectoryModel m(0, nullptr);
+    EXPECT_TRUE(m.Changed()) << "nothing listed yet";
+    ASSERT_EQ(m.SetDirectory(t.path), B_OK);
+    EXPECT_FALSE(m.Changed());
+    for (auto change : std::vector<std::function<void()>>{
+             [&] { t.File("b.wav"); },
+             [&] { fs::rename(t.path + "/b.wav", t.path + "/c.wav"); },
+             [&] { fs::remove(t.path + "/a.wav"); },
+         }) {
+        change();
+        EXPECT_TRUE(m.Changed());
+        ASSERT_EQ(m.Reload(), B_OK);
+        EXPECT_FALSE(m.Changed());
+    }
+    EXPECT_EQ(Names(m), std::vector<std::string>{"c.wav"});
 }
 
 TEST(DirectoryModel, HomeIsHomeElseThePasswordDatabaseElseRoot) {

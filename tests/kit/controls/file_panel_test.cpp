@@ -202,6 +202,9 @@ TEST_F(FilePanelTest, KeyboardMovesThroughTheListAndOpens) {
     display->Key(win, "i");
     Idle();
     EXPECT_EQ(Locked<int32>(win, [&] { return win->List()->CurrentSelection(); }), 1);
+    panel->Show(); // nothing changed: the selection stays
+    Idle();
+    EXPECT_EQ(Locked<int32>(win, [&] { return win->List()->CurrentSelection(); }), 1);
     DoubleClick(RowCenter(0));
     ASSERT_EQ(app->Got().size(), 2u);
     app->Got()[1].FindRef("refs", &ref);
