@@ -181,6 +181,12 @@ void BSlider::KeyDown(const char* bytes, int32 numBytes) {
     case B_UP_ARROW:
         v += step;
         break;
+    case B_PAGE_DOWN:
+        v -= std::max<int64>(step, (int64(fModel.Maximum()) - fModel.Minimum()) / 10);
+        break;
+    case B_PAGE_UP:
+        v += std::max<int64>(step, (int64(fModel.Maximum()) - fModel.Minimum()) / 10);
+        break;
     case B_HOME:
         v = fModel.Minimum();
         break;

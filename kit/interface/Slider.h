@@ -1,8 +1,9 @@
 // A horizontal slider: a label above a bar with a block thumb, optional hash marks and
 // limit labels under it. The part of the bar left of the thumb may be drawn in a fill
 // colour. Pressing on the bar moves the thumb there and dragging follows the pointer; the
-// message goes out once, when the user lets go, if the value changed. The arrow keys (and
-// Home/End) step it while it has the keyboard, each step sending the message. Setting a
+// message goes out once, when the user lets go, if the value changed. The arrow keys,
+// Page Up/Down (a tenth of the range) and Home/End step it while it has the keyboard, each
+// step sending the message. Setting a
 // value or a position from code sends nothing.
 //
 // The slider draws only its top rows (label, bar, marks, limit labels: ContentHeight());

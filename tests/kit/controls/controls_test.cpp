@@ -119,16 +119,23 @@ TEST_F(ControlsTest, CodeChangesSendNothingAndKeysStepWithFocus) {
     EXPECT_EQ(Locked<int32>(w, [&] { return s->Value(); }), 1000);
 
     Locked(w, [&] { s->MakeFocus(true); });
-    display->Key(w, "\x1c"); // left arrow
-    display->Key(w, "\x1c");
+    Key(w, B_LEFT_ARROW);
+    Key(w, B_LEFT_ARROW);
     Idle();
     ASSERT_EQ(w->Got().size(), 2u);
     EXPECT_EQ(Locked<int32>(w, [&] { return s->Value(); }), 980);
-    display->Key(w, "\x1d"); // right arrow
-    display->Key(w, "\x1d");
-    display->Key(w, "\x1d"); // at the maximum: nothing to send
+    Key(w, B_RIGHT_ARROW);
+    Key(w, B_RIGHT_ARROW);
+    Key(w, B_RIGHT_ARROW); // at the maximum: nothing to send
     Idle();
     EXPECT_EQ(w->Got().size(), 4u);
+    Key(w, B_PAGE_DOWN); // a tenth of the range
+    Idle();
+    EXPECT_EQ(Locked<int32>(w, [&] { return s->Value(); }), 900);
+    Key(w, B_HOME);
+    Idle();
+    EXPECT_EQ(Locked<int32>(w, [&] { return s->Value(); }), 0);
+    EXPECT_EQ(w->Got().size(), 6u);
 }
 
 TEST_F(ControlsTest, CheckBoxTogglesOnAClickAndNotOnADragOut) {
