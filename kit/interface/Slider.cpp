@@ -154,7 +154,8 @@ void BSlider::MouseDown(BPoint where) {
     if (!IsEnabled() || where.y >= ContentHeight()) return;
     MakeFocus(true);
     UpdateBar();
-    if (fModel.BeginDrag(where.x)) Changed();
+    bool onThumb = where.y >= ThumbFrame().top;
+    if (fModel.BeginDrag(where.x, onThumb ? std::floor(kThumbWidth / 2) : 0)) Changed();
 }
 
 void BSlider::MouseMoved(BPoint where, uint32, const BMessage*) {

@@ -51,14 +51,17 @@ int32 SliderModel::ValueAt(float x) const {
     return int32(std::lround(double(fMin) + fraction * (double(fMax) - double(fMin))));
 }
 
-bool SliderModel::BeginDrag(float x) {
+bool SliderModel::BeginDrag(float x, float thumbHalfWidth) {
     fDragging = true;
     fValueAtPress = fValue;
-    return SetValue(ValueAt(x));
+    // A press on the thumb holds it where it was grabbed; elsewhere the thumb comes to it.
+    float offset = x - ThumbCenter();
+    fGrab = std::isfinite(x) && std::fabs(offset) <= thumbHalfWidth ? offset : 0;
+    return fGrab == 0 && SetValue(ValueAt(x));
 }
 
 bool SliderModel::DragTo(float x) {
-    return fDragging && SetValue(ValueAt(x));
+    return fDragging && SetValue(ValueAt(x - fGrab));
 }
 
 bool SliderModel::EndDrag() {

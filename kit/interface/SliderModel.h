@@ -31,8 +31,9 @@ public:
     float ThumbCenter() const;
     int32 ValueAt(float x) const;
 
-    // Dragging: the value follows the pointer; EndDrag tells whether it ends changed.
-    bool BeginDrag(float x);
+    // Dragging: the value follows the pointer (keeping where the thumb was grabbed when the
+    // press is within thumbHalfWidth of its centre); EndDrag tells whether it ends changed.
+    bool BeginDrag(float x, float thumbHalfWidth = 0);
     bool DragTo(float x);
     bool EndDrag();
     bool IsDragging() const { return fDragging; }
@@ -45,6 +46,7 @@ private:
     float fBarLeft = 0, fBarRight = 100;
     bool fDragging = false;
     int32 fValueAtPress = 0;
+    float fGrab = 0; // pointer offset from the thumb's centre during a drag
 };
 
 } // namespace BPrivate

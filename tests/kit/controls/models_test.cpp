@@ -81,6 +81,14 @@ TEST(SliderModel, DragFollowsThePointerAndReportsAChangeOnlyAtTheEnd) {
     m.DragTo(20);
     m.DragTo(106);
     EXPECT_FALSE(m.EndDrag()) << "back where it started: nothing changed";
+
+    // Grabbed 3 pixels right of its centre, the thumb does not jump, and keeps that offset.
+    m.SetValue(1);
+    EXPECT_FALSE(m.BeginDrag(9, 5));
+    EXPECT_EQ(m.Value(), 1);
+    m.DragTo(59);
+    EXPECT_NEAR(m.Position(), 0.5, 0.001);
+    EXPECT_TRUE(m.EndDrag());
     EXPECT_GE(SliderModel(0, 1000).KeyStep(), 1);
     EXPECT_EQ(SliderModel(1, 60).KeyStep(), 1);
 }
