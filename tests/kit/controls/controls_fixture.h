@@ -19,6 +19,7 @@
 #include "interface/InterfaceDefs.h"
 #include "interface/View.h"
 #include "interface/Window.h"
+#include "translation/PngCodec.h"
 
 // Records every message it gets, on its own thread.
 class Recorder : public BLooper {
@@ -113,8 +114,9 @@ protected:
         w->Unlock();
     }
 
-    // Saves the window as a PNG among the build folder's test artifacts and says where.
-    static std::string Screenshot(BWindow* w, const char* name) {
+    // Saves the window as a PNG among the build folder's test artifacts and says where
+    // (without a window or with save false: only the path).
+    static std::string Screenshot(BWindow* w, const char* name, bool save = true) {
         static const std::string dir = [] {
             std::string d = POUDRELLE_ARTIFACTS;
             std::error_code ignored;
@@ -122,7 +124,36 @@ protected:
             return d;
         }();
         std::string path = dir + "/" + name + ".png";
+        if (!w || !save) return path;
         EXPECT_EQ(display->SavePNG(w, path.c_str()), B_OK) << path;
+        std::printf("screenshot: %s\n", path.c_str());
+        return path;
+    }
+
+    // Several windows as they lie on the screen, later ones in front, in one picture.
+    static std::string Screenshot(const std::vector<BWindow*>& shown, const char* name) {
+        BRect all;
+        for (BWindow* w : shown)
+            all = all.IsValid() ? all | display->FrameOf(w) : display->FrameOf(w);
+        BPrivate::PixelBuffer picture;
+        picture.width = int32(all.Width()) + 1;
+        picture.height = int32(all.Height()) + 1;
+        picture.bytesPerRow = picture.width * 4;
+        std::vector<uint8> bits(size_t(picture.bytesPerRow) * size_t(picture.height), 40);
+        picture.bits = bits.data();
+        for (BWindow* w : shown) {
+            BRect f = display->FrameOf(w);
+            for (int32 y = 0; y <= int32(f.Height()); y++)
+                for (int32 x = 0; x <= int32(f.Width()); x++) {
+                    rgb_color c = display->PixelAt(w, x, y);
+                    uint8* p = picture.bits +
+                               size_t(y + int32(f.top - all.top)) * size_t(picture.bytesPerRow) +
+                               size_t(x + int32(f.left - all.left)) * 4;
+                    p[0] = c.blue, p[1] = c.green, p[2] = c.red, p[3] = 255;
+                }
+        }
+        std::string path = Screenshot(nullptr, name, false);
+        EXPECT_EQ(BPrivate::WritePNG(picture, path.c_str()), B_OK) << path;
         std::printf("screenshot: %s\n", path.c_str());
         return path;
     }

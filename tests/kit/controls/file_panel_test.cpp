@@ -276,6 +276,7 @@ TEST_F(FilePanelTest, SaveOverAnExistingFileAsksFirst) {
     }
     ASSERT_TRUE(alert) << "an alert asks before replacing";
     Screenshot(alert, "replace-alert");
+    Screenshot({win, alert}, "save-panel-asking");
     BView* cancel = Locked<BView*>(alert, [&] { return alert->FindView("button0"); });
     ASSERT_TRUE(cancel);
     BPoint c = Locked<BPoint>(alert, [&] {

@@ -187,6 +187,7 @@ TEST_F(MenuTest, DragAcrossTheBarSwitchesMenusAndASubmenuOpensBesideItsItem) {
               3)
         << "level with its item";
     Screenshot(Popup(2), "submenu-open");
+    Screenshot({w, Popup(1), Popup(2)}, "menus-open-in-window");
     // Right enters the submenu the pointer opened; Left leaves it again.
     Key(w, B_RIGHT_ARROW);
     Idle();
