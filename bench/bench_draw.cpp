@@ -8,6 +8,7 @@
 #include "interface/Bitmap.h"
 #include "interface/Font.h"
 #include "interface/Painter.h"
+#include "interface/View.h"
 
 namespace {
 
@@ -43,6 +44,29 @@ void BM_WindowFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WindowFrame)->Unit(benchmark::kMillisecond);
+
+// The same frame the way the pattern view makes it: the lines go through a view into its
+// B_CMAP8 off-screen picture (each colour stored as its nearest index), and the picture is
+// copied into the window's 32-bit buffer, converted and clipped to the window.
+void BM_WindowFrameThroughAView(benchmark::State& state) {
+    BBitmap window(BRect(0, 0, 579, 449), B_RGB32);
+    BBitmap picture(BRect(0, 0, 819.2f, 614.4f), B_CMAP8, true);
+    auto* view = new BView(picture.Bounds(), "", 0, 0);
+    picture.AddChild(view);
+    std::vector<Line> lines = random_lines(10000, 580, 450);
+    for (auto _ : state) {
+        picture.Lock();
+        view->BeginLineArray(int32(lines.size()));
+        for (const Line& l : lines)
+            view->AddLine(l.a, l.b, l.color);
+        view->EndLineArray();
+        picture.Unlock();
+        BPrivate::Painter p(window.Buffer());
+        p.DrawBitmap(picture.Buffer(), BPoint(0, 0));
+        benchmark::DoNotOptimize(window.Bits());
+    }
+}
+BENCHMARK(BM_WindowFrameThroughAView)->Unit(benchmark::kMillisecond);
 
 void BM_Lines(benchmark::State& state) {
     BBitmap window(BRect(0, 0, 579, 449), state.range(0) ? B_CMAP8 : B_RGB32);

@@ -18,6 +18,8 @@
 #include "interface/View.h"
 #include "interface/Window.h"
 #include "kernel/OS.h"
+#include "storage/Entry.h"
+#include "x_screen.h"
 
 extern char** environ;
 
@@ -144,6 +146,69 @@ TEST(DisplaySmoke, FloatingWindowStaysAboveTheDocument) {
     app.Run();
     EXPECT_EQ(app.seen[0], expected[0].colour) << "the document covers the floating window";
     EXPECT_EQ(app.seen[1], expected[1].colour) << "the document is not on the screen";
+}
+
+// A file manager's drag and drop onto a window: the files reach the view under the pointer
+// together, in one message with a "refs" field, and go on to the application.
+class DropApp : public BApplication {
+public:
+    DropApp() : BApplication("application/x-vnd.poudrelle-drop") {}
+    std::vector<std::string> refs; // the application's thread
+    std::vector<BPoint> drops;     // the window's thread; read once Run has returned
+    std::atomic<int> received{0};
+    bool finished = false;
+
+    void ReadyToRun() override {
+        auto* w = new BWindow(BRect(100, 100, 219, 179), "drop", B_TITLED_WINDOW, B_NOT_RESIZABLE);
+        w->AddChild(new Target(w->Bounds(), this));
+        w->Show();
+        fSource = std::thread([this] {
+            XScreen x;
+            XScreen::Shown target{};
+            for (int i = 0; i < 100 && !(x.Find("drop", &target) && x.Pixel(110, 130) == 0x0ac81e);
+                 ++i)
+                snooze(50000);
+            finished = x.DropFiles(
+                target.id, 150, 130,
+                "file:///tmp/poudrelle-drop/a.wav\r\nfile:///tmp/poudrelle-drop/b%20c.wav\r\n");
+            for (int i = 0; i < 100 && received == 0; ++i)
+                snooze(50000);
+            be_app_messenger.SendMessage(B_QUIT_REQUESTED);
+        });
+    }
+    void RefsReceived(BMessage* message) override {
+        entry_ref ref;
+        for (int32 i = 0; message->FindRef("refs", i, &ref) == B_OK; ++i)
+            refs.push_back(ref.name);
+        ++received;
+    }
+    ~DropApp() override {
+        if (fSource.joinable()) fSource.join();
+    }
+
+private:
+    struct Target : Painted {
+        Target(BRect frame, DropApp* app) : Painted(frame, make_color(10, 200, 30)), fApp(app) {}
+        void MessageReceived(BMessage* m) override {
+            BPoint where;
+            if (m->what == B_SIMPLE_DATA && m->FindPoint("where", &where) == B_OK)
+                fApp->drops.push_back(where);
+            Painted::MessageReceived(m);
+        }
+        DropApp* fApp;
+    };
+    std::thread fSource;
+};
+
+TEST(DisplaySmoke, DroppedFilesArriveTogetherAsRefs) {
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display";
+    DropApp app;
+    app.Run();
+    EXPECT_TRUE(app.finished) << "the window did not finish the drop";
+    EXPECT_EQ(app.refs, (std::vector<std::string>{"a.wav", "b c.wav"}));
+    EXPECT_EQ(app.received, 1);
+    EXPECT_EQ(app.drops, std::vector<BPoint>{BPoint(50, 30)});
 }
 
 // Runs a program with the environment changed as given (a name alone removes it) and

@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -75,6 +76,65 @@ public:
         e.xclient.data.l[1] = CurrentTime;
         XSendEvent(fDisplay, window, False, NoEventMask, &e);
         XFlush(fDisplay);
+    }
+
+    // Drags files from a window of ours onto the target and drops them at a screen point, as
+    // a file manager does (the XDND protocol, version 5). False when the target does not take
+    // them within a few seconds.
+    bool DropFiles(Window target, int x, int y, const std::string& uriList) {
+        Window root = DefaultRootWindow(fDisplay);
+        Window source = XCreateSimpleWindow(fDisplay, root, 0, 0, 1, 1, 0, 0, 0);
+        Atom uris = XInternAtom(fDisplay, "text/uri-list", False);
+        Atom selection = XInternAtom(fDisplay, "XdndSelection", False);
+        XSetSelectionOwner(fDisplay, selection, source, CurrentTime);
+        XWarpPointer(fDisplay, None, root, 0, 0, 0, 0, x, y);
+        auto send = [&](const char* type, long l1, long l2, long l3, long l4) {
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = target;
+            e.xclient.message_type = XInternAtom(fDisplay, type, False);
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = long(source);
+            e.xclient.data.l[1] = l1;
+            e.xclient.data.l[2] = l2;
+            e.xclient.data.l[3] = l3;
+            e.xclient.data.l[4] = l4;
+            XSendEvent(fDisplay, target, False, NoEventMask, &e);
+            XFlush(fDisplay);
+        };
+        send("XdndEnter", 5L << 24, long(uris), 0, 0);
+        send("XdndPosition", 0, long(x) << 16 | y, CurrentTime,
+             long(XInternAtom(fDisplay, "XdndActionCopy", False)));
+        send("XdndDrop", 0, CurrentTime, 0, 0);
+        Atom finished = XInternAtom(fDisplay, "XdndFinished", False);
+        bool done = false;
+        for (int i = 0; i < 300 && !done; ++i) {
+            while (XPending(fDisplay) && !done) {
+                XEvent e;
+                XNextEvent(fDisplay, &e);
+                if (e.type == SelectionRequest) {
+                    XSelectionRequestEvent& r = e.xselectionrequest;
+                    XChangeProperty(fDisplay, r.requestor, r.property, r.target, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(uriList.data()),
+                                    int(uriList.size()));
+                    XEvent answer{};
+                    answer.xselection.type = SelectionNotify;
+                    answer.xselection.requestor = r.requestor;
+                    answer.xselection.selection = r.selection;
+                    answer.xselection.target = r.target;
+                    answer.xselection.property = r.property;
+                    answer.xselection.time = r.time;
+                    XSendEvent(fDisplay, r.requestor, False, NoEventMask, &answer);
+                    XFlush(fDisplay);
+                } else if (e.type == ClientMessage && e.xclient.message_type == finished) {
+                    done = true;
+                }
+            }
+            if (!done) usleep(10000);
+        }
+        XDestroyWindow(fDisplay, source);
+        XFlush(fDisplay);
+        return done;
     }
 
 private:

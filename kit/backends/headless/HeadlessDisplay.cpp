@@ -1,7 +1,5 @@
 #include "backends/headless/HeadlessDisplay.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include "app/Registry.h"
 #include "interface/Window.h"
 #include "storage/Entry.h"
+#include "translation/PngCodec.h"
 
 namespace BPrivate {
 
@@ -272,38 +271,20 @@ rgb_color HeadlessDisplay::PixelAt(const BWindow* window, int32 x, int32 y) {
 }
 
 status_t HeadlessDisplay::SavePNG(const BWindow* window, const char* path) {
-    std::vector<uint8> rgb;
-    int32 w, h;
+    std::vector<uint8> pixels;
+    PixelBuffer buffer;
     {
         std::lock_guard<std::mutex> lock(fLock);
         Native* n = Find(native_window(window));
         if (!n) return B_BAD_VALUE;
-        w = n->width;
-        h = n->height;
-        rgb.resize(size_t(w) * size_t(h) * 3);
-        for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
-            rgb[i * 3] = n->pixels[i * 4 + 2];
-            rgb[i * 3 + 1] = n->pixels[i * 4 + 1];
-            rgb[i * 3 + 2] = n->pixels[i * 4];
-        }
+        pixels = n->pixels;
+        buffer.width = n->width;
+        buffer.height = n->height;
     }
-    FILE* file = path ? fopen(path, "wb") : nullptr;
-    if (!file) return B_ERROR;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    status_t result = B_ERROR;
-    if (png && info && !setjmp(png_jmpbuf(png))) {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int32 y = 0; y < h; ++y) png_write_row(png, &rgb[size_t(y) * size_t(w) * 3]);
-        png_write_end(png, nullptr);
-        result = B_OK;
-    }
-    png_destroy_write_struct(&png, &info);
-    if (fclose(file) != 0) result = B_ERROR;
-    return result;
+    buffer.bits = pixels.data();
+    buffer.bytesPerRow = buffer.width * 4;
+    buffer.space = B_RGB32;
+    return path ? WritePNG(buffer, path) : B_BAD_VALUE;
 }
 
 bool HeadlessDisplay::CursorOf(const BWindow* window, CursorImage* cursor) {

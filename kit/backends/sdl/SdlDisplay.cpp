@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -110,6 +111,8 @@ struct SdlDisplay::Impl {
     std::map<int32, Win> windows;
     std::vector<int32> raised; // shown windows that may have the keyboard, front-most last
     uint32 buttons = 0;
+    std::unique_ptr<BMessage> dropping; // the files of a drop under way
+    int32 dropWindow = 0;
     int32 pressedIn = 0; // the window the buttons held now were pressed in
 
     void Request(std::function<void()> f) {
@@ -377,17 +380,33 @@ struct SdlDisplay::Impl {
             }
             break;
         }
+        // The files of one drop come one event each between a begin and a complete; they
+        // reach the window together, as one message.
+        case SDL_DROPBEGIN:
+            dropping = std::make_unique<BMessage>(B_SIMPLE_DATA);
+            break;
         case SDL_DROPFILE: {
-            int32 id = IdOf(e.drop.windowID);
-            Win* win = Find(id);
-            if (win && e.drop.file) {
-                BMessage m(B_SIMPLE_DATA);
-                entry_ref ref;
-                if (get_ref_for_path(e.drop.file, &ref) == B_OK) m.AddRef("refs", &ref);
-                m.AddPoint("where", win->lastMouse);
-                if (m.HasField("refs")) Post(id, m);
-            }
+            if (!dropping) dropping = std::make_unique<BMessage>(B_SIMPLE_DATA);
+            entry_ref ref;
+            if (e.drop.file && get_ref_for_path(e.drop.file, &ref) == B_OK)
+                dropping->AddRef("refs", &ref);
             SDL_free(e.drop.file);
+            if (e.drop.windowID) dropWindow = IdOf(e.drop.windowID);
+            break;
+        }
+        case SDL_DROPCOMPLETE: {
+            if (e.drop.windowID) dropWindow = IdOf(e.drop.windowID);
+            std::unique_ptr<BMessage> m = std::move(dropping);
+            Win* win = Find(dropWindow);
+            if (m && win && m->HasField("refs")) {
+                // The pointer reports no motion to the window while a drag is on.
+                int gx = 0, gy = 0, wx = 0, wy = 0;
+                SDL_GetGlobalMouseState(&gx, &gy);
+                SDL_GetWindowPosition(win->sdl, &wx, &wy);
+                m->AddPoint("where", BPoint(float(gx - wx), float(gy - wy)));
+                Post(dropWindow, *m);
+            }
+            dropWindow = 0;
             break;
         }
         default: break;
@@ -453,7 +472,8 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* reason) {
     std::unique_ptr<SdlDisplay> display(new SdlDisplay());
     display->fImpl->wakeEvent = SDL_RegisterEvents(1);
     display->fImpl->displayThread = std::this_thread::get_id();
-    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    for (uint32 type : {SDL_DROPBEGIN, SDL_DROPFILE, SDL_DROPCOMPLETE})
+        SDL_EventState(type, SDL_ENABLE);
     SDL_StartTextInput();
     return display;
 }
