@@ -289,9 +289,10 @@ public:
         drawing->Lock();
         drawing->SetPartners(palette, controls, fOpen.get(), fSave.get());
         drawing->Unlock();
-        drawing->Show();
+        // The drawing last, so that it starts with the keyboard.
         palette->Show();
         controls->Show();
+        drawing->Show();
     }
 
 private:
