@@ -12,6 +12,7 @@
 #include "controls_fixture.h"
 #include "interface/Alert.h"
 #include "interface/Button.h"
+#include "interface/ScrollBar.h"
 #include "interface/StringView.h"
 #include "interface/TextControl.h"
 #include "storage/RefFilter.h"
@@ -394,4 +395,29 @@ TEST_F(FilePanelTest, ALongPathShowsItsEnd) {
     EXPECT_EQ(shown.substr(shown.size() - 28), "/a-rather-long-folder-name-5");
     EXPECT_EQ(Locked<std::string>(win, [&] { return win->Model().Path(); }),
               fs::canonical(deep).string());
+}
+
+TEST_F(FilePanelTest, ALongListScrollsWithTheSelectionAndTheBar) {
+    for (int i = 0; i < 60; i++)
+        std::ofstream(dir + "/take-" + std::to_string(100 + i) + ".wav") << "RIFF";
+    Open(B_OPEN_PANEL, 'owrq', "Open sample");
+    BScrollBar* bar =
+        static_cast<BScrollBar*>(Locked<BView*>(win, [&] { return win->FindView("scroll"); }));
+    float min = 0, max = 0;
+    Locked(win, [&] { bar->GetRange(&min, &max); });
+    EXPECT_GT(max, 0) << "more rows than fit";
+    Key(win, B_END);
+    Idle();
+    EXPECT_FLOAT_EQ(Locked<float>(win, [&] { return bar->Value(); }), max)
+        << "the last row is in view";
+    EXPECT_FLOAT_EQ(Locked<float>(win, [&] { return win->List()->Bounds().top; }), max);
+    Key(win, B_HOME);
+    Idle();
+    EXPECT_FLOAT_EQ(Locked<float>(win, [&] { return bar->Value(); }), 0);
+    // The bar's down arrow scrolls the list by a row.
+    BRect b = Locked<BRect>(win, [&] { return bar->Bounds(); });
+    display->Click(win, At(bar, BPoint(b.right / 2, b.bottom - 3)));
+    Idle();
+    float row = Locked<float>(win, [&] { return win->List()->RowHeight(); });
+    EXPECT_FLOAT_EQ(Locked<float>(win, [&] { return win->List()->Bounds().top; }), row);
 }
