@@ -153,8 +153,11 @@ void BSlider::MouseDown(BPoint where) {
     // Below its rows the frame belongs to whatever lies there; a press there is not ours.
     if (!IsEnabled() || where.y >= ContentHeight()) return;
     MakeFocus(true);
+    // The label takes the keyboard only; the bar's row (and a little around it) moves it.
+    BRect thumb = ThumbFrame();
+    if (where.y < thumb.top - 2 || where.y > thumb.bottom + 2) return;
     UpdateBar();
-    bool onThumb = where.y >= ThumbFrame().top;
+    bool onThumb = where.x >= thumb.left && where.x <= thumb.right;
     if (fModel.BeginDrag(where.x, onThumb ? std::floor(kThumbWidth / 2) : 0)) Changed();
 }
 

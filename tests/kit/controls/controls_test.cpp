@@ -98,6 +98,7 @@ TEST_F(ControlsTest, SliderHashMarksAndLabelsAreUnderTheBar) {
     // press there does not move the slider.
     EXPECT_COLOR(Pixel(w, 60, int(10 + height + 5)), kPanelGrey);
     display->Click(w, BPoint(100, 10 + height + 5));
+    display->Click(w, BPoint(100, 10 + 3)); // on the label: the keyboard, not the value
     Idle();
     EXPECT_TRUE(w->Got().empty());
     EXPECT_EQ(Locked<int32>(w, [&] { return s->Value(); }), 0);
