@@ -170,20 +170,23 @@ struct SdlDisplay::Impl {
         win.spec = spec;
     }
 
-    // Floating windows, then modal ones, are kept above the front document window. A window
-    // manager keeps a window above the one it is modal for; without one (a bare X server)
-    // the stacking order is ours, so they are raised again whenever a document comes up.
+    // Floating windows, then modal ones, are kept above the front document window, and
+    // pop-ups above everything. A window manager keeps a window above the one it is modal
+    // for; without one (a bare X server) the stacking order is ours, so they are raised
+    // again whenever a window comes up.
     void KeepAbove() {
         SDL_Window* document = nullptr;
         for (int32 id : raised)
             if (Win* win = Find(id); win && win->shown && is_document(win->spec))
                 document = win->sdl;
-        if (!document) return;
-        for (window_feel feel : {B_FLOATING_APP_WINDOW_FEEL, B_MODAL_APP_WINDOW_FEEL}) {
+        for (window_feel feel :
+             {B_FLOATING_APP_WINDOW_FEEL, B_MODAL_APP_WINDOW_FEEL, B_FLOATING_ALL_WINDOW_FEEL}) {
             for (auto& [id, win] : windows) {
                 if (win.spec.feel != feel || win.sdl == document) continue;
-                SDL_SetWindowModalFor(win.sdl, document);
-                if (win.shown) raise_quietly(win.sdl);
+                if (document && feel != B_FLOATING_ALL_WINDOW_FEEL)
+                    SDL_SetWindowModalFor(win.sdl, document);
+                if (win.shown && (document || feel == B_FLOATING_ALL_WINDOW_FEEL))
+                    raise_quietly(win.sdl);
             }
         }
     }
