@@ -1,5 +1,5 @@
-# The X screen is read through Xlib by the tests (the X server CI starts with xvfb-run).
-pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+# The X screen (windows, pixels, the cursor) is read through Xlib by the tests (the X server CI starts with xvfb-run).
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xfixes)
 
 # The window layer on the real display; its window threads also run under ThreadSanitizer.
 poudrelle_test(NAME display_smoke_tests

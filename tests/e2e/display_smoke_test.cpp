@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "interface/Cursor.h"
 #include "interface/View.h"
 #include "interface/Window.h"
 #include "kernel/OS.h"
@@ -209,6 +210,67 @@ TEST(DisplaySmoke, DroppedFilesArriveTogetherAsRefs) {
     EXPECT_EQ(app.refs, (std::vector<std::string>{"a.wav", "b c.wav"}));
     EXPECT_EQ(app.received, 1);
     EXPECT_EQ(app.drops, std::vector<BPoint>{BPoint(50, 30)});
+}
+
+// A view's cursor on the X screen: shown while the pointer is over the view, with its hot
+// spot at the row and column the cursor data gives; the next view shows the default again.
+class CursorApp : public BApplication {
+public:
+    CursorApp() : BApplication("application/x-vnd.poudrelle-cursor") {}
+    int hotX = -1, hotY = -1;
+    std::vector<unsigned long> pixels;
+    bool defaultAfter = false;
+
+    void ReadyToRun() override {
+        static uint8 data[68] = {16, 1, 3, 5}; // hot spot row 3, column 5
+        data[4 + 3 * 2] = 0x04;                // black at row 3, column 5; white elsewhere
+        for (int i = 36; i < 68; ++i)
+            data[i] = 0xff;
+        auto* w =
+            new BWindow(BRect(100, 100, 219, 179), "cursor", B_TITLED_WINDOW, B_NOT_RESIZABLE);
+        auto* with = new Painted(BRect(0, 0, 59, 79), make_color(10, 200, 30));
+        w->AddChild(with);
+        w->AddChild(new Painted(BRect(60, 0, 119, 79), make_color(0, 0, 255)));
+        BCursor cursor(data);
+        with->SetViewCursor(&cursor);
+        w->Show();
+        fWatcher = std::thread([this] {
+            XScreen x;
+            for (int i = 0; i < 100 && x.Pixel(110, 130) != 0x0ac81e; ++i)
+                snooze(50000);
+            for (int i = 0; i < 100 && !(x.Cursor(&hotX, &hotY, &pixels) && hotX == 5); ++i) {
+                x.MovePointer(130 + i % 2, 140);
+                snooze(50000);
+            }
+            int dx, dy;
+            std::vector<unsigned long> none;
+            for (int i = 0; i < 100 && !defaultAfter; ++i) {
+                x.MovePointer(190 + i % 2, 140);
+                snooze(50000);
+                defaultAfter = !x.Cursor(&dx, &dy, &none) || none != pixels;
+            }
+            be_app_messenger.SendMessage(B_QUIT_REQUESTED);
+        });
+    }
+    ~CursorApp() override {
+        if (fWatcher.joinable()) fWatcher.join();
+    }
+
+private:
+    std::thread fWatcher;
+};
+
+TEST(DisplaySmoke, ViewCursorShowsWithItsHotSpot) {
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display";
+    CursorApp app;
+    app.Run();
+    EXPECT_EQ(app.hotX, 5);
+    EXPECT_EQ(app.hotY, 3);
+    ASSERT_EQ(app.pixels.size(), 256u);
+    EXPECT_EQ(app.pixels[3 * 16 + 5], 0xff000000ul) << "not black at the hot spot";
+    EXPECT_EQ(app.pixels[3 * 16 + 6], 0xfffffffful) << "not white beside it";
+    EXPECT_TRUE(app.defaultAfter) << "the cursor stayed over the next view";
 }
 
 // Runs a program with the environment changed as given (a name alone removes it) and

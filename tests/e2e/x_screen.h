@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <unistd.h>
 
 #include <string>
@@ -76,6 +77,28 @@ public:
         e.xclient.data.l[1] = CurrentTime;
         XSendEvent(fDisplay, window, False, NoEventMask, &e);
         XFlush(fDisplay);
+    }
+
+    void MovePointer(int x, int y) {
+        XWarpPointer(fDisplay, None, DefaultRootWindow(fDisplay), 0, 0, 0, 0, x, y);
+        XFlush(fDisplay);
+    }
+
+    // The cursor shown now: its hot spot and its 16 × 16 pixels (0xAARRGGBB), false when it is
+    // not 16 × 16.
+    bool Cursor(int* hotX, int* hotY, std::vector<unsigned long>* pixels) {
+        XFixesCursorImage* image = XFixesGetCursorImage(fDisplay);
+        if (!image) return false;
+        bool ours = image->width == 16 && image->height == 16;
+        pixels->clear();
+        *hotX = image->xhot;
+        *hotY = image->yhot;
+        // Xlib hands 32-bit values out in longs, sign-extended.
+        if (ours)
+            for (int i = 0; i < 256; ++i)
+                pixels->push_back(image->pixels[i] & 0xffffffffu);
+        XFree(image);
+        return ours;
     }
 
     // Drags files from a window of ours onto the target and drops them at a screen point, as
