@@ -16,6 +16,7 @@
 
 #include "app/Application.h"
 #include "interface/Cursor.h"
+#include "interface/Screen.h"
 #include "interface/View.h"
 #include "interface/Window.h"
 #include "kernel/OS.h"
@@ -122,6 +123,9 @@ TEST(DisplaySmoke, WindowDrawsOnTheXScreen) {
     app.Run();
     EXPECT_EQ(app.seen[0], expected[0].colour) << "the view colour is not on the screen";
     EXPECT_EQ(app.seen[1], expected[1].colour) << "the line is not on the screen";
+    XScreen x;
+    EXPECT_EQ(BScreen(B_MAIN_SCREEN_ID).Frame(),
+              BRect(0, 0, float(x.Width() - 1), float(x.Height() - 1)));
 }
 
 // The floating window is shown first and the document comes to the front after it: the

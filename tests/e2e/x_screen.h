@@ -22,6 +22,8 @@ public:
     XScreen& operator=(const XScreen&) = delete;
 
     bool IsOpen() const { return fDisplay != nullptr; }
+    int Width() const { return DisplayWidth(fDisplay, DefaultScreen(fDisplay)); }
+    int Height() const { return DisplayHeight(fDisplay, DefaultScreen(fDisplay)); }
 
     struct Shown {
         Window id;
