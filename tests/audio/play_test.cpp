@@ -95,7 +95,19 @@ protected:
     off_t start = 0;
 
     void SetUp() override { Mark(); }
-    void Mark() { start = Played(); }
+    // A stopped player's last buffer may still be on its way to the file: the mark waits
+    // until two more buffers (of the parked device's silence) came after it, or the file
+    // stayed the same for 40 ms.
+    void Mark() {
+        off_t now = Played(), last = now;
+        for (int i = 0, still = 0; i < 400 && still < 8 && last < now + 2 * kBuffer; ++i) {
+            snooze(5000);
+            off_t size = Played();
+            still = size == last ? still + 1 : 0;
+            last = size;
+        }
+        start = Played();
+    }
 
     static void SetUpTestSuite() {
         dir = new TempDir;
