@@ -24,7 +24,8 @@ std::vector<uint8> EncodePattern(table& pattern);
 // Reads a pattern file's bytes. Unless they start with the signature, returns B_BAD_DATA and
 // leaves the pattern alone. Otherwise the pattern becomes the whole records that follow,
 // without those holding a non-finite value in a field that is read back, and cleaned up
-// (table::CleanUp: degenerate grains dropped, nothing selected); B_OK.
+// (table::CleanUp: degenerate grains dropped, nothing selected); B_OK, or B_NO_MEMORY when
+// memory ran out part way, the pattern then holding the grains made before.
 status_t DecodePattern(const void* data, size_t size, table& pattern);
 
 // Writes the pattern to target through a temporary file in the same folder, renamed over
@@ -33,6 +34,7 @@ status_t DecodePattern(const void* data, size_t size, table& pattern);
 status_t SavePatternFile(table& pattern, const entry_ref& target);
 
 // Replaces the pattern by the file's, as DecodePattern does. B_BAD_DATA for a file that is
-// not a pattern file; the error of opening or reading the file when that fails. Only B_OK
-// changes the pattern.
+// not a pattern file; the error of opening or reading the file when that fails. Those leave
+// the pattern alone: it changes only once the whole file was read (B_OK, or B_NO_MEMORY as
+// for DecodePattern).
 status_t LoadPatternFile(table& pattern, const entry_ref& source);
