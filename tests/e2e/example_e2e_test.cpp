@@ -114,6 +114,8 @@ TEST_F(ExampleProgram, FollowsTheMouseShowsTheAlertAndQuitsOnTheCloseBox) {
     ASSERT_TRUE(wait_for([&] { return AlertShown(&alert); })) << "no alert after a right click";
     EXPECT_TRUE(wait_for([&] { return x.Pixel(alert.x + 18, alert.y + 36) == kWarningYellow; }))
         << "no warning symbol";
+    // A click on the drawing while the alert is up leaves the keyboard with the alert.
+    xdotool("click 1");
     xdotool("key Return");
     ASSERT_TRUE(wait_for([&] { return !AlertShown(&alert); })) << "Enter did not close the alert";
 

@@ -202,6 +202,13 @@ struct SdlDisplay::Impl {
     void PressedIn(int32 id) {
         Win* win = Find(id);
         if (!win || !is_document(win->spec) || (win->spec.flags & B_AVOID_FOCUS)) return;
+        // While a modal window is up, it keeps the front and the keyboard.
+        for (auto& [other, each] : windows) {
+            if (each.shown && each.spec.feel == B_MODAL_APP_WINDOW_FEEL) {
+                SDL_SetWindowInputFocus(each.sdl);
+                return;
+            }
+        }
         if (!raised.empty() && raised.back() == id) return;
         SDL_RaiseWindow(win->sdl);
         SDL_SetWindowInputFocus(win->sdl);
