@@ -19,7 +19,7 @@
 //   B_WINDOW_MOVED: "where" (point: the content's new top-left corner on the screen)
 //   B_WINDOW_ACTIVATED: "active" (bool)
 //   B_QUIT_REQUESTED: the close box was clicked
-//   B_SIMPLE_DATA: "refs" (entry_ref) for each file dropped, "where" (point)
+//   B_SIMPLE_DATA: one per drop: "refs" (entry_ref) for each file dropped, "where" (point)
 #pragma once
 
 #include <string>
