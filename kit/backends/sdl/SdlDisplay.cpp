@@ -31,7 +31,6 @@ struct Win {
     NativeWindowSpec spec;
     bool shown = false;
     SDL_Cursor* cursor = nullptr;  // null: the system default
-    BPoint lastMouse;
 };
 
 // What window threads hand over: the pixels they presented, until the main thread shows them.
@@ -264,7 +263,6 @@ struct SdlDisplay::Impl {
     void PostMouse(int32 id, uint32 what, int x, int y, int32 clicks) {
         Win* win = Find(id);
         if (!win) return;
-        win->lastMouse = BPoint(float(x), float(y));
         BMessage m(what);
         m.AddPoint("where", BPoint(float(x), float(y)));
         int wx = 0, wy = 0;
