@@ -369,16 +369,23 @@ void FindBorders(Job& job, int runs, int threads) {
         int32 grain;
         int first, last; // borders first .. last - 1 are inside the grain
     };
+    // The run of every chunk: the first border after a grain's first frame is the end of the
+    // run holding that frame, found without a search (a search per grain costs more than
+    // the walks it sets up).
+    std::vector<int> runOf(size_t(job.firstChunk[size_t(runs)]));
+    for (int t = 0; t < runs; ++t)
+        for (int32 c = job.firstChunk[size_t(t)]; c < job.firstChunk[size_t(t) + 1]; ++c)
+            runOf[size_t(c)] = t;
     std::vector<Crossing> crossings;
     std::vector<size_t> count(size_t(runs), 0);
     for (size_t i = 0; i < job.grains.size(); ++i) {
         const Grain& g = job.grains[i];
-        auto lo = std::upper_bound(borderFrame.begin() + 1, borderFrame.end(), g.d0);
-        auto hi = std::lower_bound(lo, borderFrame.end(), g.d1);
+        int lo = runOf[size_t(g.d0 / kChunk)] + 1, hi = lo;
+        while (hi < runs && borderFrame[size_t(hi)] < g.d1)
+            ++hi;
         if (lo == hi) continue;
-        crossings.push_back(
-            {int32(i), int(lo - borderFrame.begin()), int(hi - borderFrame.begin())});
-        for (int t = crossings.back().first; t < crossings.back().last; ++t)
+        crossings.push_back({int32(i), lo, hi});
+        for (int t = lo; t < hi; ++t)
             ++count[size_t(t)];
     }
     if (crossings.empty()) return;
