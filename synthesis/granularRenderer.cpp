@@ -29,15 +29,27 @@ const int32 kChunk = 8192;
 // Below this many grain-frames the threads cost more than they save.
 const int64 kSmallRender = int64(1) << 21;
 
-// A grain ready for mixing: integer end points and everything the frame loop needs.
+// A grain ready for mixing: integer end points and the grain's own fields. Kept small and
+// the rest derived when needed: a large pattern's copy is written to fresh memory on every
+// render, and filling those pages costs more than the arithmetic.
 struct Grain {
     int32 d0, d1; // destination frames d0 .. d1 - 1
-    int32 s0;     // first source index
+    int32 s0, s1; // source indices at d0 and at d1
+    float volume, pan;
     bool windowed;
     bool checked; // rounding could take an index or a contribution out of range
-    double step, ws;
-    double volume, left, right;
-    double peak; // bound on the magnitude of one contribution, plus one for rounding
+
+    double Step() const { return double(s1 - s0) / double(d1 - d0); }
+    double WindowStep() const { return double(kWindowSize) / double(d1 - d0); }
+    double Left() const { return 1.0 - double(pan); }
+    double Right() const { return pan; }
+    // |sample| <= 32768 and the window <= 1.
+    double Bound() const {
+        return std::fabs(double(volume)) * 32768.0 *
+               std::max(std::fabs(Left()), std::fabs(Right()));
+    }
+    // Bound on the magnitude of one contribution, plus one for rounding.
+    double Peak() const { return std::min(Bound(), 2147483648.0) + 1; }
 };
 
 // A grain's position while it is being mixed.
@@ -81,25 +93,19 @@ void CopyGrains(table& pattern, int32 sourceFrames, int32 destFrames, std::vecto
         Grain m;
         // Products in double: in float about one grain in eight gets other end points.
         m.s0 = int32(double(g->srcStart) * ns1);
-        int32 s1 = int32(double(g->srcEnd) * ns1);
+        m.s1 = int32(double(g->srcEnd) * ns1);
         m.d0 = int32(double(g->destStart) * nd1);
         m.d1 = int32(double(g->destEnd) * nd1);
         if (m.d1 <= m.d0) continue;
         m.windowed = g->windowed != 0;
-        m.step = double(s1 - m.s0) / double(m.d1 - m.d0);
-        m.ws = double(kWindowSize) / double(m.d1 - m.d0);
         m.volume = g->volume;
-        m.left = 1.0 - double(g->pan);
-        m.right = g->pan;
-        // |sample| <= 32768 and the window <= 1; the margin covers rounding.
-        double bound =
-            std::fabs(m.volume) * 32768.0 * std::max(std::fabs(m.left), std::fabs(m.right));
+        m.pan = g->pan;
         // Each step of the read position rounds by at most half an ulp of the source's
         // length; below one sample in all it cannot leave the source, since trunc maps
         // -1 < r < 0 to 0.
         double drift = double(m.d1 - m.d0) * (ns1 + 2) * 0x1p-53;
-        m.checked = !(bound < 2147483647.0 - 1024.0) || !(drift < 0.5);
-        m.peak = std::min(bound, 2147483648.0) + 1;
+        // The margin covers rounding.
+        m.checked = !(m.Bound() < 2147483647.0 - 1024.0) || !(drift < 0.5);
         out->push_back(m);
     }
 }
@@ -160,8 +166,8 @@ void MixFast(const Grain& g, Cursor& c, int32 f, int32 end, int32 base, const in
     alignas(16) double a[kBlock];
     const double* window = WindowAsDouble();
     const double volume = g.volume;
-    const Pair steps = {g.step, g.ws};
-    const Pair left = {g.left, g.left}, right = {g.right, g.right};
+    const Pair steps = {g.Step(), g.WindowStep()};
+    const Pair left = {g.Left(), g.Left()}, right = {g.Right(), g.Right()};
     Pair rw = {c.r, c.w}; // read and window positions side by side
     Acc* out = acc + 2 * (f - base);
     for (int32 n = end - f; n > 0;) {
@@ -190,7 +196,7 @@ void MixFast(const Grain& g, Cursor& c, int32 f, int32 end, int32 base, const in
         }
         for (; i < m; ++i, out += 2)
             AddFrame(out,
-                     __builtin_convertvector(Pair{a[i], a[i]} * Pair{g.left, g.right}, Pair32));
+                     __builtin_convertvector(Pair{a[i], a[i]} * Pair{g.Left(), g.Right()}, Pair32));
         n -= m;
     }
     c.r = rw[0];
@@ -203,8 +209,8 @@ template <bool Windowed, typename Acc>
 void MixChecked(const Grain& g, Cursor& c, int32 f, int32 end, int32 base, const int16* source,
                 int64 lastSource, Acc* acc) {
     const double* window = WindowAsDouble();
-    const double volume = g.volume, step = g.step, ws = g.ws;
-    const Pair gains = {g.left, g.right};
+    const double volume = g.volume, step = g.Step(), ws = g.WindowStep();
+    const Pair gains = {g.Left(), g.Right()};
     const Pair lo = {-2147483648.0, -2147483648.0}, hi = {2147483647.0, 2147483647.0};
     double r = c.r, w = c.w;
     Acc* out = acc + 2 * (f - base);
@@ -267,7 +273,7 @@ void Sweep(const Job& job, int t) {
         }
         double peaks = 0;
         for (const Cursor& cur : here)
-            peaks += job.grains[size_t(cur.grain)].peak;
+            peaks += job.grains[size_t(cur.grain)].Peak();
         const bool fits = peaks < 2147483647.0 - 1024.0;
         if (fits)
             std::fill(narrow.begin(), narrow.begin() + 2 * (f1 - f0), 0);
@@ -406,12 +412,13 @@ void FindBorders(Job& job, int runs, int threads) {
         for (size_t i; (i = nextCrossing.fetch_add(1)) < crossings.size();) {
             const Crossing& x = crossings[i];
             const Grain& g = job.grains[size_t(x.grain)];
+            const double step = g.Step(), ws = g.WindowStep();
             double r = g.s0, w = 0.0;
             int32 f = g.d0;
             for (int t = x.first; t < x.last; ++t) {
                 for (; f < borderFrame[size_t(t)]; ++f) {
-                    r += g.step;
-                    w += g.ws;
+                    r += step;
+                    w += ws;
                 }
                 size_t s = slots[firstSlot[i] + size_t(t - x.first)];
                 job.borders[size_t(t)][s] = Cursor{x.grain, r, w};
