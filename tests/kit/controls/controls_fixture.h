@@ -21,11 +21,10 @@
 #include "interface/Window.h"
 #include "translation/PngCodec.h"
 
-// Records every message it gets, on its own thread.
-class Recorder : public BLooper {
+// Messages received on one thread, read on another.
+class MessageLog {
 public:
-    Recorder() : BLooper("recorder") { Run(); }
-    void MessageReceived(BMessage* m) override {
+    void Add(const BMessage* m) {
         std::lock_guard<std::mutex> lock(fLock);
         fGot.push_back(*m);
     }
@@ -49,8 +48,15 @@ private:
     std::vector<BMessage> fGot;
 };
 
+// Records every message it gets, on its own thread.
+class Recorder : public BLooper, public MessageLog {
+public:
+    Recorder() : BLooper("recorder") { Run(); }
+    void MessageReceived(BMessage* m) override { Add(m); }
+};
+
 // A window with a grey panel filling it; records the messages sent to the window.
-class PanelWindow : public BWindow {
+class PanelWindow : public BWindow, public MessageLog {
 public:
     explicit PanelWindow(BRect frame, const char* title = "controls")
         : BWindow(frame, title, B_TITLED_WINDOW, 0) {
@@ -58,19 +64,8 @@ public:
         panel->SetViewColor(192, 192, 192);
         AddChild(panel);
     }
-    void MessageReceived(BMessage* m) override {
-        std::lock_guard<std::mutex> lock(fLock);
-        fGot.push_back(*m);
-    }
-    std::vector<BMessage> Got() {
-        std::lock_guard<std::mutex> lock(fLock);
-        return fGot;
-    }
+    void MessageReceived(BMessage* m) override { Add(m); }
     BView* panel;
-
-private:
-    std::mutex fLock;
-    std::vector<BMessage> fGot;
 };
 
 class ControlsTest : public ::testing::Test {
