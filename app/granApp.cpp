@@ -168,11 +168,10 @@ void granApp::LoadPattern(BMessage* message) {
     entry_ref ref;
     if (!message || message->FindRef("refs", &ref) != B_OK) return;
     status_t status = LoadPatternFile(*fMotif, ref);
-    if (status == B_OK) {
-        SelectionChanged();
-    } else {
+    // Refreshed whatever happened: running out of memory part way keeps the grains read.
+    SelectionChanged();
+    if (status != B_OK)
         fDestination->Warn(StringRC(status == B_BAD_DATA ? kNotAPattern : kPatternNotOpened));
-    }
 }
 
 void granApp::LoadWave(BMessage* message) {
