@@ -16,7 +16,19 @@ AtomicFile::AtomicFile(const entry_ref& target) {
         return;
     }
     fTarget = target.Path();
-    std::string pattern = (target.directory == "/" ? "" : target.directory) + "/." + target.name + ".XXXXXX";
+    std::string folder = target.directory, name = target.name;
+    // Saving through a link replaces the file it points to and keeps the link.
+    struct stat link;
+    if (lstat(fTarget.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* real = realpath(fTarget.c_str(), nullptr)) {
+            fTarget = real;
+            free(real);
+            size_t slash = fTarget.rfind('/');
+            folder = fTarget.substr(0, slash);
+            name = fTarget.substr(slash + 1);
+        }
+    }
+    std::string pattern = (folder.empty() || folder == "/" ? "" : folder) + "/." + name + ".XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back(0);
     fFd = mkstemp(buffer.data());

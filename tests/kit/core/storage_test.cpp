@@ -90,6 +90,18 @@ TEST_F(Storage, AtomicFileReplacesOnlyOnCommit) {
         ASSERT_EQ(f.Commit(), B_OK);
     }
     EXPECT_EQ(read(ref.Path()), "new");
+    // Through a link: the file it points to is replaced, the link stays a link.
+    entry_ref link(dir.c_str(), "link");
+    ASSERT_EQ(symlink("target", link.Path().c_str()), 0);
+    {
+        BPrivate::AtomicFile f(link);
+        ASSERT_EQ(f.Write("linked", 6), B_OK);
+        ASSERT_EQ(f.Commit(), B_OK);
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(link.Path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read(ref.Path()), "linked");
     BPrivate::AtomicFile nowhere(entry_ref((dir + "/missing-folder").c_str(), "x"));
     EXPECT_NE(nowhere.InitCheck(), B_OK);
 }
