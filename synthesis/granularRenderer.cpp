@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -28,6 +29,9 @@ const int kWindowSize = 8192;
 const int32 kChunk = 8192;
 // Below this many grain-frames the threads cost more than they save.
 const int64 kSmallRender = int64(1) << 21;
+// A run takes about 1 / (kRunShare x threads) of the work left, and never less than
+// 1 / (kRunShrink x threads) of all of it.
+const int64 kRunShare = 2, kRunShrink = 12;
 
 // A grain ready for mixing: integer end points and the grain's own fields. Kept small and
 // the rest derived when needed: a large pattern's copy is written to fresh memory on every
@@ -115,7 +119,6 @@ void CopyGrains(table& pattern, int32 sourceFrames, int32 destFrames, std::vecto
 // IEEE double arithmetic, so lanes computed together equal the scalar results.
 typedef double Pair __attribute__((vector_size(16)));
 typedef int32 Pair32 __attribute__((vector_size(8)));
-typedef int32 Quad32 __attribute__((vector_size(16)));
 typedef int64 Pair64 __attribute__((vector_size(16)));
 
 // The window as doubles (the float values widened, exactly), with the guard entry: the
@@ -129,14 +132,6 @@ const double* WindowAsDouble() {
         return d;
     }();
     return window.data();
-}
-
-// double(s) exactly, built from the bits of 2^52 + 32768 + s: cheaper than a conversion.
-inline double SampleAsDouble(int16 s) {
-    uint64 bits = 0x4330000000008000ull + uint64(int64(s));
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d - 4503599627403264.0; // 2^52 + 32768
 }
 
 // Adds one frame's contributions to acc (one left, right pair).
@@ -154,53 +149,76 @@ template <typename Acc> inline void AddFrame(Acc* out, Pair32 whole) {
     }
 }
 
+// Adds lr (left, right of one frame, then of the next) to acc; only the first frame unless two.
+template <typename Acc> inline void AddFrames(Acc* out, __m128i lr, bool two) {
+    if constexpr (sizeof(Acc) == 4) {
+        if (two)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                             _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<__m128i*>(out)), lr));
+        else
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
+                             _mm_add_epi32(_mm_loadl_epi64(reinterpret_cast<__m128i*>(out)), lr));
+    } else {
+        const __m128i sign = _mm_srai_epi32(lr, 31);
+        __m128i* o = reinterpret_cast<__m128i*>(out);
+        _mm_storeu_si128(o, _mm_add_epi64(_mm_loadu_si128(o), _mm_unpacklo_epi32(lr, sign)));
+        if (two)
+            _mm_storeu_si128(o + 1,
+                             _mm_add_epi64(_mm_loadu_si128(o + 1), _mm_unpackhi_epi32(lr, sign)));
+    }
+}
+
 // Mixes frames f .. end - 1 of one grain into acc (interleaved left, right; acc[0] is frame
 // base), advancing the cursor, for a grain whose read positions and contributions cannot
-// leave their ranges. Frames go in blocks, each in two passes: first the products
-// volume × window × sample, whose chain of dependent steps is long, then the split into
-// left and right, two frames at a time. Shorter chains keep more frames in flight.
+// leave their ranges. Two frames at a time: their positions are still accumulated one after
+// the other, but their products and conversions share vector instructions, one frame per
+// lane: fewer instructions per frame, and no store and reload between passes.
 template <bool Windowed, typename Acc>
 void MixFast(const Grain& g, Cursor& c, int32 f, int32 end, int32 base, const int16* source,
              Acc* acc) {
-    const int32 kBlock = 256;
-    alignas(16) double a[kBlock];
     const double* window = WindowAsDouble();
-    const double volume = g.volume;
-    const Pair steps = {g.Step(), g.WindowStep()};
-    const Pair left = {g.Left(), g.Left()}, right = {g.Right(), g.Right()};
-    Pair rw = {c.r, c.w}; // read and window positions side by side
+    const __m128d volume = _mm_set1_pd(g.volume);
+    const __m128d steps = _mm_set_pd(g.WindowStep(), g.Step());
+    const __m128d left = _mm_set1_pd(g.Left()), right = _mm_set1_pd(g.Right());
+    const __m128d bias = _mm_set1_pd(4503599627403264.0); // 2^52 + 32768
+    const uint64 biasBits = 0x4330000000008000ull;
+    __m128d rw = _mm_set_pd(c.w, c.r); // read and window positions side by side
+    // Frames whose positions truncated to b0 and b1 (read index low, window index high).
+    auto mix = [&](uint64 b0, uint64 b1, Acc* out, bool two) {
+        // double(sample) exactly, from the bits of 2^52 + 32768 + sample.
+        const __m128i bits =
+            _mm_unpacklo_epi64(_mm_cvtsi64_si128(int64(biasBits + uint64(source[uint32(b0)]))),
+                               _mm_cvtsi64_si128(int64(biasBits + uint64(source[uint32(b1)]))));
+        const __m128d s = _mm_sub_pd(_mm_castsi128_pd(bits), bias);
+        __m128d a;
+        if constexpr (Windowed) {
+            const __m128d w = _mm_loadh_pd(_mm_load_sd(window + (b0 >> 32)), window + (b1 >> 32));
+            a = _mm_mul_pd(_mm_mul_pd(volume, w), s);
+        } else {
+            a = _mm_mul_pd(volume, s);
+        }
+        const __m128i l = _mm_cvttpd_epi32(_mm_mul_pd(a, left)); // truncates
+        const __m128i r = _mm_cvttpd_epi32(_mm_mul_pd(a, right));
+        AddFrames(out, _mm_unpacklo_epi32(l, r), two);
+    };
+    // Truncated toward zero: -1 < r < 0 reads sample 0. Both fit 32 bits here.
+    auto next = [&] {
+        const uint64 b = uint64(_mm_cvtsi128_si64(_mm_cvttpd_epi32(rw)));
+        rw = _mm_add_pd(rw, steps);
+        return b;
+    };
     Acc* out = acc + 2 * (f - base);
-    for (int32 n = end - f; n > 0;) {
-        const int32 m = std::min(n, kBlock);
-        for (int32 i = 0; i < m; ++i) {
-            // Truncated toward zero: -1 < r < 0 reads sample 0. Both fit 32 bits here.
-            Pair32 kj = __builtin_convertvector(rw, Pair32);
-            uint64 both; // the two lanes, taken apart in integer registers
-            std::memcpy(&both, &kj, sizeof both);
-            const double s = SampleAsDouble(source[uint32(both)]);
-            a[i] = Windowed ? volume * window[uint32(both >> 32)] * s : volume * s;
-            rw += steps;
-        }
-        int32 i = 0;
-        if constexpr (sizeof(Acc) == 4) {
-            for (; i + 2 <= m; i += 2, out += 4) {
-                Pair two;
-                std::memcpy(&two, a + i, sizeof two);
-                Pair32 l = __builtin_convertvector(two * left, Pair32); // truncates
-                Pair32 r = __builtin_convertvector(two * right, Pair32);
-                Quad32 sum, both = {l[0], r[0], l[1], r[1]};
-                std::memcpy(&sum, out, sizeof sum);
-                sum += both;
-                std::memcpy(out, &sum, sizeof sum);
-            }
-        }
-        for (; i < m; ++i, out += 2)
-            AddFrame(out,
-                     __builtin_convertvector(Pair{a[i], a[i]} * Pair{g.Left(), g.Right()}, Pair32));
-        n -= m;
+    int32 n = end - f;
+    for (; n >= 2; n -= 2, out += 4) {
+        const uint64 b0 = next();
+        mix(b0, next(), out, true);
     }
-    c.r = rw[0];
-    c.w = rw[1];
+    if (n) {
+        const uint64 b0 = next();
+        mix(b0, b0, out, false);
+    }
+    c.r = _mm_cvtsd_f64(rw);
+    c.w = _mm_cvtsd_f64(_mm_unpackhi_pd(rw, rw));
 }
 
 // The same for grains where rounding could carry the read position past an end of the
@@ -346,21 +364,33 @@ std::vector<int64> IndexChunks(Job& job, int32 chunks) {
     return work;
 }
 
-// Cuts the chunks into runs of consecutive chunks with about the same work.
-void SplitChunks(Job& job, const std::vector<int64>& work, int runs) {
+// Cuts the chunks into runs of consecutive chunks for `threads` threads and returns how many.
+// The runs shrink along the destination, each about a share of the work left after it
+// began: taken in order, the large ones keep every thread busy and the small ones at the
+// end even out when the threads finish.
+int SplitChunks(Job& job, const std::vector<int64>& work, int threads) {
     const int32 chunks = int32(work.size());
-    int64 total = 0;
-    for (int64 w : work)
-        total += w;
-    job.firstChunk.assign(size_t(runs) + 1, chunks);
-    job.firstChunk[0] = 0;
-    int64 done = 0;
-    int t = 1;
-    for (int32 c = 0; c < chunks && t < runs; ++c) {
-        while (t < runs && done >= total * t / runs)
-            job.firstChunk[size_t(t++)] = c;
-        done += work[size_t(c)];
+    job.firstChunk.assign(1, 0);
+    if (threads == 1) {
+        job.firstChunk.push_back(chunks);
+        return 1;
     }
+    int64 left = 0;
+    for (int64 w : work)
+        left += w;
+    const int64 least = left / (kRunShrink * threads);
+    int64 done = 0;
+    for (int32 c = 0; c < chunks; ++c) {
+        done += work[size_t(c)];
+        const int64 target = std::max(left / (kRunShare * threads), least);
+        if (done >= target && c + 1 < chunks) {
+            job.firstChunk.push_back(c + 1);
+            left -= done;
+            done = 0;
+        }
+    }
+    job.firstChunk.push_back(chunks);
+    return int(job.firstChunk.size()) - 1;
 }
 
 // Walks every grain that crosses the border of a run, on up to `threads` threads, and
@@ -469,10 +499,9 @@ RenderStats RenderGrains(table& pattern, const int16* source, int32 sourceFrames
     if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
     if (stats.grainFrames < kSmallRender) threads = 1;
     threads = std::min<int>(threads, chunks);
-    // A few runs per thread, taken in turn, so a thread slowed down by other programs
+    // Several runs per thread, taken in turn, so a thread slowed down by other programs
     // holds up nobody.
-    const int runs = threads == 1 ? 1 : std::min<int>(4 * threads, chunks);
-    SplitChunks(job, work, runs);
+    const int runs = SplitChunks(job, work, threads);
     FindBorders(job, runs, threads);
     std::atomic<int> nextRun{0};
     Parallel(threads, [&](int) {
