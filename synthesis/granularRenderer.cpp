@@ -83,18 +83,21 @@ bool InUnitSquare(float v) {
 void CopyGrains(table& pattern, int32 sourceFrames, int32 destFrames, std::vector<Grain>* out) {
     const double ns1 = double(sourceFrames) - 1;
     const double nd1 = double(destFrames) - 1;
+    if (sourceFrames <= 0) return;
     size_t n = 0;
     for (const grainNode* g = pattern.Root(); g; g = g->next)
         ++n;
-    out->reserve(n);
+    // Sized and so zeroed first: that sweep takes in the fresh pages faster than the copy
+    // faulting them in one at a time.
+    out->resize(n);
+    size_t kept = 0;
     for (const grainNode* g = pattern.Root(); g; g = g->next) {
         // Non-finite grains are dropped; a finite one lies in the unit square after Clip.
         if (!InUnitSquare(g->destStart) || !InUnitSquare(g->srcStart) ||
             !InUnitSquare(g->destEnd) || !InUnitSquare(g->srcEnd) || !std::isfinite(g->volume) ||
             !std::isfinite(g->pan))
             continue;
-        if (sourceFrames <= 0) continue;
-        Grain m;
+        Grain& m = (*out)[kept];
         // Products in double: in float about one grain in eight gets other end points.
         m.s0 = int32(double(g->srcStart) * ns1);
         m.s1 = int32(double(g->srcEnd) * ns1);
@@ -110,8 +113,9 @@ void CopyGrains(table& pattern, int32 sourceFrames, int32 destFrames, std::vecto
         double drift = double(m.d1 - m.d0) * (ns1 + 2) * 0x1p-53;
         // The margin covers rounding.
         m.checked = !(m.Bound() < 2147483647.0 - 1024.0) || !(drift < 0.5);
-        out->push_back(m);
+        ++kept;
     }
+    out->resize(kept);
 }
 
 // A left, right pair: the two contributions of a frame are formed side by side, which gives
@@ -439,20 +443,61 @@ void FindBorders(Job& job, int runs, int threads) {
 
     std::atomic<size_t> nextCrossing{0};
     Parallel(std::min<int>(threads, int(crossings.size())), [&](int) {
-        for (size_t i; (i = nextCrossing.fetch_add(1)) < crossings.size();) {
-            const Crossing& x = crossings[i];
-            const Grain& g = job.grains[size_t(x.grain)];
-            const double step = g.Step(), ws = g.WindowStep();
-            double r = g.s0, w = 0.0;
-            int32 f = g.d0;
-            for (int t = x.first; t < x.last; ++t) {
-                for (; f < borderFrame[size_t(t)]; ++f) {
-                    r += step;
-                    w += ws;
-                }
-                size_t s = slots[firstSlot[i] + size_t(t - x.first)];
-                job.borders[size_t(t)][s] = Cursor{x.grain, r, w};
+        // Each walk is one chain of dependent additions: a few walked side by side keep the
+        // adders busy. A lane that is done takes the next crossing; an idle one adds zero.
+        // Crossings are taken a batch at a time: one shared counter per crossing costs more
+        // than its walk on many cores.
+        const int kLanes = 4;
+        const size_t kBatch = 64;
+        const size_t kIdle = crossings.size();
+        size_t crossing[kLanes];
+        int border[kLanes];
+        int32 frame[kLanes];
+        Pair rw[kLanes], steps[kLanes];
+        size_t mine = 0, mineEnd = 0; // this thread's batch
+        auto take = [&](int l) {
+            if (mine == mineEnd) {
+                mine = std::min(nextCrossing.fetch_add(kBatch), kIdle);
+                mineEnd = std::min(mine + kBatch, kIdle);
             }
+            const size_t i = mine == mineEnd ? kIdle : mine++;
+            crossing[l] = i;
+            if (i == kIdle) {
+                steps[l] = Pair{0.0, 0.0};
+                return;
+            }
+            const Grain& g = job.grains[size_t(crossings[i].grain)];
+            border[l] = crossings[i].first;
+            frame[l] = g.d0;
+            rw[l] = Pair{double(g.s0), 0.0};
+            steps[l] = Pair{g.Step(), g.WindowStep()};
+        };
+        for (int l = 0; l < kLanes; ++l)
+            take(l);
+        for (;;) {
+            int64 n = INT64_MAX;
+            for (int l = 0; l < kLanes; ++l) {
+                while (crossing[l] != kIdle && frame[l] == borderFrame[size_t(border[l])]) {
+                    const size_t i = crossing[l];
+                    const Crossing& x = crossings[i];
+                    size_t s = slots[firstSlot[i] + size_t(border[l] - x.first)];
+                    job.borders[size_t(border[l])][s] = Cursor{x.grain, rw[l][0], rw[l][1]};
+                    if (++border[l] == x.last) take(l);
+                }
+                if (crossing[l] != kIdle)
+                    n = std::min(n, borderFrame[size_t(border[l])] - frame[l]);
+            }
+            if (n == INT64_MAX) break;
+            Pair a = rw[0], b = rw[1], c = rw[2], d = rw[3];
+            for (int64 j = 0; j < n; ++j) {
+                a += steps[0];
+                b += steps[1];
+                c += steps[2];
+                d += steps[3];
+            }
+            rw[0] = a, rw[1] = b, rw[2] = c, rw[3] = d;
+            for (int l = 0; l < kLanes; ++l)
+                if (crossing[l] != kIdle) frame[l] += int32(n);
         }
     });
 }
