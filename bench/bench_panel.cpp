@@ -1,5 +1,5 @@
-// What a file panel does each time it is shown: list a folder through the filter that the
-// sample panels use (it reads every file's type), and sort it.
+// What a file panel does when it lists a folder: read it through the filter that the sample
+// panels use (it needs every file's type), and sort it.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -33,10 +33,30 @@ std::string MakeFolder(int n) {
     return dir;
 }
 
-void BM_ListFolderThroughAudioFilter(benchmark::State& state) {
+// Files seen for the first time: every iteration lists a new folder.
+void BM_ListNewFolderThroughAudioFilter(benchmark::State& state) {
+    AudioFileFilter filter;
+    BPrivate::DirectoryModel model(0, &filter);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string dir = MakeFolder(int(state.range(0)));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(model.SetDirectory(dir));
+        benchmark::DoNotOptimize(model.CountItems());
+        state.PauseTiming();
+        std::filesystem::remove_all(dir);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ListNewFolderThroughAudioFilter)->Arg(100)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The same folder listed again: the types found before still hold.
+void BM_ListFolderAgainThroughAudioFilter(benchmark::State& state) {
     std::string dir = MakeFolder(int(state.range(0)));
     AudioFileFilter filter;
     BPrivate::DirectoryModel model(0, &filter);
+    model.SetDirectory(dir);
     for (auto _ : state) {
         benchmark::DoNotOptimize(model.SetDirectory(dir));
         benchmark::DoNotOptimize(model.CountItems());
@@ -44,7 +64,7 @@ void BM_ListFolderThroughAudioFilter(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_ListFolderThroughAudioFilter)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListFolderAgainThroughAudioFilter)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_ListFolderUnfiltered(benchmark::State& state) {
     std::string dir = MakeFolder(int(state.range(0)));

@@ -1,9 +1,13 @@
 #include "storage/NodeInfo.h"
 
 #include <magic.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <string>
+#include <utility>
 
 #include "storage/StorageDefs.h"
 
@@ -14,6 +18,20 @@ const char kTypeAttr[] = "user.mime_type";
 // libmagic handles are not thread-safe; one shared handle behind a lock.
 std::mutex gMagicLock;
 magic_t gMagic = nullptr;
+
+// Sniffing reads the file, about a millisecond each: a folder listed again, or a type asked
+// twice for one entry, answers from what was found while the file stays the same.
+struct Sniffed {
+    struct timespec modified, changed;
+    off_t size;
+    std::string type;
+};
+std::map<std::pair<dev_t, ino_t>, Sniffed> gSniffed;  // under gMagicLock
+const size_t kSniffedMax = 8192;
+
+bool Same(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
 }  // namespace
 
@@ -28,10 +46,26 @@ status_t sniff_mime_type(const char* path, char* type, size_t size) {
         }
     }
     if (!gMagic) return B_ERROR;
+    struct stat st;
+    const bool known = stat(path, &st) == 0 && S_ISREG(st.st_mode);
+    const std::pair<dev_t, ino_t> key(known ? st.st_dev : 0, known ? st.st_ino : 0);
+    if (known) {
+        auto it = gSniffed.find(key);
+        if (it != gSniffed.end() && Same(it->second.modified, st.st_mtim) &&
+            Same(it->second.changed, st.st_ctim) && it->second.size == st.st_size) {
+            strncpy(type, it->second.type.c_str(), size - 1);
+            type[size - 1] = 0;
+            return B_OK;
+        }
+    }
     const char* found = magic_file(gMagic, path);
     if (!found) return B_ERROR;
     strncpy(type, found, size - 1);
     type[size - 1] = 0;
+    if (known) {
+        if (gSniffed.size() >= kSniffedMax) gSniffed.clear();
+        gSniffed[key] = Sniffed{st.st_mtim, st.st_ctim, st.st_size, found};
+    }
     return B_OK;
 }
 

@@ -114,6 +114,15 @@ TEST_F(Storage, TypeComesFromTheAttributeElseFromTheContent) {
     char type[B_MIME_TYPE_LENGTH];
     ASSERT_EQ(info.GetType(type), B_OK);
     EXPECT_STREQ(type, "text/plain");
+    // The same file rewritten in place is sniffed again, not answered from before.
+    {
+        std::ofstream rewrite(path, std::ios::binary | std::ios::trunc);
+        rewrite.write("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0", 29);
+    }
+    ASSERT_EQ(info.GetType(type), B_OK);
+    EXPECT_STREQ(type, "image/png");
+    ASSERT_EQ(info.GetType(type), B_OK);
+    EXPECT_STREQ(type, "image/png");
     if (info.SetType("audio/x-wav") == B_OK) {  // the file system may not keep attributes
         ASSERT_EQ(info.GetType(type), B_OK);
         EXPECT_STREQ(type, "audio/x-wav");
