@@ -14,6 +14,7 @@ enum : uint32 {
     B_MOUSE_DOWN = '_MDN',
     B_MOUSE_UP = '_MUP',
     B_MOUSE_MOVED = '_MMV',
+    B_MOUSE_WHEEL_CHANGED = '_MWC',  // "be:wheel_delta_y": notches, positive towards the user
     B_WINDOW_ACTIVATED = '_WAC',
     B_WINDOW_RESIZED = '_WRS',
     B_WINDOW_MOVED = '_WMV',

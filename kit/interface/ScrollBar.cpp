@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/AppDefs.h"
 #include "app/Message.h"
 #include "app/MessageRunner.h"
 #include "interface/ControlLook.h"
@@ -172,6 +173,15 @@ void BScrollBar::StopRepeat() {
 }
 
 void BScrollBar::MessageReceived(BMessage* message) {
+    if (message->what == B_MOUSE_WHEEL_CHANGED) {
+        // Three small steps a notch; a plain wheel also moves a horizontal bar under the pointer.
+        float dy = 0, dx = 0;
+        message->FindFloat("be:wheel_delta_y", &dy);
+        message->FindFloat("be:wheel_delta_x", &dx);
+        float delta = fOrientation == B_VERTICAL ? dy : (dx != 0 ? dx : dy);
+        if (delta != 0) SetValue(Value() + 3 * delta * fModel.SmallStep());
+        return;
+    }
     if (message->what != kRepeat) return BView::MessageReceived(message);
     if (!fRepeat) return;
     if (++fRepeatTicks < kRepeatDelayTicks) return;

@@ -414,6 +414,13 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler) {
             return;
         }
         break;
+    case B_MOUSE_WHEEL_CHANGED:
+        if (handler == this) {
+            BView* under = FindView(fMouse);
+            if (under) under->MessageReceived(message);
+            return;
+        }
+        break;
     case B_WINDOW_RESIZED:
         if (handler == this) {
             float w, h;

@@ -363,6 +363,15 @@ struct SdlDisplay::Impl {
             PostHeldMouse(e.button.windowID, B_MOUSE_UP, e.button.x, e.button.y);
             if (buttons == 0) pressedIn = 0;
             break;
+        case SDL_MOUSEWHEEL: {
+            // SDL counts away from the user as positive; scrolling down the page is positive here.
+            float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            BMessage m(B_MOUSE_WHEEL_CHANGED);
+            m.AddFloat("be:wheel_delta_x", flip * float(e.wheel.x));
+            m.AddFloat("be:wheel_delta_y", -flip * float(e.wheel.y));
+            if (int32 id = IdOf(e.wheel.windowID)) Post(id, m);
+            break;
+        }
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             uint32 what = e.type == SDL_KEYDOWN ? B_KEY_DOWN : B_KEY_UP;

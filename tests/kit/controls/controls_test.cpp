@@ -257,6 +257,41 @@ TEST_F(ControlsTest, ScrollBarReportsEveryChangeToItsTargetIncludingClamping) {
     Screenshot(w, "scroll-bars");
 }
 
+// The wheel over a view moves the scroll bar that scrolls it, three small steps a notch;
+// over a horizontal bar it moves that bar; over a view no bar scrolls, nothing moves.
+TEST_F(ControlsTest, WheelMovesTheScrollBarOfTheViewUnderThePointer) {
+    PanelWindow* w = MakePanel(BRect(100, 100, 579, 439));
+    auto* target = new ScrollTarget(BRect(0, 0, 463, 339));
+    w->panel->AddChild(target);
+    auto* v = new BScrollBar(BRect(449, 0, 463, 325), "vscroll", target, 0, 100, B_VERTICAL);
+    auto* h = new BScrollBar(BRect(0, 325, 449, 339), "hscroll", target, 0, 100, B_HORIZONTAL);
+    target->AddChild(v);
+    target->AddChild(h);
+    auto* plain = new BView(BRect(464, 0, 479, 339), "plain", B_FOLLOW_NONE, B_WILL_DRAW);
+    w->panel->AddChild(plain);
+    ShowAndWait(w);
+    auto wheel = [&](BPoint where, float notches) {
+        display->Move(w, where);
+        BMessage m(B_MOUSE_WHEEL_CHANGED);
+        m.AddFloat("be:wheel_delta_x", 0);
+        m.AddFloat("be:wheel_delta_y", notches);
+        w->PostMessage(&m);
+        Idle();
+    };
+    auto value = [&](BScrollBar* bar) { return Locked<float>(w, [&] { return bar->Value(); }); };
+    wheel(BPoint(200, 150), 2);
+    EXPECT_FLOAT_EQ(value(v), 6);
+    EXPECT_EQ(Locked<std::vector<BPoint>>(w, [&] { return target->points; }).back(), BPoint(0, 6));
+    wheel(BPoint(200, 150), -5); // clamped at the top
+    EXPECT_FLOAT_EQ(value(v), 0);
+    wheel(BPoint(200, 332), 1);
+    EXPECT_FLOAT_EQ(value(h), 3);
+    EXPECT_FLOAT_EQ(value(v), 0);
+    wheel(BPoint(470, 150), 4);
+    EXPECT_FLOAT_EQ(value(v), 0);
+    EXPECT_FLOAT_EQ(value(h), 3);
+}
+
 TEST_F(ControlsTest, SliderPanelScreenshot) {
     // The Properties window's controls, as it builds them.
     PanelWindow* w = MakePanel(BRect(20, 200, 151, 560), "Properties");
