@@ -131,56 +131,70 @@ void HeadlessDisplay::AppLoopEnded() {
 
 // ---- the test's side
 
-int32 HeadlessDisplay::Token(const BWindow* window) {
+HeadlessDisplay::Target HeadlessDisplay::TargetOf(const BWindow* window) {
     std::lock_guard<std::mutex> lock(fLock);
     Native* n = Find(native_window(window));
-    return n ? n->spec.looperToken : 0;
+    Target t;
+    if (n) {
+        t.token = n->spec.looperToken;
+        t.origin = n->spec.frame.LeftTop();
+    }
+    return t;
 }
 
-void HeadlessDisplay::Post(const BWindow* window, BMessage& message) {
-    if (int32 token = Token(window)) BLooper::PostToToken(token, 0, message, true);
+void HeadlessDisplay::Post(const Target& target, BMessage& message) {
+    if (target.token) BLooper::PostToToken(target.token, 0, message, true);
 }
 
-void HeadlessDisplay::PostMouse(BWindow* window, uint32 what, BPoint where, uint32 buttons,
+void HeadlessDisplay::PostMouse(const Target& target, uint32 what, BPoint where, uint32 buttons,
                                 uint32 modifiers, int32 clicks) {
     BMessage m(what);
     m.AddPoint("where", where);
-    m.AddPoint("screen_where", where + FrameOf(window).LeftTop());
+    m.AddPoint("screen_where", where + target.origin);
     m.AddInt32("buttons", int32(buttons));
     m.AddInt32("modifiers", int32(modifiers));
     if (what == B_MOUSE_DOWN) m.AddInt32("clicks", clicks);
     m.AddInt64("when", system_time());
-    Post(window, m);
+    Post(target, m);
+}
+
+void HeadlessDisplay::Press(const Target& target, BPoint where, uint32 buttons, uint32 modifiers,
+                            int32 clicks) {
+    PostMouse(target, B_MOUSE_MOVED, where, 0, modifiers, 0);
+    PostMouse(target, B_MOUSE_DOWN, where, buttons, modifiers, clicks);
 }
 
 void HeadlessDisplay::Press(BWindow* window, BPoint where, uint32 buttons, uint32 modifiers,
                             int32 clicks) {
-    PostMouse(window, B_MOUSE_MOVED, where, 0, modifiers, 0);
-    PostMouse(window, B_MOUSE_DOWN, where, buttons, modifiers, clicks);
+    Press(TargetOf(window), where, buttons, modifiers, clicks);
 }
 
 void HeadlessDisplay::Move(BWindow* window, BPoint where, uint32 buttons, uint32 modifiers) {
-    PostMouse(window, B_MOUSE_MOVED, where, buttons, modifiers, 0);
+    PostMouse(TargetOf(window), B_MOUSE_MOVED, where, buttons, modifiers, 0);
 }
 
 void HeadlessDisplay::Release(BWindow* window, BPoint where, uint32 modifiers) {
-    PostMouse(window, B_MOUSE_UP, where, 0, modifiers, 0);
+    PostMouse(TargetOf(window), B_MOUSE_UP, where, 0, modifiers, 0);
 }
 
 void HeadlessDisplay::Click(BWindow* window, BPoint where) {
-    Press(window, where);
-    Release(window, where);
+    Target t = TargetOf(window);
+    Press(t, where, 1, 0, 1);
+    PostMouse(t, B_MOUSE_UP, where, 0, 0, 0);
 }
 
 void HeadlessDisplay::Drag(BWindow* window, const std::vector<Step>& path) {
     if (path.empty()) return;
-    Press(window, path.front().where, path.front().buttons ? path.front().buttons : 1);
-    for (size_t i = 1; i < path.size(); ++i) Move(window, path[i].where, path[i].buttons);
-    Release(window, path.back().where);
+    Target t = TargetOf(window);
+    Press(t, path.front().where, path.front().buttons ? path.front().buttons : 1, 0, 1);
+    for (size_t i = 1; i < path.size(); ++i)
+        PostMouse(t, B_MOUSE_MOVED, path[i].where, path[i].buttons, 0, 0);
+    PostMouse(t, B_MOUSE_UP, path.back().where, 0, 0, 0);
 }
 
 void HeadlessDisplay::Key(BWindow* window, const char* bytes, uint32 modifiers) {
     if (!bytes || !*bytes) return;
+    Target t = TargetOf(window);
     for (uint32 what : {uint32(B_KEY_DOWN), uint32(B_KEY_UP)}) {
         BMessage m(what);
         m.AddString("bytes", bytes);
@@ -188,12 +202,13 @@ void HeadlessDisplay::Key(BWindow* window, const char* bytes, uint32 modifiers) 
         m.AddInt32("raw_char", uint8(bytes[0]));
         m.AddInt32("modifiers", int32(modifiers));
         m.AddInt64("when", system_time());
-        Post(window, m);
+        Post(t, m);
     }
 }
 
 void HeadlessDisplay::Text(BWindow* window, const char* utf8) {
     if (!utf8) return;
+    Target t = TargetOf(window);
     for (const char* p = utf8; *p;) {
         size_t length = 1;
         while (p[length] && (uint8(p[length]) & 0xc0) == 0x80) ++length;
@@ -203,7 +218,7 @@ void HeadlessDisplay::Text(BWindow* window, const char* utf8) {
         m.AddInt32("key", 0);
         m.AddInt32("raw_char", length == 1 ? uint8(*p) : 0);
         m.AddInt32("modifiers", 0);
-        Post(window, m);
+        Post(t, m);
         p += length;
     }
 }
@@ -213,13 +228,13 @@ void HeadlessDisplay::UserResize(BWindow* window, float width, float height) {
     BMessage m(B_WINDOW_RESIZED);
     m.AddFloat("width", width);
     m.AddFloat("height", height);
-    Post(window, m);
+    Post(TargetOf(window), m);
 }
 
 void HeadlessDisplay::CloseBox(BWindow* window) {
     BMessage m(B_QUIT_REQUESTED);
     m.AddBool("be:close_box", true);
-    Post(window, m);
+    Post(TargetOf(window), m);
 }
 
 void HeadlessDisplay::DropFiles(BWindow* window, BPoint where, const std::vector<std::string>& paths) {
@@ -229,7 +244,7 @@ void HeadlessDisplay::DropFiles(BWindow* window, BPoint where, const std::vector
         if (get_ref_for_path(path.c_str(), &ref) == B_OK) m.AddRef("refs", &ref);
     }
     m.AddPoint("where", where);
-    Post(window, m);
+    Post(TargetOf(window), m);
 }
 
 bool HeadlessDisplay::WaitIdle(bigtime_t timeout) {

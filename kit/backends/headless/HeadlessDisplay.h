@@ -101,10 +101,17 @@ private:
         uint64 Stacking() const; // higher is nearer the front
     };
     Native* Find(int32 id);  // under fLock
-    int32 Token(const BWindow* window);
-    void Post(const BWindow* window, BMessage& message);
-    void PostMouse(BWindow* window, uint32 what, BPoint where, uint32 buttons, uint32 modifiers,
-                   int32 clicks);
+    // Where a window's events go, found once for a whole press, drag or key stroke: the
+    // window may quit on the first of them, and the rest then go nowhere.
+    struct Target {
+        int32 token = 0;
+        BPoint origin;  // the window's top left on the screen
+    };
+    Target TargetOf(const BWindow* window);
+    void Post(const Target& target, BMessage& message);
+    void PostMouse(const Target& target, uint32 what, BPoint where, uint32 buttons,
+                   uint32 modifiers, int32 clicks);
+    void Press(const Target& target, BPoint where, uint32 buttons, uint32 modifiers, int32 clicks);
 
     std::mutex fLock;
     std::map<int32, Native> fWindows;
