@@ -14,7 +14,8 @@
 //       only), "when" (int64)
 //   B_MOUSE_EXITED_: the pointer left the window while no button was held
 //   B_KEY_DOWN / B_KEY_UP: "bytes" (string, UTF-8 or one special-key code of InterfaceDefs.h),
-//       "key" (int32, backend key code), "modifiers" (int32), "raw_char" (int32)
+//       "key" (int32, backend key code; B_F1_KEY .. B_F12_KEY for B_FUNCTION_KEY),
+//       "modifiers" (int32), "raw_char" (int32)
 //   B_WINDOW_RESIZED: "width", "height" (float: the new bounds' right and bottom)
 //   B_WINDOW_MOVED: "where" (point: the content's new top-left corner on the screen)
 //   B_WINDOW_ACTIVATED: "active" (bool)

@@ -433,6 +433,16 @@ void BMenuBar::CloseMenus() {
     CloseFrom(0);
 }
 
+void BMenuBar::OpenFromKeyboard() {
+    if (!fOpen.empty()) return CloseMenus();  // F10 again closes, like Escape
+    for (int32 i = 0; i < CountItems(); i++) {
+        if (!Selectable(ItemAt(i))) continue;
+        OpenTitle(i);
+        if (fOpen.size() > 1) MoveHighlight(1, 1);
+        return;
+    }
+}
+
 void BMenuBar::MenuChanged(BMenu* menu) {
     for (size_t level = 1; level < fOpen.size(); level++)
         if (fOpen[level].menu == menu) return CloseFrom(level == 1 ? 0 : level);

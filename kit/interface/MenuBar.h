@@ -48,6 +48,8 @@ public:
     BMenu* OpenMenuAt(int32 level) const;
     BWindow* OpenWindowAt(int32 level) const;
     void CloseMenus();
+    // Opens the first menu with its first item lit, for the keyboard (F10).
+    void OpenFromKeyboard();
     // The items of a menu of this tree changed: if it is open, it and its submenus close.
     void MenuChanged(BMenu* menu);
     // The tracking of the whole tree; the catcher and the pop-ups feed it.

@@ -11,6 +11,7 @@
 #include "app/Registry.h"
 #include "backends/Display.h"
 #include "interface/Cursor.h"
+#include "interface/MenuBar.h"
 #include "interface/View.h"
 #include "interface/WindowPrivate.h"
 
@@ -591,6 +592,15 @@ void BWindow::HandleKey(BMessage* message) {
     const char* bytes = message->GetString("bytes", "");
     int32 length = int32(strlen(bytes));
     if (message->what == B_KEY_DOWN && HandleShortcut(message)) return;
+    if (message->what == B_KEY_DOWN && bytes[0] == B_FUNCTION_KEY &&
+        message->GetInt32("key", 0) == B_F10_KEY && !(message->GetInt32("modifiers", 0) & B_COMMAND_KEY)) {
+        for (int32 i = 0; i < CountChildren(); i++) {
+            if (auto* bar = dynamic_cast<BMenuBar*>(ChildAt(i))) {
+                bar->OpenFromKeyboard();
+                return;
+            }
+        }
+    }
     if (!fFocus) return;
     if (message->what == B_KEY_DOWN)
         fFocus->KeyDown(bytes, length);

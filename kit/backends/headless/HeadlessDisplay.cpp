@@ -194,11 +194,19 @@ void HeadlessDisplay::Drag(BWindow* window, const std::vector<Step>& path) {
 
 void HeadlessDisplay::Key(BWindow* window, const char* bytes, uint32 modifiers) {
     if (!bytes || !*bytes) return;
-    Target t = TargetOf(window);
+    Stroke(TargetOf(window), bytes, uint8(bytes[0]), modifiers);
+}
+
+void HeadlessDisplay::FunctionKey(BWindow* window, int32 key, uint32 modifiers) {
+    const char bytes[2] = {char(B_FUNCTION_KEY), 0};
+    Stroke(TargetOf(window), bytes, key, modifiers);
+}
+
+void HeadlessDisplay::Stroke(const Target& t, const char* bytes, int32 key, uint32 modifiers) {
     for (uint32 what : {uint32(B_KEY_DOWN), uint32(B_KEY_UP)}) {
         BMessage m(what);
         m.AddString("bytes", bytes);
-        m.AddInt32("key", uint8(bytes[0]));
+        m.AddInt32("key", key);
         m.AddInt32("raw_char", uint8(bytes[0]));
         m.AddInt32("modifiers", int32(modifiers));
         m.AddInt64("when", system_time());

@@ -56,6 +56,7 @@ public:
     void Drag(BWindow* window, const std::vector<Step>& path);
     // Keys: bytes is UTF-8 or one special-key code; modifiers as in AppDefs.h.
     void Key(BWindow* window, const char* bytes, uint32 modifiers = 0);
+    void FunctionKey(BWindow* window, int32 key, uint32 modifiers = 0);  // B_F1_KEY ...
     void Text(BWindow* window, const char* utf8);  // typed text, one key-down per character
     void UserResize(BWindow* window, float width, float height);  // as the user would
     void CloseBox(BWindow* window);
@@ -112,6 +113,7 @@ private:
     void PostMouse(const Target& target, uint32 what, BPoint where, uint32 buttons,
                    uint32 modifiers, int32 clicks);
     void Press(const Target& target, BPoint where, uint32 buttons, uint32 modifiers, int32 clicks);
+    void Stroke(const Target& target, const char* bytes, int32 key, uint32 modifiers);  // down, up
 
     std::mutex fLock;
     std::map<int32, Native> fWindows;

@@ -381,7 +381,9 @@ struct SdlDisplay::Impl {
             // Text keys arrive as text input, except with Ctrl or Alt (shortcuts).
             if (!bytes[0] && (mods & (B_COMMAND_KEY | B_OPTION_KEY)) && key > 0 && key < 128)
                 bytes[0] = char(key);
-            if (bytes[0]) PostKey(IdOf(e.key.windowID), what, bytes, int32(e.key.keysym.scancode), mods);
+            int32 code = int32(e.key.keysym.scancode);
+            if (bytes[0] == B_FUNCTION_KEY) code = B_F1_KEY + int32(key - SDLK_F1);
+            if (bytes[0]) PostKey(IdOf(e.key.windowID), what, bytes, code, mods);
             break;
         }
         case SDL_TEXTINPUT: {

@@ -259,6 +259,20 @@ TEST_F(MenuTest, KeysMoveThroughAnOpenMenuAndReturnChooses) {
     EXPECT_EQ(app->Codes(), (std::vector<uint32>{'LOAW', 'SAVP'}))
         << "a shortcut while a menu is open";
     EXPECT_EQ(OpenMenus(), 0);
+
+    // F10 opens the first menu with its first item lit; F10 again closes it.
+    display->FunctionKey(w, B_F10_KEY);
+    Idle();
+    EXPECT_EQ(OpenMenus(), 2) << "the bar and the Pattern menu";
+    display->FunctionKey(w, B_F10_KEY);
+    Idle();
+    EXPECT_EQ(OpenMenus(), 0);
+    display->FunctionKey(w, B_F10_KEY);
+    Idle();
+    Key(w, B_RETURN);
+    Idle();
+    EXPECT_EQ(app->Codes(), (std::vector<uint32>{'LOAW', 'SAVP', 'NEWP'}));
+    EXPECT_EQ(OpenMenus(), 0);
 }
 
 TEST_F(MenuTest, CtrlKeyShortcutSendsTheItemsMessage) {
