@@ -24,6 +24,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/Application.h"
 #include "interface/InterfaceDefs.h"
@@ -82,5 +83,10 @@ Display* display_if_open();
 // Returns it; calling again returns the same display.
 class HeadlessDisplay;
 HeadlessDisplay* UseHeadlessDisplay();
+
+// For the backends: a key message as listed above, and typed text cut into the one-character
+// strings that go one key-down each.
+BMessage key_message(uint32 what, const char* bytes, int32 key, uint32 modifiers);
+std::vector<std::string> utf8_characters(const char* text);
 
 }  // namespace BPrivate

@@ -7,9 +7,11 @@
 #include <memory>
 #include <mutex>
 
+#include "app/Message.h"
 #include "backends/Display.h"
 #include "backends/headless/HeadlessDisplay.h"
 #include "backends/sdl/SdlDisplay.h"
+#include "kernel/OS.h"
 
 namespace {
 
@@ -49,6 +51,28 @@ BPrivate::Display* BPrivate::display() {
 }
 
 BPrivate::Display* BPrivate::display_if_open() { return gOpen.load(); }
+
+BMessage BPrivate::key_message(uint32 what, const char* bytes, int32 key, uint32 modifiers) {
+    BMessage m(what);
+    m.AddString("bytes", bytes);
+    m.AddInt32("key", key);
+    // A character of several bytes has no single raw character.
+    m.AddInt32("raw_char", bytes[0] && !bytes[1] ? uint8(bytes[0]) : 0);
+    m.AddInt32("modifiers", int32(modifiers));
+    m.AddInt64("when", system_time());
+    return m;
+}
+
+std::vector<std::string> BPrivate::utf8_characters(const char* text) {
+    std::vector<std::string> characters;
+    for (const char* p = text; p && *p;) {
+        size_t length = 1;
+        while (p[length] && (uint8(p[length]) & 0xc0) == 0x80) ++length;
+        characters.emplace_back(p, length);
+        p += length;
+    }
+    return characters;
+}
 
 BPrivate::HeadlessDisplay* BPrivate::UseHeadlessDisplay() {
     std::lock_guard<std::mutex> lock(gLock);

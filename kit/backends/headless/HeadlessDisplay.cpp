@@ -204,30 +204,16 @@ void HeadlessDisplay::FunctionKey(BWindow* window, int32 key, uint32 modifiers) 
 
 void HeadlessDisplay::Stroke(const Target& t, const char* bytes, int32 key, uint32 modifiers) {
     for (uint32 what : {uint32(B_KEY_DOWN), uint32(B_KEY_UP)}) {
-        BMessage m(what);
-        m.AddString("bytes", bytes);
-        m.AddInt32("key", key);
-        m.AddInt32("raw_char", uint8(bytes[0]));
-        m.AddInt32("modifiers", int32(modifiers));
-        m.AddInt64("when", system_time());
+        BMessage m = key_message(what, bytes, key, modifiers);
         Post(t, m);
     }
 }
 
 void HeadlessDisplay::Text(BWindow* window, const char* utf8) {
-    if (!utf8) return;
     Target t = TargetOf(window);
-    for (const char* p = utf8; *p;) {
-        size_t length = 1;
-        while (p[length] && (uint8(p[length]) & 0xc0) == 0x80) ++length;
-        std::string one(p, length);
-        BMessage m(B_KEY_DOWN);
-        m.AddString("bytes", one.c_str());
-        m.AddInt32("key", 0);
-        m.AddInt32("raw_char", length == 1 ? uint8(*p) : 0);
-        m.AddInt32("modifiers", 0);
+    for (const std::string& one : utf8_characters(utf8)) {
+        BMessage m = key_message(B_KEY_DOWN, one.c_str(), 0, 0);
         Post(t, m);
-        p += length;
     }
 }
 

@@ -290,12 +290,7 @@ struct SdlDisplay::Impl {
     }
 
     void PostKey(int32 id, uint32 what, const char* bytes, int32 key, uint32 modifiers) {
-        BMessage m(what);
-        m.AddString("bytes", bytes);
-        m.AddInt32("key", key);
-        m.AddInt32("raw_char", uint8(bytes[0]));
-        m.AddInt32("modifiers", int32(modifiers));
-        m.AddInt64("when", system_time());
+        BMessage m = key_message(what, bytes, key, modifiers);
         Post(id, m);
     }
 
@@ -390,13 +385,8 @@ struct SdlDisplay::Impl {
             uint32 mods = modifiers_of(SDL_GetModState());
             if (mods & (B_COMMAND_KEY | B_OPTION_KEY)) break;
             int32 id = IdOf(e.text.windowID);
-            for (const char* p = e.text.text; *p;) {
-                size_t length = 1;
-                while (p[length] && (uint8(p[length]) & 0xc0) == 0x80) ++length;
-                std::string one(p, length);
+            for (const std::string& one : utf8_characters(e.text.text))
                 PostKey(id, B_KEY_DOWN, one.c_str(), 0, mods);
-                p += length;
-            }
             break;
         }
         // The files of one drop come one event each between a begin and a complete; they
