@@ -12,6 +12,7 @@
 #include "audio/soundWave.h"
 #include "interface/Alert.h"
 #include "synthesis/table.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -25,20 +26,17 @@ int32 recordAlert(const BAlert& alert) {
 class App : public ::testing::Test {
 protected:
     granApp* app = nullptr;
-    std::string dir;
+    TempDir folder;
+    const std::string dir = folder.Path();
 
     void SetUp() override {
         gAlerts.clear();
         BPrivate::SetAlertHook(recordAlert);
         app = new granApp();
-        char tmpl[] = "/tmp/poudrelle-app-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
     }
     void TearDown() override {
         delete app;
         BPrivate::SetAlertHook(nullptr);
-        std::system(("rm -rf '" + dir + "'").c_str());
     }
     void Send(uint32 what) {
         BMessage m(what);

@@ -20,29 +20,11 @@
 #include "interface/Alert.h"
 #include "storage/Entry.h"
 #include "support/SupportDefs.h"
+#include "tests/support/TempDir.h"
 
 extern char** environ;
 
 namespace mediatest {
-
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/poudrelle-media-XXXXXX";
-        char* made = mkdtemp(pattern);
-        if (made) fPath = made;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!fPath.empty()) std::filesystem::remove_all(fPath, ignored);
-    }
-    const std::string& Path() const { return fPath; }
-    std::string operator/(const std::string& name) const { return fPath + "/" + name; }
-    entry_ref Ref(const std::string& name) const { return entry_ref(fPath.c_str(), name.c_str()); }
-
-private:
-    std::string fPath;
-};
 
 // Runs a program found on PATH with its arguments; true when it exits with 0.
 // With outPath, standard output and error go to that file.

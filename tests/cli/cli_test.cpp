@@ -15,6 +15,7 @@
 #include "synthesis/granularRenderer.h"
 #include "synthesis/patternFile.h"
 #include "synthesis/table.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -27,19 +28,16 @@ int32 silentAlert(const BAlert&) { return 0; }
 
 class Render : public ::testing::Test {
 protected:
-    std::string dir;
+    TempDir folder;
+    const std::string dir = folder.Path();
 
     void SetUp() override {
         BPrivate::SetAlertHook(silentAlert);
-        char tmpl[] = "/tmp/poudrelle-cli-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
         ASSERT_EQ(sh("sox -n -r 22050 -c 2 -b 16 '" + dir + "/source.wav' synth 1.5 sine 300 sine 500 vol 0.8"), 0);
         MakePattern(dir + "/grains.pattern");
     }
     void TearDown() override {
         BPrivate::SetAlertHook(nullptr);
-        sh("rm -rf '" + dir + "'");
     }
     static int sh(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 

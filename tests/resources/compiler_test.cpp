@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempDir.h"
+
 extern char** environ;
 
 namespace {
@@ -87,16 +89,6 @@ const Case kCases[] = {
 
 class Compiler : public testing::Test {
 protected:
-    void SetUp() override {
-        char folder[] = "/tmp/poudrelle-rescomp-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        fFolder = folder;
-    }
-    void TearDown() override {
-        for (const std::string& f : fFiles)
-            unlink(f.c_str());
-        rmdir(fFolder.c_str());
-    }
 
     // Runs rescomp; returns its exit status and what it wrote on its error output.
     int Run(const std::map<std::string, std::string>& inputs, std::string* messages) {
@@ -127,16 +119,11 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    // A file of the temporary folder, removed at the end with what is written beside it.
-    std::string Track(const std::string& name) {
-        std::string path = fFolder + name;
-        fFiles.push_back(path);
-        fFiles.push_back(path + ".tmp");
-        return path;
-    }
+    // A file of the temporary folder, which goes at the end with everything in it.
+    std::string Track(const std::string& name) { return fFolder + name; }
 
-    std::string fFolder;
-    std::vector<std::string> fFiles;
+    TempDir fTemp;
+    const std::string fFolder = fTemp.Path();
     bool fOutputWritten = false;
 };
 

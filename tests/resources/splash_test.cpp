@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "storage/Resources.h"
+#include "tests/support/TempDir.h"
 
 extern char** environ;
 
@@ -82,9 +83,8 @@ std::vector<char> readFile(const std::string& path) {
 }
 
 TEST(Splash, RegeneratingGivesTheCommittedBytes) {
-    char folder[] = "/tmp/poudrelle-splash-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    std::string out = std::string(folder) + "/splash.png";
+    TempDir folder;
+    std::string out = folder / "splash.png";
     char* argv[] = {const_cast<char*>(SPLASHGEN), const_cast<char*>(out.c_str()), nullptr};
     pid_t pid;
     ASSERT_EQ(posix_spawn(&pid, SPLASHGEN, nullptr, nullptr, argv, environ), 0);
@@ -102,8 +102,6 @@ TEST(Splash, RegeneratingGivesTheCommittedBytes) {
     const void* data = BResources::Application()->LoadResource('PNG ', 1, &size);
     ASSERT_EQ(size, committed.size());
     EXPECT_EQ(memcmp(data, committed.data(), size), 0);
-    unlink(out.c_str());
-    rmdir(folder);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "storage/Entry.h"
 #include "synthesis/patternFile.h"
 #include "synthesis/table.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -23,15 +24,10 @@ const std::string kSignature("PulverinthicorePattern\0", 23);
 
 class PatternFile : public ::testing::Test {
 protected:
-    std::string dir;
-    void SetUp() override {
-        char tmpl[] = "/tmp/poudrelle-pattern-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
+    TempDir folder;
+    const std::string dir = folder.Path();
     void TearDown() override {
         chmod(dir.c_str(), 0700);
-        std::system(("rm -rf '" + dir + "'").c_str());
     }
     entry_ref Ref(const char* name) const { return entry_ref(dir.c_str(), name); }
     std::string Read(const char* name) const {

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "storage/RefFilter.h"
+#include "tests/support/TempDir.h"
 #include "tracker/DirectoryModel.h"
 #include "tracker/FilePanel.h"
 
@@ -20,18 +21,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
+class Folder : public TempDir {
 public:
-    TempDir() {
-        char templ[] = "/tmp/poudrelle-dirmodel-XXXXXX";
-        path = mkdtemp(templ);
-    }
-    ~TempDir() { fs::remove_all(path); }
+    const std::string path = Path();
     void File(const std::string& name, const std::string& content = "x") {
         std::ofstream(path + "/" + name) << content;
     }
     void Dir(const std::string& name) { fs::create_directories(path + "/" + name); }
-    std::string path;
 };
 
 std::vector<std::string> Names(const DirectoryModel& m) {
@@ -56,7 +52,7 @@ public:
 } // namespace
 
 TEST(DirectoryModel, ListsFoldersFirstByNameWithoutHiddenOrSpecialEntries) {
-    TempDir t;
+    Folder t;
     t.File("b.txt");
     t.File("A.wav");
     t.File(".hidden");
@@ -76,7 +72,7 @@ TEST(DirectoryModel, ListsFoldersFirstByNameWithoutHiddenOrSpecialEntries) {
 }
 
 TEST(DirectoryModel, TheFilterDecidesWhatIsListed) {
-    TempDir t;
+    Folder t;
     t.File("song.wav");
     t.File("notes.txt");
     t.Dir("sub");
@@ -88,7 +84,7 @@ TEST(DirectoryModel, TheFilterDecidesWhatIsListed) {
 }
 
 TEST(DirectoryModel, MovesIntoFoldersAndBackUp) {
-    TempDir t;
+    Folder t;
     t.Dir("sub/inner");
     t.File("sub/x.wav");
     DirectoryModel m(0, nullptr);
@@ -116,7 +112,7 @@ TEST(DirectoryModel, MovesIntoFoldersAndBackUp) {
 }
 
 TEST(DirectoryModel, KnowsWhenItsFolderChanged) {
-    TempDir t;
+    Folder t;
     t.File("a.wav");
     DirectoryModel m(0, nullptr);
     EXPECT_TRUE(m.Changed()) << "nothing listed yet";
@@ -138,7 +134,7 @@ TEST(DirectoryModel, KnowsWhenItsFolderChanged) {
 TEST(DirectoryModel, HomeIsHomeElseThePasswordDatabaseElseRoot) {
     const char* saved = getenv("HOME");
     std::string keep = saved ? saved : "";
-    TempDir t;
+    Folder t;
     setenv("HOME", t.path.c_str(), 1);
     EXPECT_EQ(DirectoryModel::HomeDirectory(), t.path);
     unsetenv("HOME");

@@ -19,6 +19,7 @@
 #include "tracker/FileListView.h"
 #include "tracker/FilePanel.h"
 #include "tracker/FilePanelWindow.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 using BPrivate::FileListView;
@@ -53,8 +54,6 @@ int32 answer_alert(const BAlert& alert) {
 class FilePanelTest : public ControlsTest {
 protected:
     void SetUp() override {
-        char templ[] = "/tmp/poudrelle-panel-XXXXXX";
-        dir = mkdtemp(templ);
         std::ofstream(dir + "/b.wav") << "RIFF";
         std::ofstream(dir + "/a.txt") << "text";
         std::ofstream(dir + "/.hidden.wav") << "RIFF";
@@ -75,7 +74,6 @@ protected:
         app->Lock();
         app->Quit();
         ControlsTest::TearDown();
-        fs::remove_all(dir);
     }
 
     void Open(file_panel_mode mode, uint32 code, const char* title) {
@@ -132,7 +130,8 @@ protected:
         return gAlerts;
     }
 
-    std::string dir;
+    TempDir folder;
+    const std::string dir = folder.Path();
     SoundFilter filter;
     Recorder* app = nullptr;
     BFilePanel* panel = nullptr;

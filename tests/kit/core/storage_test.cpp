@@ -15,18 +15,14 @@
 #include "storage/File.h"
 #include "storage/NodeInfo.h"
 #include "storage/Path.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 class Storage : public ::testing::Test {
 protected:
-    std::string dir;
-    void SetUp() override {
-        char tmpl[] = "/tmp/poudrelle-storage-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    TempDir folder;
+    const std::string dir = folder.Path();
     std::string read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});

@@ -20,6 +20,7 @@
 #include "storage/Resources.h"
 #include "translation/PngCodec.h"
 #include "translation/TranslationUtils.h"
+#include "tests/support/TempDir.h"
 
 using Bytes = std::vector<uint8>;
 
@@ -241,21 +242,6 @@ TEST(Translation, SurvivesRandomCorruption) {
         }
     }
 }
-
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/poudrelle-draw-XXXXXX";
-        fPath = mkdtemp(pattern) ? pattern : "";
-    }
-    ~TempDir() {
-        if (!fPath.empty()) std::filesystem::remove_all(fPath);
-    }
-    std::string operator/(const char* name) const { return fPath + "/" + name; }
-
-private:
-    std::string fPath;
-};
 
 TEST(Translation, WrittenPngsReadBack) {
     TempDir dir;

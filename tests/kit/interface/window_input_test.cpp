@@ -8,6 +8,7 @@
 #include "interface/Screen.h"
 #include "kernel/OS.h"
 #include "window_fixture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -298,9 +299,9 @@ TEST_F(WindowInputTest, ConversionsAndScreen) {
 
 TEST_F(WindowInputTest, SavesAWindowAsPng) {
     MakeTwo();
-    char dir[] = "/tmp/poudrelle-win-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string path = std::string(dir) + "/w.png";
+    TempDir folder;
+    const std::string dir = folder.Path();
+    std::string path = dir + "/w.png";
     ASSERT_EQ(display->SavePNG(w, path.c_str()), B_OK);
     FILE* f = fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
@@ -308,9 +309,7 @@ TEST_F(WindowInputTest, SavesAWindowAsPng) {
     ASSERT_EQ(fread(head, 1, 8, f), 8u);
     fclose(f);
     EXPECT_EQ(memcmp(head, "\x89PNG\r\n\x1a\n", 8), 0);
-    EXPECT_NE(display->SavePNG(w, (std::string(dir) + "/missing/w.png").c_str()), B_OK);
-    remove(path.c_str());
-    rmdir(dir);
+    EXPECT_NE(display->SavePNG(w, (dir + "/missing/w.png").c_str()), B_OK);
 }
 
 // Threads that never take the window's lock invalidate, others lock it and change views,
@@ -348,8 +347,8 @@ TEST_F(WindowInputTest, CrossThreadInvalidationAndLocking) {
 
 TEST_F(WindowInputTest, DroppedFilesReachTheApplicationAsRefs) {
     MakeTwo();
-    char dir[] = "/tmp/poudrelle-drop-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    TempDir folder;
+    const std::string dir = folder.Path();
     struct Right : ProbeView {
         using ProbeView::ProbeView;
         void MessageReceived(BMessage* m) override {
@@ -361,8 +360,7 @@ TEST_F(WindowInputTest, DroppedFilesReachTheApplicationAsRefs) {
     w->Lock();
     right->AddChild(target);
     w->Unlock();
-    display->DropFiles(w, BPoint(52, 2), {std::string(dir) + "/a.wav"});
+    display->DropFiles(w, BPoint(52, 2), {dir + "/a.wav"});
     Idle();
     EXPECT_EQ(locked<Events>(w, [&] { return target->events; }), (Events{"drop a.wav"}));
-    rmdir(dir);
 }
