@@ -53,6 +53,9 @@ protected:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // Not our standard output: CTest waits for that pipe to close, so a program left
+        // running by a test that died would hold the suite until its timeout.
+        posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
         char* argv[] = {const_cast<char*>(example), nullptr};
         ASSERT_EQ(posix_spawn(&pid, example, &actions, nullptr, argv, environ), 0);
         posix_spawn_file_actions_destroy(&actions);

@@ -14,7 +14,12 @@
 
 class XScreen {
 public:
-    XScreen() : fDisplay(XOpenDisplay(nullptr)) {}
+    XScreen() : fDisplay(XOpenDisplay(nullptr)) {
+        // The program opens and closes windows while we look: a window gone between
+        // listing the tree and asking about it is an expected BadWindow, not a reason for
+        // Xlib's default handler to end the test process.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
     ~XScreen() {
         if (fDisplay) XCloseDisplay(fDisplay);
     }
