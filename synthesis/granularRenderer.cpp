@@ -176,7 +176,8 @@ template <typename Acc> inline void AddFrames(Acc* out, __m128i lr, bool two) {
 // base), advancing the cursor, for a grain whose read positions and contributions cannot
 // leave their ranges. Two frames at a time: their positions are still accumulated one after
 // the other, but their products and conversions share vector instructions, one frame per
-// lane: fewer instructions per frame, and no store and reload between passes.
+// lane: fewer instructions per frame, and no store and reload between passes. The loop takes
+// two such pairs a turn, which keeps more independent work in flight.
 template <bool Windowed, typename Acc>
 void MixFast(const Grain& g, Cursor& c, int32 f, int32 end, int32 base, const int16* source,
              Acc* acc) {
@@ -213,6 +214,14 @@ void MixFast(const Grain& g, Cursor& c, int32 f, int32 end, int32 base, const in
     };
     Acc* out = acc + 2 * (f - base);
     int32 n = end - f;
+    for (; n >= 4; n -= 4, out += 8) {
+        const uint64 b0 = next();
+        const uint64 b1 = next();
+        const uint64 b2 = next();
+        const uint64 b3 = next();
+        mix(b0, b1, out, true);
+        mix(b2, b3, out + 4, true);
+    }
     for (; n >= 2; n -= 2, out += 4) {
         const uint64 b0 = next();
         mix(b0, next(), out, true);
