@@ -5,6 +5,7 @@
 
 enum : uint32 {
     B_QUIT_REQUESTED = '_QRQ',
+    B_LOOPER_REQUEST = '_LRQ',  // a request posted with BLooper::PostRequest
     B_ABOUT_REQUESTED = '_ABR',
     B_READY_TO_RUN = '_RTR',
     B_APP_ACTIVATED = '_ACT',

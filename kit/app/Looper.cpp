@@ -109,6 +109,22 @@ status_t BLooper::PostMessage(BMessage* message, BHandler* handler, BHandler* re
     return B_OK;
 }
 
+status_t BLooper::PostRequest(std::function<void()> work) {
+    if (!work) return B_BAD_VALUE;
+    std::lock_guard<std::mutex> lock(fQueueLock);
+    if (fQuitting) return B_BAD_PORT_ID;
+    fQueue.push_back({BMessage(B_LOOPER_REQUEST), 0, std::move(work)});
+    fQueueChanged.notify_all();
+    return B_OK;
+}
+
+status_t BLooper::PostRequestToToken(int32 looperToken, std::function<void()> work) {
+    std::lock_guard<std::mutex> registry(BPrivate::registry_lock());
+    BLooper* looper = dynamic_cast<BLooper*>(BPrivate::handler_for_token(looperToken));
+    if (!looper) return B_BAD_PORT_ID;
+    return looper->PostRequest(std::move(work));
+}
+
 status_t BLooper::PostToToken(int32 looperToken, int32 handlerToken, const BMessage& message,
                               bool useLooperAsDefault) {
     std::lock_guard<std::mutex> registry(BPrivate::registry_lock());
@@ -216,6 +232,10 @@ void BLooper::WaitForMessages(bigtime_t timeout) {
 }
 
 void BLooper::DispatchEnvelope(Envelope& envelope) {
+    if (envelope.request) {
+        envelope.request();
+        return;
+    }
     BHandler* target = fPreferred ? fPreferred : this;
     if (envelope.handlerToken) {
         std::unique_lock<std::mutex> registry(BPrivate::registry_lock());

@@ -34,6 +34,14 @@ public:
     status_t PostMessage(uint32 what);
     status_t PostMessage(BMessage* message, BHandler* handler = nullptr, BHandler* replyTo = nullptr);
 
+    // Runs work on this looper's thread with the looper locked, after what is queued now
+    // (also from a tracking loop's DispatchPending). Any thread; never waits for the lock, so
+    // a window may ask another for a redraw or a status text while holding its own.
+    // B_BAD_PORT_ID (work dropped) once the looper is quitting.
+    status_t PostRequest(std::function<void()> work);
+    // The same for the looper with this token, if it is still alive.
+    static status_t PostRequestToToken(int32 looperToken, std::function<void()> work);
+
     virtual void DispatchMessage(BMessage* message, BHandler* handler);
     void MessageReceived(BMessage* message) override;
     BMessage* CurrentMessage() const { return fCurrentMessage; }
@@ -96,6 +104,7 @@ private:
     struct Envelope {
         BMessage message;
         int32 handlerToken;  // 0: the preferred handler
+        std::function<void()> request;  // set: run instead of dispatching the message
     };
     void Loop();
     bool TakeQueue(bool wait);

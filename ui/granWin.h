@@ -1,0 +1,60 @@
+// The document window: the menu bar, the two wave views, the pattern view with its two
+// scroll bars and the status bar. It owns the zoom factors and scroll offsets of both axes
+// and keeps the views and the bars in agreement about them. Every menu item is a message
+// to the application.
+//
+// Threads: FrameResized, SetZoomFactor, SetFactors and SetOffsets run on the window's own
+// thread. Status, Update, UpdateAll, UpdateTable and the two marks may be called from any
+// thread; from another thread they hand their work to this window without waiting for its
+// lock, so no window ever waits for this one.
+#pragma once
+
+#include "interface/View.h"
+#include "interface/Window.h"
+
+class BMenuItem;
+class BScrollBar;
+class BStringView;
+class patternView;
+class waveView;
+
+class statusbarView : public BView {
+public:
+    explicit statusbarView(BRect frame);
+    ~statusbarView() override;
+    void status(const char* text);  // copied
+
+private:
+    BStringView* statusText;
+};
+
+class granWin : public BWindow {
+public:
+    granWin();
+    bool QuitRequested() override;
+    void FrameResized(float width, float height) override;
+
+    void SetMenus();
+    void SetZoomFactor(float factor, bool horizontal);
+    void SetFactors(float x, float y);
+    void SetOffsets();
+
+    void UpdateTable();
+    void UpdateAll();
+    void Update(bool destination);
+    void SetAttribsMark(bool shown);
+    void SetPaletteMark(bool shown);
+    void Status(const char* text);
+
+private:
+    BMenuItem* paletteItem = nullptr;
+    BMenuItem* attribsItem = nullptr;
+    statusbarView* statusBar = nullptr;
+    patternView* pattern = nullptr;
+    waveView* sourceView = nullptr;
+    waveView* destinationView = nullptr;
+    BScrollBar* vScroll = nullptr;
+    BScrollBar* hScroll = nullptr;
+    float xFactor = 1, yFactor = 1;
+    float xOffset = 0, yOffset = 0;
+};

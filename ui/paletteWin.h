@@ -1,0 +1,17 @@
+// The floating palette of the nine tools. SetActiveTool runs with the palette locked by its
+// caller (granApp::SetActiveTool).
+#pragma once
+
+#include "interface/Window.h"
+
+class toolbarView;
+
+class paletteWin : public BWindow {
+public:
+    paletteWin();
+    ~paletteWin() override;
+    void SetActiveTool(int32 tool);
+
+private:
+    toolbarView* toolbar = nullptr;
+};

@@ -1,0 +1,28 @@
+// One sound drawn as a min/max waveform along one axis of the pattern plane, with the zoom,
+// play and stop tools. Main window's thread.
+#pragma once
+
+#include "interface/View.h"
+
+class BBitmap;
+class soundWave;
+
+class waveView : public BView {
+public:
+    waveView(BRect frame, bool horizontal);
+    ~waveView() override;
+    void Draw(BRect update) override;
+    void MouseDown(BPoint where) override;
+    void MouseUp(BPoint where) override;
+
+    void SetAttachedWave(soundWave* wave);
+    void SetZoomAttributes(float zoom, float offset);
+
+private:
+    soundWave* wave = nullptr;
+    float offset = 0;
+    float zoom = 1;
+    float horizontal = 0;
+    BView* offscreenView = nullptr;
+    BBitmap* offscreen = nullptr;
+};
