@@ -19,6 +19,8 @@ public:
     void SetZoomAttributes(float zoom, float offset);
 
 private:
+    void FitBitmap();
+
     soundWave* wave = nullptr;
     float offset = 0;
     float zoom = 1;
