@@ -77,7 +77,9 @@ void boutonView::Draw(BRect) {
 void boutonView::SetInversed(bool value) {
     if (value == inversed) return;
     inversed = value;
+    // Drawn at once and shown before the caller goes on.
     Draw(BRect(0, 0, 24, 24));
+    Sync();
 }
 
 void boutonView::MouseUp(BPoint where) {
