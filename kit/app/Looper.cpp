@@ -102,7 +102,7 @@ status_t BLooper::PostMessage(BMessage* message, BHandler* handler, BHandler* re
     {
         std::lock_guard<std::mutex> lock(fQueueLock);
         if (fQuitting) return B_BAD_PORT_ID;
-        fQueue.push_back({std::move(copy), handler ? handler->Token() : 0});
+        fQueue.push_back({std::move(copy), handler ? handler->Token() : 0, {}});
         // Under the lock: once it is released the looper may quit and be deleted.
         fQueueChanged.notify_all();
     }
@@ -134,7 +134,7 @@ status_t BLooper::PostToToken(int32 looperToken, int32 handlerToken, const BMess
     {
         std::lock_guard<std::mutex> lock(looper->fQueueLock);
         if (looper->fQuitting) return B_BAD_PORT_ID;
-        looper->fQueue.push_back({message, handlerToken ? handlerToken : (useLooperAsDefault ? looperToken : 0)});
+        looper->fQueue.push_back({message, handlerToken ? handlerToken : (useLooperAsDefault ? looperToken : 0), {}});
         looper->fQueueChanged.notify_all();
     }
     return B_OK;
