@@ -21,7 +21,7 @@ expect() { # what, wanted, got
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID DISPLAY
 export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_CONFIG_DIRS=$tmp/no-config
 export XDG_DATA_HOME=$tmp/home/.local/share
-export POUDRELLE_INSTALL_FROM=$build
+export POUDRELLE_INSTALL_FROM=$build GIO_USE_VFS=local
 mkdir -p "$HOME"
 
 signature='PulverinthicorePattern\0'
@@ -68,6 +68,11 @@ for case in default spaced; do
     if [ $case = default ]; then
         expect "application for patterns" poudrelle.desktop "$(xdg-mime query default $pattern_type)"
     fi
+    # GTK desktops ask GIO, which reads the same databases.
+    expect "GIO's type of saved" $pattern_type \
+        "$(gio info -a standard::content-type "$files/saved" | sed -n 's/^ *standard::content-type: //p')"
+    apps=$(gio mime $pattern_type)
+    [[ "${apps%%$'\n'*}" == *": poudrelle.desktop" ]] || fail "GIO's application for patterns: $apps"
 
     out=$("$root/scripts/uninstall" "${args[@]}" 2>&1) || fail "uninstall: $out"
     if [ $case = default ]; then
