@@ -1,8 +1,12 @@
 #include "ui/toolbarView.h"
 
+#include <string>
+
 #include "app/Application.h"
 #include "app/granApp.h"
+#include "interface/StringView.h"
 #include "interface/Window.h"
+#include "ui/granWin.h"
 
 namespace {
 
@@ -13,7 +17,33 @@ constexpr size_t kPictureOffset = 146;
 constexpr int32 kPictureBytes = 256;
 constexpr int32 kTools = 9;
 
+const char* const kToolNames[kTools] = {"Select",  "Stamp",    "Line", "Spray", "Eraser",
+                                        "Zoom in", "Zoom out", "Play", "Stop"};
+
 granApp* App() { return dynamic_cast<granApp*>(be_app); }
+
+// The main window's status text. Its thread, locked.
+BStringView* StatusTextOf(granWin* window) {
+    BView* bar = window->FindView("MyDearStatusbar");
+    return bar ? dynamic_cast<BStringView*>(bar->FindView("Zone")) : nullptr;
+}
+
+// While the pointer is over a button the status bar names its tool; when it leaves, the
+// text from before comes back, unless someone else has written one meanwhile. Runs on the
+// main window's thread, the only one that touches these.
+void ShowToolName(granWin* window, const std::string& name, bool entering) {
+    static std::string shown, before;
+    BStringView* text = StatusTextOf(window);
+    if (!text) return;
+    if (entering) {
+        if (shown != text->Text()) before = text->Text();
+        shown = name;
+        window->Status(name.c_str());
+    } else if (!shown.empty() && shown == text->Text()) {
+        window->Status(before.c_str());
+        shown.clear();
+    }
+}
 
 } // namespace
 
@@ -92,4 +122,13 @@ void boutonView::MouseUp(BPoint where) {
     if (over) app->SetActiveTool(over->tool);
 }
 
-void boutonView::MouseMoved(BPoint, uint32, const BMessage*) {}
+void boutonView::MouseMoved(BPoint, uint32 transit, const BMessage*) {
+    if (transit != B_ENTERED_VIEW && transit != B_EXITED_VIEW) return;
+    granApp* app = App();
+    granWin* window = app ? app->GetWin() : nullptr;
+    if (!window || tool < 0 || tool >= kTools) return;
+    // Handed to the main window: this window never waits for its lock.
+    std::string name = kToolNames[tool];
+    bool entering = transit == B_ENTERED_VIEW;
+    window->PostRequest([window, name, entering] { ShowToolName(window, name, entering); });
+}

@@ -1,6 +1,7 @@
 // The tool palette in the running editor: its buttons' pictures and edges, and choosing a
 // tool with the mouse.
 #include "interface/Painter.h"
+#include "interface/StringView.h"
 #include "synthesis/table.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/toolbarView.h"
@@ -183,4 +184,36 @@ TEST_F(PaletteWindow, AButtonWithoutItsPictureShowsItsFaceOnly) {
     EXPECT_COLOR(Pixel(window, 5, 5), 64, 64, 64);
     window->Lock();
     window->Quit();
+}
+
+TEST_F(PaletteWindow, TheStatusBarNamesTheToolUnderThePointer) {
+    BView* bar = ViewOf(MainWindow(), "MyDearStatusbar");
+    auto status = [&] {
+        return Locked<std::string>(MainWindow(), [&] {
+            return std::string(static_cast<BStringView*>(bar->FindView("Zone"))->Text());
+        });
+    };
+    ASSERT_EQ(status(), "Ready");
+    struct Step {
+        BPoint where;
+        const char* shown;
+    } steps[] = {
+        {Centre(2), "Line"},     {Centre(2) + BPoint(3, 0), "Line"},
+        {Centre(3), "Spray"},    {BPoint(54, 44), "Ready"},  // a gap between the groups
+        {Centre(5), "Zoom in"},  {Centre(6), "Zoom out"},
+        {Centre(8), "Stop"},     {BPoint(2, 2), "Ready"},    // the palette's own margin
+    };
+    for (const Step& s : steps) {
+        display->Move(W(), s.where);
+        Idle();
+        EXPECT_EQ(status(), s.shown) << s.where.x << ", " << s.where.y;
+    }
+    // A text written while the pointer is over a button stays when it leaves.
+    display->Move(W(), Centre(0));
+    Idle();
+    EXPECT_EQ(status(), "Select");
+    MainWindow()->Status("Granular synthesis...");
+    display->Move(W(), BPoint(2, 2));
+    Idle();
+    EXPECT_EQ(status(), "Granular synthesis...");
 }

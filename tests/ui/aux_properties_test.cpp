@@ -249,6 +249,7 @@ TEST_F(PropertiesWindow, AGrainWithoutExtentInTimeKeepsItsRatio) {
 
 TEST_F(PropertiesWindow, ChangingAControlMovesTheSelectedGrainsEndPoint) {
     Select({0.1f, 0.2f, 0.3f, 0.4f});
+    int32 presents = MainPresents();
     Change([&] {
         Slider("Tim")->SetValue(5000); // position 4999 / 9999
         Slider("Tra")->SetValue(-1200);
@@ -266,6 +267,7 @@ TEST_F(PropertiesWindow, ChangingAControlMovesTheSelectedGrainsEndPoint) {
     EXPECT_FLOAT_EQ(g.srcEnd, 0.2f - duration * 0.5f);
     EXPECT_FLOAT_EQ(g.volume, 0.1f);
     EXPECT_FLOAT_EQ(g.pan, 0.25f);
+    EXPECT_GT(MainPresents(), presents) << "the pattern view shows the moved grain";
     // The model grain is not touched while a grain is selected.
     EXPECT_FLOAT_EQ(Motif()->Modele()->volume, 1);
 }
