@@ -73,6 +73,12 @@ bool strokeInside(const BPrivate::PixelBuffer& pic, int32 ax, int32 ay, int32 bx
     return true;
 }
 
+// The pixel of a coordinate, by the kit's one rounding rule, inlined for the grain loop.
+inline int32 pixelOf(float c) {
+    if (!(c > -2e9f && c < 2e9f)) return c > 0 ? INT32_MAX : c < 0 ? INT32_MIN : 0;
+    return int32(std::floor(double(c) + 0.5));
+}
+
 uint32 pixelWord(rgb_color c) {
     const uint8 bytes[4] = {c.blue, c.green, c.red, 255};
     uint32 word;
@@ -209,8 +215,7 @@ void patternView::DrawGrains() {
         const Drawn& g = fDrawn[i];
         BPoint p1((g.x0 - ox) * sx, (g.y0 - oy) * sy), p2((g.x1 - ox) * sx, (g.y1 - oy) * sy);
         rgb_color color = grainColor(g.volume, g.pan);
-        int32 ax = BPrivate::pixel_of(p1.x), ay = BPrivate::pixel_of(p1.y);
-        int32 bx = BPrivate::pixel_of(p2.x), by = BPrivate::pixel_of(p2.y);
+        int32 ax = pixelOf(p1.x), ay = pixelOf(p1.y), bx = pixelOf(p2.x), by = pixelOf(p2.y);
         bool outside = (ax < 0 && bx < 0) || (ay < 0 && by < 0) ||
                        (ax >= pic.width && bx >= pic.width) || (ay >= pic.height && by >= pic.height);
         if (!outside && !strokeInside(pic, ax, ay, bx, by, pixelWord(color))) {
