@@ -1,5 +1,7 @@
 // The tool palette in the running editor: its buttons' pictures and edges, and choosing a
 // tool with the mouse.
+#include "interface/MenuBar.h"
+#include "interface/MenuItem.h"
 #include "interface/Painter.h"
 #include "interface/StringView.h"
 #include "synthesis/table.h"
@@ -216,4 +218,27 @@ TEST_F(PaletteWindow, TheStatusBarNamesTheToolUnderThePointer) {
     display->Move(W(), BPoint(2, 2));
     Idle();
     EXPECT_EQ(status(), "Granular synthesis...");
+}
+
+// The "Windows" menu's two items: marked at start, each hides its window and shows it again.
+TEST_F(PaletteWindow, WindowsMenuItemsToggleThePaletteAndTheProperties) {
+    auto* bar = static_cast<BMenuBar*>(ViewOf(MainWindow(), "Menu"));
+    ASSERT_NE(bar, nullptr);
+    struct Case {
+        const char* item;
+        uint32 command;
+        BWindow* window;
+    } cases[] = {{"Tools", MSG_TOGGLE_PALETTE, W()},
+                 {"Properties", MSG_TOGGLE_PROPERTIES, UiTest::Properties()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        BMenuItem* item = Locked<BMenuItem*>(MainWindow(), [&] { return bar->FindItem(c.item); });
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->IsMarked());
+        for (bool shown : {false, true, false, true}) {
+            Command(c.command);
+            EXPECT_EQ(display->IsShown(c.window), shown);
+            EXPECT_EQ(item->IsMarked(), shown);
+        }
+    }
 }
