@@ -23,6 +23,7 @@ BLooper::BLooper(const char* name) : BHandler(name) {
 }
 
 BLooper::~BLooper() {
+    BPrivate::lock_order_forget(this);
     // Unregister first, so that nobody can post to a looper being destroyed.
     BPrivate::unregister_handler(Token());
     {
@@ -79,6 +80,7 @@ void BLooper::Quit() {
     {
         std::lock_guard<std::mutex> lock(fLockState);
         if (fOwner == std::this_thread::get_id()) {
+            BPrivate::lock_order_forget(this);
             fLockCount = 0;
             fOwner = {};
             fOwnerId = -1;
@@ -102,7 +104,7 @@ status_t BLooper::PostMessage(BMessage* message, BHandler* handler, BHandler* re
     {
         std::lock_guard<std::mutex> lock(fQueueLock);
         if (fQuitting) return B_BAD_PORT_ID;
-        fQueue.push_back({std::move(copy), handler ? handler->Token() : 0});
+        fQueue.push_back({std::move(copy), handler ? handler->Token() : 0, {}});
         // Under the lock: once it is released the looper may quit and be deleted.
         fQueueChanged.notify_all();
     }
@@ -134,7 +136,7 @@ status_t BLooper::PostToToken(int32 looperToken, int32 handlerToken, const BMess
     {
         std::lock_guard<std::mutex> lock(looper->fQueueLock);
         if (looper->fQuitting) return B_BAD_PORT_ID;
-        looper->fQueue.push_back({message, handlerToken ? handlerToken : (useLooperAsDefault ? looperToken : 0)});
+        looper->fQueue.push_back({message, handlerToken ? handlerToken : (useLooperAsDefault ? looperToken : 0), {}});
         looper->fQueueChanged.notify_all();
     }
     return B_OK;
@@ -302,7 +304,8 @@ void BLooper::DispatchMessage(BMessage* message, BHandler* handler) {
 
 void BLooper::MessageReceived(BMessage* message) { BHandler::MessageReceived(message); }
 
-bool BLooper::Lock() {
+bool BLooper::Lock(std::source_location where) {
+    BPrivate::lock_order_acquire(this, fLockRank, Name(), where);
     std::unique_lock<std::mutex> lock(fLockState);
     std::thread::id me = std::this_thread::get_id();
     if (fLockCount > 0 && fOwner == me) {
@@ -316,11 +319,12 @@ bool BLooper::Lock() {
     return true;
 }
 
-status_t BLooper::LockWithTimeout(bigtime_t timeout) {
+status_t BLooper::LockWithTimeout(bigtime_t timeout, std::source_location where) {
     std::unique_lock<std::mutex> lock(fLockState);
     std::thread::id me = std::this_thread::get_id();
     if (fLockCount > 0 && fOwner == me) {
         ++fLockCount;
+        BPrivate::lock_order_acquire(this, fLockRank, Name(), where, false);
         return B_OK;
     }
     if (!fLockReleased.wait_for(lock, std::chrono::microseconds(timeout), [&] { return fLockCount == 0; }))
@@ -328,6 +332,7 @@ status_t BLooper::LockWithTimeout(bigtime_t timeout) {
     fOwner = me;
     fOwnerId = find_thread(nullptr);
     fLockCount = 1;
+    BPrivate::lock_order_acquire(this, fLockRank, Name(), where, false);
     return B_OK;
 }
 
@@ -335,6 +340,7 @@ void BLooper::Unlock() {
     {
         std::lock_guard<std::mutex> lock(fLockState);
         if (fLockCount == 0 || fOwner != std::this_thread::get_id()) return;
+        BPrivate::lock_order_release(this);
         if (--fLockCount > 0) return;
         fOwner = {};
         fOwnerId = -1;
