@@ -5,6 +5,7 @@
 #include "app/AppDefs.h"
 #include "app/Messenger.h"
 #include "app/Registry.h"
+#include "kernel/Clock.h"
 
 namespace {
 
@@ -174,8 +175,9 @@ bool BLooper::IsIdle() const {
 }
 
 void BLooper::QuitAllExcept(const BLooper* keep) {
-    bigtime_t giveUp = system_time() + 10000000;
-    while (system_time() < giveUp) {
+    // Real time: a test's virtual clock must not make this wait forever.
+    bigtime_t giveUp = BPrivate::real_time() + 10000000;
+    while (BPrivate::real_time() < giveUp) {
         thread_id join = -1;
         bool any = false;
         {
@@ -197,7 +199,7 @@ void BLooper::QuitAllExcept(const BLooper* keep) {
             }
         }
         if (!any) return;
-        if (join < 0 || wait_for_thread(join, nullptr) != B_OK) snooze(1000);
+        if (join < 0 || wait_for_thread(join, nullptr) != B_OK) BPrivate::real_snooze(1000);
     }
 }
 

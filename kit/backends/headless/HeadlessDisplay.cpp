@@ -8,6 +8,7 @@
 #include "app/Message.h"
 #include "app/Registry.h"
 #include "interface/Window.h"
+#include "kernel/Clock.h"
 #include "storage/Entry.h"
 #include "translation/PngCodec.h"
 
@@ -242,13 +243,14 @@ void HeadlessDisplay::DropFiles(BWindow* window, BPoint where, const std::vector
 }
 
 bool HeadlessDisplay::WaitIdle(bigtime_t timeout) {
-    bigtime_t end = system_time() + timeout;
+    // Real time, whatever clock the test installed.
+    bigtime_t end = real_time() + timeout;
     int calm = 0;
-    while (system_time() < end) {
+    while (real_time() < end) {
         bool idle = BLooper::AllIdle();
         calm = idle ? calm + 1 : 0;
         if (calm >= 3) return true;
-        snooze(1000);
+        real_snooze(1000);
     }
     return false;
 }
