@@ -143,6 +143,17 @@ status_t BLooper::PostToToken(int32 looperToken, int32 handlerToken, const BMess
     return B_OK;
 }
 
+status_t BLooper::PostAllToToken(int32 looperToken, const std::vector<BMessage>& messages) {
+    std::lock_guard<std::mutex> registry(BPrivate::registry_lock());
+    BLooper* looper = dynamic_cast<BLooper*>(BPrivate::handler_for_token(looperToken));
+    if (!looper) return B_BAD_PORT_ID;
+    std::lock_guard<std::mutex> lock(looper->fQueueLock);
+    if (looper->fQuitting) return B_BAD_PORT_ID;
+    for (const BMessage& m : messages) looper->fQueue.push_back({m, looperToken, {}});
+    looper->fQueueChanged.notify_all();
+    return B_OK;
+}
+
 std::vector<BLooper*> BLooper::LiveLoopers() {
     std::lock_guard<std::mutex> registry(BPrivate::registry_lock());
     return loopers();

@@ -90,6 +90,9 @@ public:
     // Delivers a copy to the looper with this token if it is still alive.
     static status_t PostToToken(int32 looperToken, int32 handlerToken, const BMessage& message,
                                 bool useLooperAsDefault);
+    // Queues copies of all the messages in one step, for the looper itself: its thread
+    // never sees only some of them (a burst of input from a display).
+    static status_t PostAllToToken(int32 looperToken, const std::vector<BMessage>& messages);
 
 protected:
     // Called on the looper's thread, locked, each time the queue has been emptied.

@@ -2,6 +2,9 @@
 
 #ifdef POUDRELLE_LOCK_ORDER
 
+#include <execinfo.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -87,6 +90,14 @@ void lock_order_forget(const void* lock) {
 int32 lock_order_held(const void* lock) {
     Held* h = find_held(lock);
     return h ? h->levels : 0;
+}
+
+void lock_missing(const char* message) {
+    std::fprintf(stderr, "%s\n", message);
+    std::fflush(stderr);
+    void* frames[48];
+    backtrace_symbols_fd(frames, backtrace(frames, 48), STDERR_FILENO);
+    std::abort();
 }
 
 const char* lock_rank_name(lock_rank rank) {

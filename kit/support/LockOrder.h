@@ -72,6 +72,9 @@ void lock_order_forget(const void* lock);
 int32 lock_order_held(const void* lock);
 // The name of a rank, for messages ("window", "bitmap", ...).
 const char* lock_rank_name(lock_rank rank);
+// Stops the program with the message and the calling thread's stack: a call made without
+// the lock it needs.
+[[noreturn]] void lock_missing(const char* message);
 #else
 inline void lock_order_acquire(const void*, lock_rank, const char*, const std::source_location&,
                                bool = true) {}
