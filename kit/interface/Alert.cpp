@@ -179,7 +179,9 @@ class AlertWindow : public BWindow {
 public:
     AlertWindow(BRect frame, const char* title)
         : BWindow(frame, title, B_MODAL_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL,
-                  B_NOT_RESIZABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE) {}
+                  B_NOT_RESIZABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE) {
+        SetLockRank(B_LOCK_RANK_ALERT_WINDOW);  // locked by whichever window shows it
+    }
     void MessageReceived(BMessage* m) override {
         if (m->what != kChosen) {
             BWindow::MessageReceived(m);

@@ -109,6 +109,7 @@ void BWindow::Init(BRect frame, const char* title, window_look look, window_feel
 }
 
 BWindow::~BWindow() {
+    fDispatching = false;  // the views go away on whichever thread deletes the window
     if (fHideLevel.load() <= 0 && IsModal()) --gModalShown;
     fTop->CallDetached();
     fFocus = fMouseView = fPointerView = nullptr;
@@ -119,6 +120,7 @@ BWindow::~BWindow() {
 }
 
 thread_id BWindow::Run() {
+    fDispatching = true;
     SetDispatchHeld(false);
     return Thread();
 }
@@ -149,6 +151,7 @@ void BWindow::Show() {
         if (IsModal()) ++gModalShown;
         InvalidateRect(Bounds());
         PostMessage(B_WINDOW_SHOW_);
+        fDispatching = true;
         SetDispatchHeld(false);
     }
     Unlock();
@@ -171,6 +174,10 @@ void BWindow::ShowNow() {
     BPrivate::display()->ShowWindow(fNative, true);
     fShownOnce = true;
     if (!(fFlags & B_AVOID_FOCUS)) Activate(true);
+}
+
+bool BWindow::MayChangeViews() const {
+    return !fDispatching.load() || IsLocked() || IsLooperThread();
 }
 
 void BWindow::Activate(bool active) {
