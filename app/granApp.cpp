@@ -75,8 +75,11 @@ void toggle(BWindow* window) {
 granApp::granApp(bool timedStart) : BApplication(kSignature) {
     fLecteur = std::make_unique<soundPlay>();
     fSource = std::make_unique<soundWave>();
+    fSource->SetLockRank(B_LOCK_RANK_SOURCE_SOUND);
     fSource->Set(44100, 44100, true);
     fDestination = std::make_unique<soundWave>();
+    // A render locks the destination, then the source.
+    fDestination->SetLockRank(B_LOCK_RANK_DESTINATION_SOUND);
     fDestination->Set(44100, 44100, false);
     for (int i = 0; i < 9; ++i) {
         size_t size = 0;

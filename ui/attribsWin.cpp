@@ -98,6 +98,9 @@ attribsWin::attribsWin()
     : BWindow(BRect(20, 200, 151, 560), "Properties", B_FLOATING_WINDOW,
               B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_CLOSABLE | B_NOT_ZOOMABLE |
                   B_AVOID_FOCUS | B_NOT_MINIMIZABLE) {
+    // The selection notice locks this window from the other windows' threads: it is the
+    // innermost window, and its own thread never waits for another window.
+    SetLockRank(B_LOCK_RANK_INNER_WINDOW);
     panel = new attribsView(Bounds());
     AddChild(panel);
 }
