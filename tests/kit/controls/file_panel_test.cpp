@@ -272,7 +272,7 @@ TEST_F(FilePanelTest, SaveOverAnExistingFileAsksFirst) {
     BWindow* alert = nullptr;
     for (int i = 0; i < 250 && !(alert && display->PresentCount(alert) > 0); i++) {
         usleep(20000);
-        alert = display->ShownWindow("");
+        alert = display->ShownWindow(BPrivate::application_name().c_str());
     }
     ASSERT_TRUE(alert) << "an alert asks before replacing";
     Screenshot(alert, "replace-alert");
