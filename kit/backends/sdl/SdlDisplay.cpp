@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -705,6 +706,33 @@ void SdlDisplay::SetCursor(int32 id, const CursorImage* cursor) {
         }
         impl->ApplyCursor(*win);
         if (old) SDL_FreeCursor(old);
+    });
+}
+
+namespace {
+std::string read_clipboard(bool primary) {
+    char* text = primary ? SDL_GetPrimarySelectionText() : SDL_GetClipboardText();
+    std::string copy = text ? text : "";
+    SDL_free(text);
+    return copy;
+}
+} // namespace
+
+std::string SdlDisplay::ClipboardText(bool primary) {
+    if (IsDisplayThread()) return read_clipboard(primary);
+    auto answer = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> text = answer->get_future();
+    fImpl->Request([answer, primary] { answer->set_value(read_clipboard(primary)); });
+    if (text.wait_for(std::chrono::seconds(1)) != std::future_status::ready) return "";
+    return text.get();
+}
+
+void SdlDisplay::SetClipboardText(const std::string& text, bool primary) {
+    fImpl->Request([text, primary] {
+        if (primary)
+            SDL_SetPrimarySelectionText(text.c_str());
+        else
+            SDL_SetClipboardText(text.c_str());
     });
 }
 
