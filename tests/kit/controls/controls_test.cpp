@@ -393,3 +393,37 @@ TEST_F(ControlsTest, TextFieldsCutCopyAndPasteThroughTheClipboards) {
     display->SetClipboardText("", false);
     display->SetClipboardText("", true);
 }
+
+TEST_F(ControlsTest, ASliderShowsItsValueWhileItsThumbIsDragged) {
+    PanelWindow* w = MakePanel(BRect(100, 100, 329, 199));
+    BSlider* s = PanSlider(BRect(10, 10, 210, 80));
+    s->SetModificationMessage(new BMessage('SLMV'));
+    w->panel->AddChild(s);
+    ShowAndWait(w);
+    BRect thumb = Locked<BRect>(w, [&] { return s->ThumbFrame(); });
+    BRect bar = Locked<BRect>(w, [&] { return s->BarFrame(); });
+    float y = 10 + (thumb.top + thumb.bottom) / 2;
+    // Dark pixels in the right half of the label row: the value written there.
+    auto valueShown = [&] {
+        for (int py = 10; py < 10 + int(thumb.top) - 2; py++)
+            for (int px = 10 + 120; px <= 10 + 200; px++)
+                if (Pixel(w, px, py).red < 100) return true;
+        return false;
+    };
+    EXPECT_FALSE(valueShown());
+    display->Press(w, BPoint(10 + (thumb.left + thumb.right) / 2, y));
+    display->Move(w, BPoint(10 + (bar.left + bar.right) / 2, y), 1);
+    Idle();
+    EXPECT_TRUE(valueShown()) << "no value while dragging";
+    std::vector<uint32> codes = w->Codes();
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.back(), uint32('SLMV')) << "the modification message follows the thumb";
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), kSlid), 0);
+    EXPECT_STREQ(Locked<const char*>(w, [&] { return s->UpdateText(); }),
+                 std::to_string(Locked<int32>(w, [&] { return s->Value(); })).c_str());
+    display->Release(w, BPoint(10 + (bar.left + bar.right) / 2, y));
+    Idle();
+    EXPECT_FALSE(valueShown()) << "the value stays after the release";
+    codes = w->Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), kSlid), 1);
+}
