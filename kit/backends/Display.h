@@ -23,6 +23,7 @@
 //   B_SIMPLE_DATA: one per drop: "refs" (entry_ref) for each file dropped, "where" (point)
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,20 @@ public:
     virtual bool DeliversEveryMotion() const = 0;
     // Whether the calling thread is the one that drives the window system.
     virtual bool IsDisplayThread() const = 0;
+    // The clipboard (primary false) and the X primary selection (true) as UTF-8 text. A
+    // display that has neither keeps them in the process, as the headless one does.
+    virtual std::string ClipboardText(bool primary) {
+        std::lock_guard<std::mutex> lock(fClipboardLock);
+        return fClipboard[primary ? 1 : 0];
+    }
+    virtual void SetClipboardText(const std::string& text, bool primary) {
+        std::lock_guard<std::mutex> lock(fClipboardLock);
+        fClipboard[primary ? 1 : 0] = text;
+    }
+
+private:
+    std::mutex fClipboardLock;
+    std::string fClipboard[2];
 };
 
 // The display in use, opened on first call. When no display can be opened, prints

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "app/Application.h"
 #include "app/Message.h"
 #include "backends/Display.h"
+#include "interface/Button.h"
 #include "interface/Font.h"
 #include "interface/Screen.h"
 #include "interface/View.h"
@@ -51,75 +54,16 @@ std::vector<std::string> wrap(const std::string& text, const BFont& font, float 
     return lines;
 }
 
-// A push button of the alert: raised, pressed while the mouse is held inside.
-class AlertButton : public BView {
-public:
-    AlertButton(BRect frame, int32 index, const char* label, bool isDefault)
-        : BView(frame, (std::string("button") + std::to_string(index)).c_str(), B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM,
-                B_WILL_DRAW | B_NAVIGABLE),
-          fIndex(index), fLabel(label), fDefault(isDefault) {
-        SetViewColor(216, 216, 216);
-    }
-
-    void Draw(BRect) override {
-        BRect r = Bounds();
-        if (fDefault) {
-            SetHighColor(0, 0, 0);
-            StrokeRect(r);
-            r.InsetBy(1, 1);
-        }
-        SetHighColor(fPressed ? make_color(152, 152, 152) : make_color(255, 255, 255));
-        StrokeLine(r.LeftTop(), r.RightTop());
-        StrokeLine(r.LeftTop(), r.LeftBottom());
-        SetHighColor(fPressed ? make_color(255, 255, 255) : make_color(120, 120, 120));
-        StrokeLine(r.LeftBottom(), r.RightBottom());
-        StrokeLine(r.RightTop(), r.RightBottom());
-        font_height fh;
-        GetFontHeight(&fh);
-        float w = StringWidth(fLabel.c_str());
-        SetHighColor(0, 0, 0);
-        DrawString(fLabel.c_str(), BPoint((Bounds().Width() - w) / 2,
-                                          (Bounds().Height() + fh.ascent - fh.descent) / 2 + 1));
-    }
-    void MouseDown(BPoint) override {
-        fPressed = fInside = true;
-        Invalidate();
-    }
-    void MouseMoved(BPoint where, uint32, const BMessage*) override {
-        bool inside = Bounds().Contains(where);
-        if (fPressed && inside != fInside) {
-            fInside = inside;
-            Invalidate();
-        }
-    }
-    void MouseUp(BPoint where) override {
-        bool chosen = fPressed && Bounds().Contains(where);
-        fPressed = false;
-        Invalidate();
-        if (chosen) Choose();
-    }
-    void Choose() {
-        BMessage m(kChosen);
-        m.AddInt32("index", fIndex);
-        Window()->PostMessage(&m);
-    }
-
-private:
-    int32 fIndex;
-    std::string fLabel;
-    bool fDefault, fPressed = false, fInside = false;
-};
-
-// The panel: symbol and text; it has the focus so that Enter picks the default button.
+// The panel: symbol and text; the buttons are its children.
 class AlertPanel : public BView {
 public:
     AlertPanel(BRect frame, alert_type type, std::vector<std::string> lines)
-        : BView(frame, "alert", B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE), fType(type), fLines(std::move(lines)) {
+        : BView(frame, "alert", B_FOLLOW_ALL, B_WILL_DRAW), fType(type), fLines(std::move(lines)) {
         SetViewColor(216, 216, 216);
     }
 
     void Draw(BRect) override {
-        // Its own frame: pop-up alerts have no title bar to set them off.
+        // Its own frame: on a bare X server the alert has no title bar to set it off.
         SetHighColor(120, 120, 120);
         StrokeRect(Bounds());
         DrawSymbol(BPoint(kMargin, kMargin));
@@ -131,13 +75,6 @@ public:
         for (size_t i = 0; i < fLines.size(); ++i)
             DrawString(fLines[i].c_str(), BPoint(x, kMargin + fh.ascent + line * float(i)));
     }
-    void KeyDown(const char* bytes, int32 length) override {
-        if (length == 1 && (bytes[0] == B_ENTER || bytes[0] == ' ')) {
-            if (auto* button = dynamic_cast<AlertButton*>(Window()->FindView(fDefaultName.c_str())))
-                button->Choose();
-        }
-    }
-    std::string fDefaultName;
 
 private:
     void DrawSymbol(BPoint at) {
@@ -177,25 +114,87 @@ private:
 
 class AlertWindow : public BWindow {
 public:
-    AlertWindow(BRect frame, const char* title)
+    AlertWindow(BRect frame, const char* title, int32 cancel)
         : BWindow(frame, title, B_MODAL_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL,
-                  B_NOT_RESIZABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE) {
+                  B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE | B_DIALOG_WINDOW_ |
+                      (cancel < 0 ? uint32(B_NOT_CLOSABLE) : 0u)),
+          fCancel(cancel) {
         SetLockRank(B_LOCK_RANK_ALERT_WINDOW);  // locked by whichever window shows it
     }
-    void MessageReceived(BMessage* m) override {
-        if (m->what != kChosen) {
-            BWindow::MessageReceived(m);
-            return;
+
+    void DispatchMessage(BMessage* m, BHandler* handler) override {
+        if (m->what == B_KEY_DOWN && handler == this && AnswerKey(m)) return;
+        BWindow::DispatchMessage(m, handler);
+        // The default frame follows the keyboard, so it always shows what Enter answers.
+        if (m->what == B_KEY_DOWN || m->what == B_MOUSE_DOWN) {
+            if (auto* focus = dynamic_cast<BButton*>(CurrentFocus()))
+                for (BButton* b : fButtons) b->MakeDefault(b == focus);
         }
-        if (fDone.exchange(true)) return;
-        fResult = m->GetInt32("index", 0);
+    }
+    bool QuitRequested() override {  // the close box
+        Choose(fCancel);
+        return false;
+    }
+    void MessageReceived(BMessage* m) override {
+        if (m->what == kChosen)
+            Choose(m->GetInt32("index", 0));
+        else
+            BWindow::MessageReceived(m);
+    }
+
+    std::vector<BButton*> fButtons;  // by index
+    char fKeys[3] = {0, 0, 0};
+    sem_id fSem = -1;
+    std::atomic<int32> fResult{0};
+
+private:
+    // Enter, Escape and the buttons' own keys, wherever the keyboard is in the alert.
+    bool AnswerKey(BMessage* m) {
+        const char* bytes = m->GetString("bytes", "");
+        if (!bytes[0] || bytes[1] || (m->GetInt32("modifiers", 0) & (B_COMMAND_KEY | B_OPTION_KEY)))
+            return false;
+        if (bytes[0] == B_ESCAPE) {
+            Choose(fCancel);
+            return true;
+        }
+        if (bytes[0] == B_ENTER) {
+            int32 chosen = int32(fButtons.size()) - 1;
+            for (size_t i = 0; i < fButtons.size(); ++i)
+                if (fButtons[i]->IsFocus()) chosen = int32(i);
+            Choose(chosen);
+            return true;
+        }
+        for (size_t i = 0; i < fButtons.size() && i < 3; ++i) {
+            if (fKeys[i] && fKeys[i] == bytes[0]) {
+                Choose(int32(i));
+                return true;
+            }
+        }
+        return false;
+    }
+    void Choose(int32 index) {
+        if (index < 0 || index >= int32(fButtons.size()) || fDone) return;
+        fDone = true;
+        fResult = index;
         Hide();
         release_sem(fSem);
     }
-    sem_id fSem = -1;
-    std::atomic<int32> fResult{0};
-    std::atomic<bool> fDone{false};
+    int32 fCancel;
+    bool fDone = false;
 };
+
+// Where the alert goes: over the window it belongs to, else in the middle of the screen;
+// never off the screen.
+BRect place(BRect frame, const BRect* over) {
+    BRect screen = BScreen(B_MAIN_SCREEN_ID).Frame();
+    BRect around = over ? *over : screen;
+    float left = std::floor(around.left + (around.Width() - frame.Width()) / 2);
+    float top = std::floor(around.top + (around.Height() - frame.Height()) / 2);
+    left = std::max(screen.left, std::min(left, screen.right - frame.Width()));
+    top = std::max(screen.top, std::min(top, screen.bottom - frame.Height()));
+    frame.OffsetTo(left, top);
+    return frame;
+}
 
 }  // namespace
 
@@ -218,6 +217,32 @@ int32 BAlert::CountButtons() const {
     return n;
 }
 
+void BAlert::SetShortcut(int32 index, char key) {
+    if (index >= 0 && index < 3) fShortcuts[index] = key;
+}
+
+char BAlert::Shortcut(int32 index) const {
+    return index >= 0 && index < 3 ? fShortcuts[index] : 0;
+}
+
+int32 BAlert::CancelIndex() const {
+    int32 count = CountButtons();
+    for (int32 i = 0; i < count; ++i)
+        if (fShortcuts[i] == B_ESCAPE) return i;
+    for (int32 i = 0; i < count; ++i)
+        if (fButtons[i] == "Cancel") return i;
+    return count <= 1 ? 0 : -1;
+}
+
+std::string BPrivate::application_name() {
+    std::string signature = be_app ? be_app->Signature() : "";
+    size_t dot = signature.find_last_of("./");
+    std::string name = dot == std::string::npos ? signature : signature.substr(dot + 1);
+    if (name.empty()) name = program_invocation_short_name;
+    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') name[0] = char(name[0] - 'a' + 'A');
+    return name;
+}
+
 // Lays the alert out, shows it and waits for the choice. A window thread that waits keeps
 // its own window redrawn meanwhile.
 static int32 run_alert(const BAlert& alert) {
@@ -231,38 +256,54 @@ static int32 run_alert(const BAlert& alert) {
     float top = std::max(alert.Type() == B_EMPTY_ALERT ? 0.0f : kIcon, textH) + kMargin * 2;
     int32 count = std::max<int32>(1, alert.CountButtons());
     std::vector<float> widths;
-    float widest = kButtonMinW;
     for (int32 i = 0; i < count; ++i) {
         const char* label = alert.ButtonLabel(i) ? alert.ButtonLabel(i) : "OK";
         widths.push_back(std::max(kButtonMinW, font.StringWidth(label) + 20));
-        widest = std::max(widest, widths.back());
     }
     float height = top + kButtonH + kMargin - 1;
-    BRect screen = BScreen(B_MAIN_SCREEN_ID).Frame();
-    BRect frame(0, 0, kWidth - 1, height);
-    frame.OffsetTo(std::floor(screen.left + (screen.Width() - frame.Width()) / 2),
-                   std::floor(screen.top + (screen.Height() - frame.Height()) / 2));
-    auto* window = new AlertWindow(frame, alert.Title());
+
+    // Over the window whose thread asks (it is locked, dispatching), else over the document
+    // window.
+    BWindow* caller = BPrivate::window_of_this_thread();
+    BRect over;
+    bool hasOver = false;
+    if (caller && caller->IsLocked() && !caller->IsHidden() && !caller->IsFloating()) {
+        over = caller->Frame();
+        hasOver = true;
+    } else {
+        hasOver = BPrivate::document_window(nullptr, &over);
+    }
+    BRect frame = place(BRect(0, 0, kWidth - 1, height), hasOver ? &over : nullptr);
+    std::string title = *alert.Title() ? alert.Title() : BPrivate::application_name();
+    auto* window = new AlertWindow(frame, title.c_str(), alert.CancelIndex());
     window->fSem = create_sem(0, "alert");
     auto* panel = new AlertPanel(window->Bounds(), alert.Type(), lines);
     window->AddChild(panel);
     float right = kWidth - kMargin;
+    window->fButtons.resize(size_t(count));
     for (int32 i = count - 1; i >= 0; --i) {
         float w = widths[size_t(i)];
         const char* label = alert.ButtonLabel(i) ? alert.ButtonLabel(i) : "OK";
-        panel->AddChild(new AlertButton(BRect(right - w, top, right, top + kButtonH - 1), i, label, i == count - 1));
+        auto* chosen = new BMessage(kChosen);
+        chosen->AddInt32("index", i);
+        auto* button = new BButton(BRect(right - w, top, right, top + kButtonH - 1),
+                                   ("button" + std::to_string(i)).c_str(), label, chosen,
+                                   B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
+        window->fButtons[size_t(i)] = button;
+        if (i < 3) window->fKeys[i] = alert.Shortcut(i);
         right -= w + kMargin;
     }
-    panel->fDefaultName = "button" + std::to_string(count - 1);
+    // Added left to right, so Tab goes that way.
+    for (BButton* button : window->fButtons) panel->AddChild(button);
     window->Lock();
-    panel->MakeFocus(true);
+    window->fButtons.back()->MakeDefault(true);
+    window->fButtons.back()->MakeFocus(true);
     window->Unlock();
     window->Show();
 
-    BWindow* caller = BPrivate::window_of_this_thread();
-    while (acquire_sem_etc(window->fSem, 1, B_RELATIVE_TIMEOUT, caller ? 50000 : B_INFINITE_TIMEOUT) ==
+    while (acquire_sem_etc(window->fSem, 1, B_RELATIVE_TIMEOUT, caller ? 20000 : B_INFINITE_TIMEOUT) ==
            B_TIMED_OUT) {
-        if (caller) caller->UpdateIfNeeded();
+        if (caller) BPrivate::keep_window_drawn(caller);
     }
     int32 result = window->fResult;
     delete_sem(window->fSem);

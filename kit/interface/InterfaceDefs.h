@@ -45,6 +45,9 @@ enum : uint32 {
     B_OUTLINE_RESIZE = 0x00001000,
     B_ASYNCHRONOUS_CONTROLS = 0x00080000,
     B_QUIT_ON_WINDOW_CLOSE = 0x00100000,
+    // The kit's own dialogs (file panels, alerts): above the application's floating windows,
+    // and a dialog of its document window to the window manager.
+    B_DIALOG_WINDOW_ = 0x40000000,
 };
 
 enum : uint32 { B_CURRENT_WORKSPACE = 0, B_ALL_WORKSPACES = 0xffffffff };

@@ -81,6 +81,11 @@ void BSlider::Draw(BRect) {
     float labelBase = std::ceil(LabelHeight() * 0.8f);
     SetHighColor(text);
     DrawString(Label(), BPoint(1, labelBase));
+    if (const char* value = UpdateText(); value && *value) {
+        float w = StringWidth(value);
+        if (StringWidth(Label()) + 6 + w <= Bounds().Width())
+            DrawString(value, BPoint(Bounds().Width() - w, labelBase));
+    }
     if (ShowsFocus()) {
         SetHighColor(ControlLook::kFocus);
         StrokeLine(BPoint(1, labelBase + 2), BPoint(1 + StringWidth(Label()), labelBase + 2));
@@ -162,13 +167,29 @@ void BSlider::MouseDown(BPoint where) {
 }
 
 void BSlider::MouseMoved(BPoint where, uint32, const BMessage*) {
-    if (fModel.DragTo(where.x)) Changed();
+    if (!fModel.DragTo(where.x)) return;
+    Changed();
+    if (fModification) Invoke(fModification.get());
 }
 
 void BSlider::MouseUp(BPoint where) {
     if (!fModel.IsDragging()) return;
-    if (fModel.DragTo(where.x)) Changed();
-    if (fModel.EndDrag()) Invoke();
+    bool moved = fModel.DragTo(where.x);
+    if (moved) Changed();
+    if (moved && fModification) Invoke(fModification.get());
+    bool changed = fModel.EndDrag();
+    InvalidateContent(); // the value shown while dragging goes
+    if (changed) Invoke();
+}
+
+void BSlider::SetModificationMessage(BMessage* message) {
+    fModification.reset(message);
+}
+
+const char* BSlider::UpdateText() const {
+    if (!fModel.IsDragging()) return nullptr;
+    fValueText = std::to_string(fModel.Value());
+    return fValueText.c_str();
 }
 
 void BSlider::KeyDown(const char* bytes, int32 numBytes) {

@@ -1,7 +1,9 @@
 // A horizontal slider: a label above a bar with a block thumb, optional hash marks and
 // limit labels under it. The part of the bar left of the thumb may be drawn in a fill
 // colour. Pressing on the bar moves the thumb there and dragging follows the pointer; the
-// message goes out once, when the user lets go, if the value changed. The arrow keys,
+// message goes out once, when the user lets go, if the value changed. While the thumb is
+// dragged the slider shows its value (UpdateText) at the right of its label, and sends the
+// modification message, if it has one, at each change. The arrow keys,
 // Page Up/Down (a tenth of the range) and Home/End step it while it has the keyboard, each
 // step sending the message. Setting a
 // value or a position from code sends nothing.
@@ -12,8 +14,10 @@
 // Threads: as BControl (the window's lock). Draw may be called directly with the lock.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "app/Message.h"
 #include "interface/Control.h"
 #include "interface/SliderModel.h"
 
@@ -49,6 +53,14 @@ public:
     void SetPosition(float position); // 0 .. 1, clamped
     float Position() const { return fModel.Position(); }
     void SetKeyIncrementValue(int32 step) { fKeyStep = step; }
+    // Sent (copied, with "be:value") at each change of the value while the thumb is dragged,
+    // so a label elsewhere can follow it; the slider takes the message, null for none.
+    void SetModificationMessage(BMessage* message);
+    BMessage* ModificationMessage() const { return fModification.get(); }
+    // The text shown right of the label, or null for none: by default the value while the
+    // thumb is dragged. Overridden to show a value in the user's units, always or then.
+    virtual const char* UpdateText() const;
+    bool IsDragging() const { return fModel.IsDragging(); }
 
     void SetBarColor(rgb_color color);
     rgb_color BarColor() const { return fBarColor; }
@@ -85,4 +97,6 @@ private:
     int32 fHashCount = 0;
     std::string fMinLabel, fMaxLabel;
     int32 fKeyStep = 0; // 0: a hundredth of the range
+    std::unique_ptr<BMessage> fModification;
+    mutable std::string fValueText;
 };

@@ -5,6 +5,7 @@
 
 #include "app/AppDefs.h"
 #include "app/Message.h"
+#include "backends/Display.h"
 #include "interface/ControlLook.h"
 #include "interface/Window.h"
 
@@ -112,8 +113,14 @@ void BTextControl::MouseDown(BPoint where) {
     BMessage* current = Window() ? Window()->CurrentMessage() : nullptr;
     int32 clicks = current ? current->GetInt32("clicks", 1) : 1;
     uint32 mods = current ? uint32(current->GetInt32("modifiers", 0)) : 0;
+    if (current && (current->GetInt32("buttons", 0) & B_TERTIARY_MOUSE_BUTTON)) {
+        fBuffer.SetCaret(OffsetAt(where.x), false);
+        Paste(true);
+        return;
+    }
     if (clicks >= 2) {
         fBuffer.SelectAll();
+        OfferSelection();
     } else {
         fBuffer.SetCaret(OffsetAt(where.x), (mods & B_SHIFT_KEY) != 0);
         fSelecting = true;
@@ -129,7 +136,48 @@ void BTextControl::MouseMoved(BPoint where, uint32, const BMessage*) {
 }
 
 void BTextControl::MouseUp(BPoint) {
+    if (fSelecting) OfferSelection();
     fSelecting = false;
+}
+
+void BTextControl::OfferSelection() {
+    if (!fBuffer.HasSelection()) return;
+    if (BPrivate::Display* display = BPrivate::display_if_open())
+        display->SetClipboardText(fBuffer.SelectedText(), true);
+}
+
+void BTextControl::Paste(bool primary) {
+    BPrivate::Display* display = BPrivate::display_if_open();
+    if (!display) return;
+    std::string text = display->ClipboardText(primary);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    for (char& c : text)
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    fBuffer.Insert(text.c_str());
+    KeepCaretVisible();
+    Invalidate();
+}
+
+bool BTextControl::EditKey(char key, uint32 mods) {
+    bool ctrl = mods & B_COMMAND_KEY, shift = mods & B_SHIFT_KEY;
+    if (ctrl && key >= 'A' && key <= 'Z') key = char(key - 'A' + 'a');
+    BPrivate::Display* display = BPrivate::display_if_open();
+    bool copy = (ctrl && (key == 'c' || key == 'x' || key == B_INSERT)) || (shift && key == B_DELETE);
+    bool cut = (ctrl && key == 'x') || (shift && key == B_DELETE);
+    if (copy) {
+        if (fBuffer.HasSelection() && display) display->SetClipboardText(fBuffer.SelectedText(), false);
+        if (cut) fBuffer.Delete();
+    } else if ((ctrl && key == 'v') || (shift && !ctrl && key == B_INSERT)) {
+        Paste(false);
+    } else if (ctrl && key == 'a') {
+        fBuffer.SelectAll();
+        OfferSelection();
+    } else {
+        return ctrl; // other Ctrl keys type nothing
+    }
+    KeepCaretVisible();
+    Invalidate();
+    return true;
 }
 
 void BTextControl::KeyDown(const char* bytes, int32 numBytes) {
@@ -137,11 +185,7 @@ void BTextControl::KeyDown(const char* bytes, int32 numBytes) {
     BMessage* current = Window() ? Window()->CurrentMessage() : nullptr;
     uint32 mods = current ? uint32(current->GetInt32("modifiers", 0)) : 0;
     bool shift = (mods & B_SHIFT_KEY) != 0;
-    if (mods & B_COMMAND_KEY) {
-        if (numBytes == 1 && (bytes[0] == 'a' || bytes[0] == 'A')) fBuffer.SelectAll();
-        Invalidate();
-        return;
-    }
+    if (numBytes == 1 && EditKey(bytes[0], mods)) return;
     if (numBytes == 1) {
         switch (bytes[0]) {
         case B_BACKSPACE:
@@ -152,17 +196,21 @@ void BTextControl::KeyDown(const char* bytes, int32 numBytes) {
             break;
         case B_LEFT_ARROW:
             fBuffer.Left(shift);
+            OfferSelection();
             break;
         case B_RIGHT_ARROW:
             fBuffer.Right(shift);
+            OfferSelection();
             break;
         case B_HOME:
         case B_UP_ARROW:
             fBuffer.Home(shift);
+            OfferSelection();
             break;
         case B_END:
         case B_DOWN_ARROW:
             fBuffer.End(shift);
+            OfferSelection();
             break;
         case B_RETURN:
             Invoke();

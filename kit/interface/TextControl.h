@@ -1,7 +1,10 @@
 // A labelled one-line text field: the label on the left, the editable text right of the
 // divider. Editing: typed UTF-8 text, Backspace and Delete, Left/Right (with Shift to
 // select), Home/End, Ctrl+A to select everything, a click to place the caret and a drag to
-// select. Return sends the message.
+// select. Ctrl+X, Ctrl+C and Ctrl+V (and Shift+Delete, Ctrl+Insert, Shift+Insert) cut, copy
+// and paste through the desktop's clipboard; what is selected becomes the X primary
+// selection, which a middle click pastes. Pasted line breaks and tabs become spaces. Return
+// sends the message.
 //
 // Threads: as BControl (the window's lock).
 #pragma once
@@ -34,6 +37,9 @@ private:
     int32 OffsetAt(float x) const;
     float XOf(int32 offset) const;
     void KeepCaretVisible();
+    bool EditKey(char key, uint32 modifiers); // clipboard and select-all keys
+    void Paste(bool primary);
+    void OfferSelection(); // as the primary selection
 
     BPrivate::TextBuffer fBuffer;
     float fDivider;

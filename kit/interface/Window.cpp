@@ -21,6 +21,11 @@ namespace {
 
 std::atomic<int32> gModalShown{0};
 thread_local BWindow* tWindow = nullptr;
+// The document window that last had the keyboard: where floating windows send shortcuts, and
+// what alerts are centred on.
+std::mutex gDocumentLock;
+int32 gDocumentToken = 0;
+BRect gDocumentFrame;
 constexpr int32 kMaxSide = 16384;  // a bigger back buffer is a mistake, not a window
 
 // Keeps the dirty list short: rectangles that touch are merged.
@@ -71,6 +76,18 @@ int32 BPrivate::native_window(const BWindow* window) { return window ? window->f
 int32 BPrivate::modal_windows_shown() { return gModalShown.load(); }
 BWindow* BPrivate::window_of_this_thread() { return tWindow; }
 
+bool BPrivate::document_window(int32* token, BRect* frame) {
+    std::lock_guard<std::mutex> lock(gDocumentLock);
+    if (!gDocumentToken || !BHandler::IsValid(gDocumentToken)) return false;
+    if (token) *token = gDocumentToken;
+    if (frame) *frame = gDocumentFrame;
+    return true;
+}
+
+void BPrivate::keep_window_drawn(BWindow* window) {
+    if (window && window->IsLooperThread()) window->DispatchWhileBlocked();
+}
+
 
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32)
     : BLooper(title), fType(type) {
@@ -111,6 +128,10 @@ void BWindow::Init(BRect frame, const char* title, window_look look, window_feel
 BWindow::~BWindow() {
     fDispatching = false;  // the views go away on whichever thread deletes the window
     if (fHideLevel.load() <= 0 && IsModal()) --gModalShown;
+    {
+        std::lock_guard<std::mutex> lock(gDocumentLock);
+        if (gDocumentToken == Token()) gDocumentToken = 0;
+    }
     fTop->CallDetached();
     fFocus = fMouseView = fPointerView = nullptr;
     delete fTop;
@@ -141,6 +162,23 @@ bool BWindow::IsModal() const {
 
 bool BWindow::IsFloating() const {
     return fFeel == B_FLOATING_APP_WINDOW_FEEL || fFeel == B_FLOATING_ALL_WINDOW_FEEL;
+}
+
+// A window the user works in: not floating, modal, a dialog, a menu or one that avoids the
+// keyboard.
+bool BWindow::IsDocument() const {
+    return fFeel == B_NORMAL_WINDOW_FEEL && !(fFlags & (B_DIALOG_WINDOW_ | B_AVOID_FOCUS)) &&
+           fLook != B_NO_BORDER_WINDOW_LOOK && fLook != B_BORDERED_WINDOW_LOOK;
+}
+
+// Called when the window gets the keyboard, moves or is resized.
+void BWindow::NoteDocument() {
+    if (!IsDocument()) return;
+    std::lock_guard<std::mutex> lock(gDocumentLock);
+    if (fActive || gDocumentToken == 0 || gDocumentToken == Token()) {
+        gDocumentToken = Token();
+        gDocumentFrame = fFrame;
+    }
 }
 
 // ---- showing
@@ -181,7 +219,13 @@ bool BWindow::MayChangeViews() const {
 }
 
 void BWindow::Activate(bool active) {
-    if (active && !IsHidden()) BPrivate::display()->ActivateWindow(fNative);
+    if (!active || IsHidden()) return;
+    BPrivate::display()->ActivateWindow(fNative);
+    if (IsDocument()) {
+        std::lock_guard<std::mutex> lock(gDocumentLock);
+        gDocumentToken = Token();
+        gDocumentFrame = fFrame;
+    }
 }
 
 // ---- views
@@ -222,6 +266,7 @@ void BWindow::MoveTo(BPoint leftTop) {
     if (leftTop == fFrame.LeftTop()) return;
     fFrame.OffsetTo(leftTop);
     BPrivate::display()->MoveWindow(fNative, leftTop);
+    NoteDocument();
     FrameMoved(leftTop);
 }
 
@@ -282,6 +327,7 @@ void BWindow::Resized(float width, float height, bool tellDisplay) {
     }
     fPainted.clear();
     InvalidateRect(Bounds());
+    NoteDocument();
     FrameResized(width, height);
 }
 
@@ -442,6 +488,7 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler) {
             BPoint where;
             if (message->FindPoint("where", &where) == B_OK && where != fFrame.LeftTop()) {
                 fFrame.OffsetTo(where);
+                NoteDocument();
                 FrameMoved(where);
             }
             return;
@@ -452,6 +499,7 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler) {
             bool active = message->GetBool("active", false);
             if (active != fActive) {
                 fActive = active;
+                if (active) NoteDocument();
                 WindowActivated(active);
                 struct Tell {
                     bool active;
@@ -572,6 +620,36 @@ void BWindow::HandleMouse(BMessage* message) {
     }
 }
 
+// What a window does while its thread waits for an alert: its own geometry and redraw
+// messages are carried out, and its input (which a modal window makes it ignore) is taken so
+// that the ignored clicks do not act once the alert is gone. Anything else waits.
+void BWindow::DispatchWhileBlocked() {
+    std::vector<BMessage> taken;
+    ScanQueue([&](const BMessage& m) {
+        switch (m.what) {
+        case B_VIEW_UPDATE_:
+            if (m.HasField("rect")) return kScanSkip;  // for a view: Compose covers it
+            return kScanTake;
+        case B_WINDOW_RESIZED:
+        case B_WINDOW_MOVED:
+        case B_WINDOW_ACTIVATED:
+        case B_MOUSE_DOWN:
+        case B_MOUSE_UP:
+        case B_MOUSE_MOVED:
+        case B_MOUSE_EXITED_:
+        case B_MOUSE_WHEEL_CHANGED:
+        case B_KEY_DOWN:
+        case B_KEY_UP:
+            taken.push_back(m);
+            return kScanTake;
+        default: return kScanSkip;
+        }
+    });
+    for (BMessage& m : taken)
+        if (m.what != B_VIEW_UPDATE_ && m.what != B_MOUSE_WHEEL_CHANGED) DispatchMessage(&m, this);
+    UpdateIfNeeded();
+}
+
 void BWindow::TakePointerFromQueue() {
     bool one = BPrivate::display()->DeliversEveryMotion();
     ScanQueue([&](const BMessage& m) {
@@ -598,9 +676,11 @@ void BWindow::HandleKey(BMessage* message) {
     if (BPrivate::modal_windows_shown() > 0 && !IsModal()) return;
     const char* bytes = message->GetString("bytes", "");
     int32 length = int32(strlen(bytes));
+    bool forwarded = message->GetBool("be:forwarded_", false);
     if (message->what == B_KEY_DOWN && HandleShortcut(message)) return;
-    if (message->what == B_KEY_DOWN && bytes[0] == B_FUNCTION_KEY &&
-        message->GetInt32("key", 0) == B_F10_KEY && !(message->GetInt32("modifiers", 0) & B_COMMAND_KEY)) {
+    bool f10 = bytes[0] == B_FUNCTION_KEY && message->GetInt32("key", 0) == B_F10_KEY &&
+               !(message->GetInt32("modifiers", 0) & B_COMMAND_KEY);
+    if (message->what == B_KEY_DOWN && f10) {
         for (int32 i = 0; i < CountChildren(); i++) {
             if (auto* bar = dynamic_cast<BMenuBar*>(ChildAt(i))) {
                 bar->OpenFromKeyboard();
@@ -608,6 +688,8 @@ void BWindow::HandleKey(BMessage* message) {
             }
         }
     }
+    // A shortcut passed on from a floating window goes no further.
+    if (forwarded || ForwardKey(message)) return;
     if (!fFocus) return;
     if (message->what == B_KEY_DOWN)
         fFocus->KeyDown(bytes, length);
@@ -620,6 +702,22 @@ namespace {
 constexpr uint32 kShortcutModifiers = B_SHIFT_KEY | B_OPTION_KEY;
 uint32 lower_key(uint32 key) { return key < 128 ? uint32(tolower(int(key))) : key; }
 }  // namespace
+
+// A floating window (the palette, an inspector) has no menus of its own: the Ctrl+keys it
+// does not know, and F10, are the document window's.
+bool BWindow::ForwardKey(BMessage* message) {
+    if (!IsFloating() || message->what != B_KEY_DOWN) return false;
+    const char* bytes = message->GetString("bytes", "");
+    uint32 modifiers = uint32(message->GetInt32("modifiers", 0));
+    bool f10 = bytes[0] == B_FUNCTION_KEY && message->GetInt32("key", 0) == B_F10_KEY;
+    if (!(modifiers & B_COMMAND_KEY) && !f10) return false;
+    int32 token = 0;
+    if (!BPrivate::document_window(&token, nullptr) || token == Token()) return false;
+    BMessage copy(*message);
+    copy.AddBool("be:forwarded_", true);
+    BLooper::PostToToken(token, 0, copy, true);
+    return true;
+}
 
 bool BWindow::HandleShortcut(BMessage* message) {
     uint32 modifiers = uint32(message->GetInt32("modifiers", 0));

@@ -14,8 +14,11 @@
 //
 // Mouse: a press goes to the view under the pointer, and the moves and the release after it
 // go to that view until every button is up. Keys go to the focus view; Ctrl+character
-// (B_COMMAND_KEY) first looks for a shortcut. While a modal window is shown, the other
-// windows ignore the mouse and the keys.
+// (B_COMMAND_KEY) first looks for a shortcut. A floating window passes the Ctrl+keys it has
+// no shortcut for, and F10, to the document window that last had the keyboard, so the
+// application's menus answer whichever of its windows is in front. While a modal window is
+// shown, the other windows ignore the mouse and the keys. A window with B_AVOID_FOCUS never
+// takes the keyboard when it is shown.
 #pragma once
 
 #include <atomic>
@@ -32,6 +35,7 @@ class BView;
 class BWindow;
 namespace BPrivate {
 int32 native_window(const BWindow* window);
+void keep_window_drawn(BWindow* window);
 }
 
 class BWindow : public BLooper {
@@ -133,6 +137,11 @@ private:
     void HandleMouse(BMessage* message);
     void HandleKey(BMessage* message);
     bool HandleShortcut(BMessage* message);
+    bool ForwardKey(BMessage* message);
+    bool IsDocument() const;
+    void NoteDocument();
+    void DispatchWhileBlocked();
+    friend void BPrivate::keep_window_drawn(BWindow*);
     void DeliverMouse(BMessage* message, BView* view, BPoint where);
     void ShowNow();
     // Whether the calling thread may change the window's views now: it holds the lock, is
@@ -184,4 +193,12 @@ int32 native_window(const BWindow* window);
 int32 modal_windows_shown();
 // The window whose thread is the calling thread, or null.
 BWindow* window_of_this_thread();
+// The document window that last had the keyboard (not a floating window, a dialog or a
+// menu): its looper token and its frame on the screen. False when there is none. Any thread.
+bool document_window(int32* token, BRect* frame);
+// For a window's thread that waits for a modal window (an alert) inside a handler: carries
+// out the window's redraws, moves and resizes queued meanwhile, and the input it ignores
+// while the modal window is up, so the window never shows stale pixels. The caller holds
+// the window's lock.
+void keep_window_drawn(BWindow* window);
 }  // namespace BPrivate

@@ -60,7 +60,8 @@ status_t DirectoryModel::Reload() {
     if (!dir) return status_from_errno(errno);
     std::vector<Item> items;
     while (dirent* e = readdir(dir)) {
-        if (e->d_name[0] == '.') continue; // hidden, and "." and ".."
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+        if (e->d_name[0] == '.' && !fShowHidden) continue;
         entry_ref ref(fPath.c_str(), e->d_name);
         std::string full = ref.Path();
         struct stat st;
@@ -75,13 +76,12 @@ status_t DirectoryModel::Reload() {
             if (isDir) strcpy(type, "application/x-vnd.Be-directory");
             if (!fFilter->Filter(&ref, &node, &st, type)) continue;
         }
-        items.push_back({ref, isDir});
+        items.push_back({ref, isDir, isDir ? 0 : st.st_size, st.st_mtim.tv_sec});
     }
     closedir(dir);
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
         if (a.isDirectory != b.isDirectory) return a.isDirectory;
-        int c = strcasecmp(a.ref.name.c_str(), b.ref.name.c_str());
-        return c != 0 ? c < 0 : a.ref.name < b.ref.name;
+        return CompareNames(a.ref.name, b.ref.name) < 0;
     });
     fItems = std::move(items);
     fListed = known;
@@ -124,6 +124,48 @@ std::string DirectoryModel::HomeDirectory() {
         result->pw_dir && stat(result->pw_dir, &st) == 0 && S_ISDIR(st.st_mode))
         return result->pw_dir;
     return "/";
+}
+
+int DirectoryModel::CompareNames(const std::string& a, const std::string& b) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            // Runs of digits compare by value: without leading zeros, the longer is larger.
+            size_t si = i, sj = j;
+            while (si < a.size() && a[si] == '0') si++;
+            while (sj < b.size() && b[sj] == '0') sj++;
+            size_t ei = si, ej = sj;
+            while (ei < a.size() && digit(a[ei])) ei++;
+            while (ej < b.size() && digit(b[ej])) ej++;
+            if (ei - si != ej - sj) return ei - si < ej - sj ? -1 : 1;
+            int c = a.compare(si, ei - si, b, sj, ej - sj);
+            if (c != 0) return c;
+            i = ei, j = ej;
+            continue;
+        }
+        char x = lower(a[i]), y = lower(b[j]);
+        if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
+        i++, j++;
+    }
+    if (i < a.size() || j < b.size()) return i < a.size() ? 1 : -1;
+    return a.compare(b); // names equal but for case or leading zeros: still one order
+}
+
+DirectoryModel::TypedPath DirectoryModel::SplitTypedPath(const std::string& typed,
+                                                         const std::string& base) {
+    std::string path = typed;
+    if (path == "~")
+        path = HomeDirectory() + "/";
+    else if (path.rfind("~/", 0) == 0)
+        path = HomeDirectory() + path.substr(1);
+    else if (path.empty() || path[0] != '/')
+        path = base + "/" + path;
+    size_t slash = path.find_last_of('/');
+    TypedPath split{path.substr(0, slash), path.substr(slash + 1)};
+    if (split.folder.empty()) split.folder = "/";
+    return split;
 }
 
 bool DirectoryModel::ValidateName(const char* name, std::string* message) {

@@ -1,7 +1,8 @@
 // What a file panel lists: the entries of one folder that the panel's node kinds and
-// filter allow, folders first, each group sorted by name; hidden entries (names starting
-// with '.') and anything that is neither a file nor a folder (devices, pipes, sockets,
-// dangling links) are never listed. Links count as what they point to.
+// filter allow, folders first, each group sorted by name in natural order (without case,
+// runs of digits by their value: "sample_2" before "sample_10"); hidden entries (names
+// starting with '.') only when asked for, and anything that is neither a file nor a folder
+// (devices, pipes, sockets, dangling links) never. Links count as what they point to.
 // Plain value type: the panel's window thread owns it; the filter runs on that thread.
 #pragma once
 
@@ -21,6 +22,8 @@ public:
     struct Item {
         entry_ref ref;
         bool isDirectory;
+        off_t size = 0;      // bytes, for files
+        time_t modified = 0; // last modification
     };
 
     // nodeFlavors: which kinds of entry are listed (folders are always listed, to move
@@ -37,6 +40,9 @@ public:
     status_t GoToParent();
     status_t Enter(int32 index); // a folder of the listing
     void SetFilter(BRefFilter* filter) { fFilter = filter; }
+    // Whether hidden entries are listed (call Reload after a change).
+    void SetShowHidden(bool show) { fShowHidden = show; }
+    bool ShowsHidden() const { return fShowHidden; }
 
     const std::string& Path() const { return fPath; }
     const std::vector<Item>& Items() const { return fItems; }
@@ -50,6 +56,16 @@ public:
     // A name a file may be saved under: not empty, no '/', not "." or "..", at most 255
     // bytes. On refusal message says why, in the user's terms.
     static bool ValidateName(const char* name, std::string* message);
+    // Less than zero when a comes before b in the listing's order of names.
+    static int CompareNames(const std::string& a, const std::string& b);
+
+    // A path typed in a panel, relative to the folder base: "~" and "~/..." are in the home
+    // folder, a leading "/" is absolute. Cut into the folder (absolute, not resolved) and
+    // the name after the last "/" (empty when the text ends in "/" or is "~").
+    struct TypedPath {
+        std::string folder, name;
+    };
+    static TypedPath SplitTypedPath(const std::string& typed, const std::string& base);
 
 private:
     uint32 fFlavors;
@@ -57,6 +73,7 @@ private:
     std::string fPath;
     std::vector<Item> fItems;
     bool fListed = false;
+    bool fShowHidden = false;
     timespec fListedAt{};
 };
 

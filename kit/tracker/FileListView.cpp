@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <ctime>
 
 #include "app/AppDefs.h"
 #include "app/Message.h"
@@ -26,6 +27,66 @@ float FileListView::RowHeight() const {
 BRect FileListView::RowFrame(int32 index) const {
     float h = RowHeight();
     return BRect(0, index * h, Bounds().Width() + Bounds().left, index * h + h - 1);
+}
+
+namespace {
+constexpr float kIconRoom = 24, kGap = 12, kMinName = 120;
+}
+
+BRect FileListView::ColumnFrame(Column column) const {
+    BRect b = Bounds();
+    float right = b.Width() - 4;
+    float sizeW = std::ceil(StringWidth("999.9 MB")) + kGap;
+    float dateW = std::ceil(StringWidth("28 May 2026")) + kGap;
+    bool size = right - kIconRoom - sizeW >= kMinName;
+    bool date = size && right - kIconRoom - sizeW - dateW >= kMinName;
+    BRect frame(0, b.top, -1, b.bottom); // invalid: not shown
+    float dateLeft = date ? right - dateW : right + 1;
+    float sizeLeft = size ? dateLeft - sizeW : dateLeft;
+    switch (column) {
+    case kName: frame.left = kIconRoom, frame.right = sizeLeft - kGap; break;
+    case kSize: if (size) frame.left = sizeLeft, frame.right = dateLeft - kGap; break;
+    case kModified: if (date) frame.left = dateLeft, frame.right = right; break;
+    default: break;
+    }
+    return frame;
+}
+
+std::string FileListView::SizeText(off_t bytes) {
+    if (bytes < 1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    const char* units[] = {"kB", "MB", "GB", "TB"};
+    double value = double(bytes) / 1000;
+    int unit = 0;
+    while (value >= 999.95 && unit < 3) value /= 1000, unit++;
+    char text[32];
+    snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+    return text;
+}
+
+// Today's time of day, else the day, with the year when it is not this year's.
+std::string FileListView::DateText(time_t when, time_t now) {
+    tm then{}, today{};
+    localtime_r(&when, &then);
+    localtime_r(&now, &today);
+    char text[64];
+    const char* format = then.tm_year != today.tm_year ? "%e %b %Y"
+                         : then.tm_yday != today.tm_yday ? "%e %b"
+                                                          : "%H:%M";
+    strftime(text, sizeof text, format, &then);
+    std::string s = text;
+    return s[0] == ' ' ? s.substr(1) : s;
+}
+
+std::string FileListView::Fitted(const std::string& text, float width) const {
+    if (StringWidth(text.c_str()) <= width) return text;
+    const std::string ellipsis = "\xE2\x80\xA6";
+    size_t keep = text.size();
+    while (keep > 0) {
+        keep--;
+        while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) keep--;
+        if (StringWidth((text.substr(0, keep) + ellipsis).c_str()) <= width) break;
+    }
+    return text.substr(0, keep) + ellipsis;
 }
 
 void FileListView::SetItems(const std::vector<DirectoryModel::Item>& items) {
@@ -109,6 +170,7 @@ void FileListView::Draw(BRect update) {
     int32 first = std::max(0, int32(update.top / h));
     int32 last = std::min(CountRows() - 1, int32(update.bottom / h));
     bool focused = IsFocus();
+    time_t now = time(nullptr);
     for (int32 i = first; i <= last; i++) {
         BRect r = RowFrame(i);
         bool sel = fSelected[size_t(i)];
@@ -134,8 +196,16 @@ void FileListView::Draw(BRect update) {
             StrokeRect(icon.InsetByCopy(1, 0));
         }
         SetHighColor(text);
-        DrawString(fItems[size_t(i)].ref.name.c_str(),
-                   BPoint(r.left + 24, ControlLook::Baseline(this, r)));
+        const DirectoryModel::Item& item = fItems[size_t(i)];
+        float base = ControlLook::Baseline(this, r);
+        BRect name = ColumnFrame(kName);
+        DrawString(Fitted(item.ref.name, name.Width()).c_str(), BPoint(name.left, base));
+        if (BRect size = ColumnFrame(kSize); size.IsValid() && !item.isDirectory) {
+            std::string t = SizeText(item.size);
+            DrawString(t.c_str(), BPoint(size.right - StringWidth(t.c_str()), base));
+        }
+        if (BRect date = ColumnFrame(kModified); date.IsValid())
+            DrawString(DateText(item.modified, now).c_str(), BPoint(date.left, base));
     }
 }
 
@@ -212,6 +282,14 @@ void FileListView::KeyDown(const char* bytes, int32 numBytes) {
         }
         return;
     default:
+        // Ctrl and Alt make shortcuts, never a jump to a name.
+        if (Modifiers() & (B_COMMAND_KEY | B_OPTION_KEY)) return BView::KeyDown(bytes, numBytes);
+        if (numBytes == 1 && (bytes[0] == '/' || bytes[0] == '~')) {
+            BMessage location(kTypeLocation);
+            location.AddString("text", std::string(1, bytes[0]).c_str());
+            Looper()->PostMessage(&location);
+            return;
+        }
         if (numBytes == 1 && std::isalnum(static_cast<unsigned char>(bytes[0]))) {
             // The next name after the selection that starts with the letter.
             char c = char(std::tolower(static_cast<unsigned char>(bytes[0])));
@@ -229,6 +307,33 @@ void FileListView::KeyDown(const char* bytes, int32 numBytes) {
         return;
     }
     if (count > 0) Select(std::clamp(next, 0, count - 1));
+}
+
+} // namespace BPrivate
+
+namespace BPrivate {
+
+FileListHeader::FileListHeader(BRect frame, FileListView* list)
+    : BView(frame, "columns", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
+            B_WILL_DRAW | B_FULL_UPDATE_ON_RESIZE),
+      fList(list) {
+    SetViewColor(ControlLook::Tint(ControlLook::kPanel, -0.05f));
+}
+
+void FileListHeader::Draw(BRect) {
+    BRect b = Bounds();
+    SetHighColor(ControlLook::Tint(ControlLook::kPanel, -0.3f));
+    StrokeLine(b.LeftBottom(), b.RightBottom());
+    SetHighColor(ControlLook::kText);
+    float base = ControlLook::Baseline(this, b);
+    const char* names[] = {"Name", "Size", "Modified"};
+    for (int c = 0; c < FileListView::kColumns; c++) {
+        BRect column = fList->ColumnFrame(FileListView::Column(c));
+        if (!column.IsValid()) continue;
+        float x = column.left;
+        if (c == FileListView::kSize) x = column.right - StringWidth(names[c]);
+        DrawString(names[c], BPoint(x, base));
+    }
 }
 
 } // namespace BPrivate

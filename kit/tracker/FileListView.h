@@ -1,13 +1,16 @@
-// The list of a file panel: one row per entry of its folder (folders marked as such),
-// with a selection (one row, or several when allowed), a vertical scroll bar it keeps in
-// step, double-click and Return to open, Backspace (or Alt+Up) for the parent folder, the
-// arrow keys, Home/End, Page Up/Down, and
-// typing a letter to jump to the next name starting with it. It tells its window by
-// message when the selection changes or a row is opened.
+// The list of a file panel: one row per entry of its folder (folders marked as such) with
+// its size and modification date in columns as far as they fit (a name too long for its
+// column ends in an ellipsis), a selection (one row, or several when allowed), a vertical
+// scroll bar it keeps in step, double-click and Return to open, Backspace (or Alt+Up) for
+// the parent folder, the arrow keys, Home/End, Page Up/Down, and typing a letter (without
+// Ctrl or Alt) to jump to the next name starting with it; typing "/" or "~" asks the window
+// for a location field. It tells its window by message when the selection changes, a row
+// is opened or a location is begun.
 //
 // Threads: as BView (the panel window's lock).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "interface/View.h"
@@ -23,7 +26,9 @@ public:
         kSelectionChanged = 'flsc',
         kOpenRow = 'flop', // "index" (int32)
         kOpenParent = 'flpa',
+        kTypeLocation = 'fllo', // "text" (string): what was typed
     };
+    enum Column { kName, kSize, kModified, kColumns };
 
     FileListView(BRect frame, bool multipleSelection);
 
@@ -37,6 +42,13 @@ public:
     void DeselectAll();
     float RowHeight() const;
     BRect RowFrame(int32 index) const;
+    // Where a column starts and ends in the list's coordinates; invalid when it does not fit.
+    BRect ColumnFrame(Column column) const;
+    // What the size and date columns say.
+    static std::string SizeText(off_t bytes);
+    static std::string DateText(time_t when, time_t now);
+    // text cut at the end with an ellipsis to fit width.
+    std::string Fitted(const std::string& text, float width) const;
 
     void Draw(BRect updateRect) override;
     void MouseDown(BPoint where) override;
@@ -56,6 +68,16 @@ private:
     int32 fAnchor = -1;
     bool fMultiple;
     BScrollBar* fBar = nullptr;
+};
+
+// The headings above the list's columns; it follows the list's layout.
+class FileListHeader : public BView {
+public:
+    FileListHeader(BRect frame, FileListView* list);
+    void Draw(BRect updateRect) override;
+
+private:
+    FileListView* fList;
 };
 
 } // namespace BPrivate

@@ -37,6 +37,7 @@ void BFilePanel::Show() {
     fWindow->PostMessage(BPrivate::FilePanelWindow::kReload);
     if (fWindow->IsHidden()) fWindow->Show();
     if (fWindow->Lock()) {
+        fWindow->SelectName();
         fWindow->Activate();
         fWindow->Unlock();
     }

@@ -3,9 +3,13 @@
 // answers its target (the application unless set) with a copy of its message:
 //   open panel: "refs" (entry_ref), one per chosen entry
 //   save panel: "directory" (entry_ref of the folder) and "name" (string)
-// A save over an existing file first asks, in an alert, whether to replace it; a name with
-// "/" or equal to "." or ".." is refused with a message. Cancel (or closing the window)
-// hides the panel and sends nothing. Without a start folder it opens in the user's home.
+// A save over an existing file first asks, in an alert, whether to replace it; a name
+// equal to "." or ".." is refused with a message. A name typed with a path ("sub/x.wav",
+// "/abs/x.wav", "~/x.wav") saves in that folder, and a missing folder is said in the panel.
+// Cancel (or closing the window) hides the panel and sends nothing. Without a start folder
+// it opens in the user's home. The panel's window is a dialog: it stands above the
+// application's floating windows. Show() gives a save panel's name field the keyboard with
+// the name selected up to its extension.
 //
 // The application's end quits the panel's window with every other; the panel may still be
 // deleted after that (it then does nothing).

@@ -33,8 +33,9 @@ public:
     void Draw(BRect) override {
         BView* list = FindView("file list");
         BView* bar = FindView("scroll");
-        if (!list || !bar) return;
-        BRect box = list->Frame() | bar->Frame();
+        BView* columns = FindView("columns");
+        if (!list || !bar || !columns) return;
+        BRect box = list->Frame() | bar->Frame() | columns->Frame();
         ControlLook::SunkenBevel(this, box.InsetByCopy(-2, -2), ControlLook::kPanel);
     }
 };
@@ -51,7 +52,8 @@ BRect PanelFrame() {
 FilePanelWindow::FilePanelWindow(file_panel_mode mode, uint32 nodeFlavors, bool multipleSelection,
                                  BRefFilter* filter, bool modal, bool hideWhenDone)
     : BWindow(PanelFrame(), mode == B_SAVE_PANEL ? "Save" : "Open", B_TITLED_WINDOW_LOOK,
-              modal ? B_MODAL_APP_WINDOW_FEEL : B_NORMAL_WINDOW_FEEL, B_NOT_ZOOMABLE),
+              modal ? B_MODAL_APP_WINDOW_FEEL : B_NORMAL_WINDOW_FEEL,
+              B_NOT_ZOOMABLE | B_DIALOG_WINDOW_),
       fMode(mode), fHideWhenDone(hideWhenDone), fFlavors(nodeFlavors ? nodeFlavors : B_FILE_NODE),
       fModel(fFlavors, filter), fTarget(be_app_messenger) {
     SetLockRank(B_LOCK_RANK_KIT_WINDOW);  // the panel's owner locks it from its own thread
@@ -61,9 +63,17 @@ FilePanelWindow::FilePanelWindow(file_panel_mode mode, uint32 nodeFlavors, bool 
     AddChild(fBackground);
 
     fParentButton = new BButton(BRect(0, 0, 10, 10), "parent", "Parent", new BMessage(kParent));
+    fHomeButton = new BButton(BRect(0, 0, 10, 10), "home", "Home", new BMessage(kHome));
     fPathView =
         new BStringView(BRect(0, 0, 10, 10), "path", "", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
+    fLocation = new BTextControl(BRect(0, 0, 10, 10), "location", "", "", new BMessage(kLocation),
+                                 B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
+    fLocation->Buffer() = TextBuffer(4095);
+    fNotice = new BStringView(BRect(0, 0, 10, 10), "notice", "",
+                              B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM);
+    fNotice->SetHighColor(160, 0, 0);
     fList = new FileListView(BRect(0, 0, 10, 10), multipleSelection && mode == B_OPEN_PANEL);
+    fColumns = new FileListHeader(BRect(0, 0, 10, 10), fList);
     fBar = new BScrollBar(BRect(0, 0, 10, 10), "scroll", fList, 0, 0, B_VERTICAL);
     fList->SetScrollBar(fBar);
     fCancel = new BButton(BRect(0, 0, 10, 10), "cancel", "Cancel", new BMessage(kCancel),
@@ -72,14 +82,20 @@ FilePanelWindow::FilePanelWindow(file_panel_mode mode, uint32 nodeFlavors, bool 
                       new BMessage(kDefault), B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
     fOk->MakeDefault(true);
     fBackground->AddChild(fParentButton);
+    fBackground->AddChild(fHomeButton);
     fBackground->AddChild(fPathView);
+    fBackground->AddChild(fLocation);
+    fLocation->Hide();
+    fBackground->AddChild(fColumns);
     fBackground->AddChild(fList);
     fBackground->AddChild(fBar);
     if (mode == B_SAVE_PANEL) {
         fName = new BTextControl(BRect(0, 0, 10, 10), "name", "Name:", "", new BMessage(kDefault),
                                  B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM);
+        fName->Buffer() = TextBuffer(4095); // a name may come with a path
         fBackground->AddChild(fName);
     }
+    fBackground->AddChild(fNotice);
     fBackground->AddChild(fCancel);
     fBackground->AddChild(fOk);
     Layout();
@@ -93,9 +109,16 @@ void FilePanelWindow::Layout() {
     float line = ControlLook::LineHeight(fPathView);
     fParentButton->MoveTo(kMargin, kMargin);
     fParentButton->ResizeTo(64, kButtonH);
-    fPathView->MoveTo(kMargin + 74, kMargin + std::floor((kButtonH - line) / 2));
-    fPathView->ResizeTo(b.right - kMargin - (kMargin + 74), line + 1);
+    fHomeButton->MoveTo(kMargin + 70, kMargin);
+    fHomeButton->ResizeTo(64, kButtonH);
+    float pathLeft = kMargin + 144;
+    fPathView->MoveTo(pathLeft, kMargin + std::floor((kButtonH - line) / 2));
+    fPathView->ResizeTo(b.right - kMargin - pathLeft, line + 1);
+    fLocation->MoveTo(pathLeft, kMargin + std::floor((kButtonH - line - 8) / 2));
+    fLocation->ResizeTo(b.right - kMargin - pathLeft, line + 8);
     float bottom = b.bottom - kMargin;
+    fNotice->MoveTo(kMargin, bottom - kButtonH + std::floor((kButtonH - line) / 2));
+    fNotice->ResizeTo(b.right - 3 * kMargin - 2 * kButtonW - kMargin, line + 1);
     fOk->MoveTo(b.right - kMargin - kButtonW, bottom - kButtonH);
     fOk->ResizeTo(kButtonW, kButtonH);
     fCancel->MoveTo(b.right - 2 * kMargin - 2 * kButtonW, bottom - kButtonH);
@@ -111,6 +134,9 @@ void FilePanelWindow::Layout() {
     float top = kMargin + kButtonH + 8 + 2;
     listBottom -= 2;
     float barLeft = b.right - kMargin - 2 - kBarW;
+    fColumns->MoveTo(kMargin + 2, top);
+    fColumns->ResizeTo(barLeft - 1 - (kMargin + 2), line + 4);
+    top += line + 5;
     fList->MoveTo(kMargin + 2, top);
     fList->ResizeTo(barLeft - 1 - (kMargin + 2), listBottom - top);
     fBar->MoveTo(barLeft, top);
@@ -140,12 +166,36 @@ void FilePanelWindow::ShowPath() {
 }
 
 void FilePanelWindow::DispatchMessage(BMessage* message, BHandler* handler) {
-    // Escape cancels from anywhere in the panel.
-    if (message->what == B_KEY_DOWN) {
+    // Escape closes the location field, else cancels, from anywhere in the panel; Alt+Up
+    // goes to the parent folder.
+    if (message->what == B_KEY_DOWN && BPrivate::modal_windows_shown() == 0) {
         const char* bytes = message->GetString("bytes", "");
+        uint32 modifiers = uint32(message->GetInt32("modifiers", 0));
         if (bytes[0] == B_ESCAPE && bytes[1] == 0) {
-            Done();
+            if (!fLocation->IsHidden())
+                HideLocation();
+            else
+                Done();
             return;
+        }
+        if (bytes[0] == B_UP_ARROW && bytes[1] == 0 && (modifiers & B_OPTION_KEY)) {
+            if (fModel.Path() != "/") ShowFolder(fModel.GoToParent());
+            return;
+        }
+        // Ctrl+H and Ctrl+L at once, not posted as shortcuts: what is typed next must find
+        // the location field open.
+        char key = char(message->GetInt32("raw_char", 0));
+        if (!key) key = bytes[0];
+        if ((modifiers & B_COMMAND_KEY) && !(modifiers & (B_SHIFT_KEY | B_OPTION_KEY))) {
+            if (key == 'h' || key == 'H') {
+                BMessage toggle(kToggleHidden);
+                MessageReceived(&toggle);
+                return;
+            }
+            if (key == 'l' || key == 'L') {
+                ShowLocation("");
+                return;
+            }
         }
     }
     BWindow::DispatchMessage(message, handler);
@@ -157,11 +207,88 @@ void FilePanelWindow::SetAnswer(const BMessage* message) {
 }
 
 void FilePanelWindow::SetSaveText(const char* text) {
-    if (fName) fName->SetText(text);
+    if (!fName) return;
+    fName->SetText(text);
+    SelectName();
+}
+
+void FilePanelWindow::SelectName() {
+    if (!fName) return;
+    std::string name = fName->Text();
+    size_t dot = name.find_last_of('.');
+    int32 end = dot == std::string::npos || dot == 0 ? int32(name.size()) : int32(dot);
+    fName->MakeFocus(true);
+    fName->Buffer().Select(0, end);
+    fName->Invalidate();
+}
+
+const char* FilePanelWindow::Notice() const {
+    return fNotice->Text();
+}
+
+void FilePanelWindow::Say(const std::string& text) {
+    fNotice->SetText(text.c_str());
+}
+
+void FilePanelWindow::ShowLocation(const char* text) {
+    if (fMode == B_SAVE_PANEL) { // the name field takes paths
+        fName->MakeFocus(true);
+        fName->Buffer().SelectAll();
+        fName->Invalidate();
+        return;
+    }
+    if (fLocation->IsHidden()) {
+        fLocation->Show();
+        fPathView->Hide();
+    }
+    fLocation->SetText(text);
+    fLocation->MakeFocus(true);
+}
+
+void FilePanelWindow::HideLocation() {
+    if (fLocation->IsHidden()) return;
+    fLocation->Hide();
+    fPathView->Show();
+    fList->MakeFocus(true);
+}
+
+// A path typed in the open panel's location field: a folder is shown, a file is opened.
+void FilePanelWindow::OpenTyped(const std::string& typed) {
+    if (typed.empty()) return;
+    DirectoryModel::TypedPath split = DirectoryModel::SplitTypedPath(typed, fModel.Path());
+    std::string full = split.name.empty() ? split.folder : split.folder + "/" + split.name;
+    struct stat st;
+    if (stat(full.c_str(), &st) != 0) {
+        Say("\"" + typed + "\" does not exist.");
+        return;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        status_t status = fModel.SetDirectory(full);
+        if (status != B_OK) {
+            Say("The folder \"" + typed + "\" cannot be opened.");
+            return;
+        }
+        HideLocation();
+        ShowFolder(status);
+        return;
+    }
+    entry_ref ref;
+    if (!S_ISREG(st.st_mode) || !(fFlavors & (B_FILE_NODE | B_SYMLINK_NODE)) ||
+        get_ref_for_path(full.c_str(), &ref) != B_OK) {
+        Say("\"" + typed + "\" cannot be opened here.");
+        return;
+    }
+    BMessage answer(*fAnswer);
+    answer.AddRef("refs", &ref);
+    fTarget.SendMessage(&answer);
+    HideLocation();
+    Say("");
+    if (fHideWhenDone) Done();
 }
 
 void FilePanelWindow::ShowFolder(status_t status) {
     if (status != B_OK && fModel.Path().empty()) fModel.SetDirectory("/");
+    Say("");
     ShowPath();
     fList->SetItems(fModel.Items());
     fParentButton->SetEnabled(fModel.Path() != "/");
@@ -236,15 +363,34 @@ void FilePanelWindow::AnswerOpen() {
     if (fHideWhenDone) Done();
 }
 
+// The name field may hold a path: "sub/x.wav", "/abs/x.wav" or "~/x.wav" save in that
+// folder when it exists; a path ending in "/" (or a folder's name) moves the panel there.
 void FilePanelWindow::AnswerSave() {
-    std::string name = fName->Text();
+    std::string typed = fName->Text();
     std::string why;
+    if (typed.empty() && !DirectoryModel::ValidateName("", &why)) {
+        Warn(why);
+        return;
+    }
+    DirectoryModel::TypedPath split = DirectoryModel::SplitTypedPath(typed, fModel.Path());
+    struct stat st;
+    if (stat(split.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        Say("There is no folder \"" + split.folder + "\": nothing was saved.");
+        return;
+    }
+    if (split.name.empty()) {
+        status_t status = fModel.SetDirectory(split.folder);
+        if (status == B_OK) fName->SetText("");
+        ShowFolder(status);
+        if (status != B_OK) Say("The folder \"" + split.folder + "\" cannot be opened.");
+        return;
+    }
+    const std::string& name = split.name;
     if (!DirectoryModel::ValidateName(name.c_str(), &why)) {
         Warn(why);
         return;
     }
-    entry_ref target(fModel.Path().c_str(), name.c_str());
-    struct stat st;
+    entry_ref target(split.folder.c_str(), name.c_str());
     if (stat(target.Path().c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
             // A folder's name moves into that folder, as a double-click would.
@@ -263,11 +409,21 @@ void FilePanelWindow::AnswerSave() {
                            ->Go();
         if (choice != 1) return;
     }
+    // The panel goes to the folder saved in, where it opens next time.
+    if (split.folder != fModel.Path() && fModel.SetDirectory(split.folder) == B_OK) {
+        ShowFolder(B_OK);
+        fName->SetText(name.c_str());
+    }
+    entry_ref dir;
+    if (get_ref_for_path(fModel.Path().c_str(), &dir) != B_OK) {
+        Say("There is no folder \"" + split.folder + "\": nothing was saved.");
+        return;
+    }
     BMessage answer(*fAnswer);
-    entry_ref dir = fModel.DirectoryRef();
     answer.AddRef("directory", &dir);
     answer.AddString("name", name.c_str());
     fTarget.SendMessage(&answer);
+    Say("");
     if (fHideWhenDone) Done();
 }
 
@@ -295,6 +451,22 @@ void FilePanelWindow::MessageReceived(BMessage* message) {
     }
     case kParent:
         ShowFolder(fModel.GoToParent());
+        return;
+    case kHome:
+        ShowFolder(fModel.SetDirectory(DirectoryModel::HomeDirectory()));
+        return;
+    case kToggleHidden:
+        fModel.SetShowHidden(!fModel.ShowsHidden());
+        ShowFolder(fModel.Reload());
+        return;
+    case kShowLocation:
+        ShowLocation(message->GetString("text", ""));
+        return;
+    case FileListView::kTypeLocation:
+        ShowLocation(message->GetString("text", ""));
+        return;
+    case kLocation:
+        OpenTyped(fLocation->Text());
         return;
     case FileListView::kOpenParent:
         if (fModel.Path() != "/") ShowFolder(fModel.GoToParent());

@@ -1,6 +1,10 @@
-// The window of a file panel: the folder's path and a parent-folder button at the top, the
-// list of the folder with its scroll bar, for a save panel a name field, and the Cancel and
-// Open/Save buttons. It carries out the panel's answers (see FilePanel.h).
+// The window of a file panel: Parent and Home buttons and the folder's path at the top (an
+// open panel shows a location field there on Ctrl+L, or when "/" or "~" is typed in the
+// list), the list of the folder with its column headings and scroll bar, for a save panel
+// a name field, a line where the panel says what went wrong, and the Cancel and Open/Save
+// buttons. Ctrl+H shows or hides hidden entries, Alt+Up goes to the parent folder. A path
+// typed in the name field or the location field is taken relative to the folder shown
+// ("~" is the home folder). It carries out the panel's answers (see FilePanel.h).
 //
 // Threads: its own window thread does the listing, the filter and the answers; the panel
 // reaches it only by message or with its lock held. The accessors need the lock.
@@ -33,6 +37,10 @@ public:
         kDefault = 'fpok',
         kCancel = 'fpcn',
         kSetFilter = 'fpsf', // "filter" (pointer)
+        kHome = 'fpho',
+        kToggleHidden = 'fphi',
+        kShowLocation = 'fplo', // "text" (string, optional): to begin the location with
+        kLocation = 'fplt',     // the location field's Return
     };
 
     FilePanelWindow(file_panel_mode mode, uint32 nodeFlavors, bool multipleSelection,
@@ -48,6 +56,9 @@ public:
     void SetTarget(const BMessenger& target) { fTarget = target; }
     void SetAnswer(const BMessage* message);
     void SetSaveText(const char* text);
+    // A save panel's name field takes the keyboard with the name selected up to its
+    // extension, so typing replaces the name and keeps the extension.
+    void SelectName();
 
     const DirectoryModel& Model() const { return fModel; }
     FileListView* List() const { return fList; }
@@ -55,6 +66,10 @@ public:
     BButton* DefaultButton() const { return fOk; }
     BButton* CancelButton() const { return fCancel; }
     BButton* ParentButton() const { return fParentButton; }
+    BButton* HomeButton() const { return fHomeButton; }
+    BTextControl* LocationField() const { return fLocation; }
+    // What the panel says about the last typed path or save ("" when all is well).
+    const char* Notice() const;
 
 private:
     void Layout();
@@ -67,6 +82,10 @@ private:
     void Done();
     void Warn(const std::string& text);
     void SelectionChanged();
+    void Say(const std::string& text);
+    void ShowLocation(const char* text);
+    void HideLocation();
+    void OpenTyped(const std::string& typed);
 
     file_panel_mode fMode;
     bool fHideWhenDone;
@@ -77,7 +96,11 @@ private:
 
     BView* fBackground;
     BButton* fParentButton;
+    BButton* fHomeButton;
     BStringView* fPathView;
+    BStringView* fNotice;
+    BTextControl* fLocation;
+    BView* fColumns;
     FileListView* fList;
     BScrollBar* fBar;
     BTextControl* fName = nullptr;

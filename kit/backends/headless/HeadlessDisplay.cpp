@@ -421,8 +421,9 @@ std::vector<BRect> HeadlessDisplay::LastPresented(const BWindow* window) {
 uint64 HeadlessDisplay::Native::Stacking() const {
     uint64 layer = 0;
     if (spec.feel == B_FLOATING_APP_WINDOW_FEEL) layer = 1;
-    if (spec.feel == B_MODAL_APP_WINDOW_FEEL || spec.feel == B_MODAL_ALL_WINDOW_FEEL) layer = 2;
-    if (spec.feel == B_FLOATING_ALL_WINDOW_FEEL) layer = 3;
+    if (spec.flags & B_DIALOG_WINDOW_) layer = 2;
+    if (spec.feel == B_MODAL_APP_WINDOW_FEEL || spec.feel == B_MODAL_ALL_WINDOW_FEEL) layer = 3;
+    if (spec.feel == B_FLOATING_ALL_WINDOW_FEEL) layer = 4;
     return layer << 56 | order;
 }
 

@@ -87,8 +87,9 @@ public:
     std::vector<BRect> LastPresented(const BWindow* window);
     // The shown window with this title (the front-most of several), or null.
     BWindow* ShownWindow(const char* title);
-    // Every shown window, front-most last, by title. Floating windows stay above the others
-    // and modal ones above those, as on the real display.
+    // Every shown window, front-most last, by title. Floating windows stay above the others,
+    // the kit's dialogs (file panels) above those and modal ones above all, as on the real
+    // display.
     std::vector<std::string> ShownTitles();
     // Whether the window has the keyboard now.
     bool HasKeyboard(const BWindow* window);

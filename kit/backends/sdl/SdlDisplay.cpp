@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,8 +19,10 @@
 #include "app/Looper.h"
 #include "app/Message.h"
 #include "backends/sdl/SdlStacking.h"
+#include "interface/Painter.h"
 #include "kernel/OS.h"
 #include "storage/Entry.h"
+#include "storage/Resources.h"
 
 namespace BPrivate {
 
@@ -69,8 +72,43 @@ uint32 button_bit(uint8 sdlButton) {
 }
 
 bool is_document(const NativeWindowSpec& spec) {
-    return spec.feel == B_NORMAL_WINDOW_FEEL && spec.look != B_NO_BORDER_WINDOW_LOOK &&
-           spec.look != B_BORDERED_WINDOW_LOOK;
+    return spec.feel == B_NORMAL_WINDOW_FEEL && !(spec.flags & B_DIALOG_WINDOW_) &&
+           spec.look != B_NO_BORDER_WINDOW_LOOK && spec.look != B_BORDERED_WINDOW_LOOK;
+}
+
+bool is_dialog(const NativeWindowSpec& spec) {
+    return (spec.flags & B_DIALOG_WINDOW_) || spec.feel == B_MODAL_APP_WINDOW_FEEL ||
+           spec.feel == B_MODAL_ALL_WINDOW_FEEL;
+}
+
+// Where a window stands, from the back: document windows, floating windows, the kit's
+// dialogs (file panels), modal windows (alerts), pop-up menus.
+int layer_of(const NativeWindowSpec& spec) {
+    if (spec.feel == B_FLOATING_ALL_WINDOW_FEEL) return 4;
+    if (spec.feel == B_MODAL_APP_WINDOW_FEEL || spec.feel == B_MODAL_ALL_WINDOW_FEEL) return 3;
+    if (spec.flags & B_DIALOG_WINDOW_) return 2;
+    if (spec.feel == B_FLOATING_APP_WINDOW_FEEL) return 1;
+    return 0;
+}
+
+// The application's large icon (32 × 32, indices into the system colour map, 255
+// transparent) as a surface for the title bars and task bars; null when the program has none.
+SDL_Surface* application_icon() {
+    size_t size = 0;
+    const void* data = BResources::Application()->LoadResource('ICON', 101, &size);
+    if (!data || size != 32 * 32) return nullptr;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return nullptr;
+    auto indices = static_cast<const uint8*>(data);
+    for (int y = 0; y < 32; ++y) {
+        auto row = reinterpret_cast<uint32*>(static_cast<uint8*>(icon->pixels) + y * icon->pitch);
+        for (int x = 0; x < 32; ++x) {
+            uint8 index = indices[y * 32 + x];
+            rgb_color c = color_for_index(index);
+            row[x] = index == 255 ? 0 : 0xff000000u | uint32(c.red) << 16 | uint32(c.green) << 8 | c.blue;
+        }
+    }
+    return icon;
 }
 
 // The one-byte code of a key that types no text, or 0.
@@ -109,6 +147,7 @@ struct SdlDisplay::Impl {
     // Main thread only.
     std::map<int32, Win> windows;
     std::vector<int32> raised; // shown windows that may have the keyboard, front-most last
+    SDL_Surface* icon = nullptr; // the application's, on every window
     uint32 buttons = 0;
     std::unique_ptr<BMessage> dropping; // the files of a drop under way
     int32 dropWindow = 0;
@@ -167,25 +206,29 @@ struct SdlDisplay::Impl {
         Win& win = windows[id];
         win.sdl = sdl;
         win.spec = spec;
+        if (icon) SDL_SetWindowIcon(sdl, icon);
+        if (spec.flags & B_AVOID_FOCUS) refuse_focus(sdl);
     }
 
-    // Floating windows, then modal ones, are kept above the front document window, and
-    // pop-ups above everything. A window manager keeps a window above the one it is modal
-    // for; without one (a bare X server) the stacking order is ours, so they are raised
-    // again whenever a window comes up.
+    // The document window in front, or null.
+    Win* FrontDocument() {
+        for (auto it = raised.rbegin(); it != raised.rend(); ++it)
+            if (Win* win = Find(*it); win && win->shown && is_document(win->spec)) return win;
+        return nullptr;
+    }
+
+    // Floating windows, then the dialogs, then modal ones, are kept above the front
+    // document window, and pop-ups above everything. A window manager keeps a window above
+    // the one it is transient for; without one (a bare X server) the stacking order is ours,
+    // so they are raised again whenever a window comes up or is clicked.
     void KeepAbove() {
-        SDL_Window* document = nullptr;
-        for (int32 id : raised)
-            if (Win* win = Find(id); win && win->shown && is_document(win->spec))
-                document = win->sdl;
-        for (window_feel feel :
-             {B_FLOATING_APP_WINDOW_FEEL, B_MODAL_APP_WINDOW_FEEL, B_FLOATING_ALL_WINDOW_FEEL}) {
+        Win* front = FrontDocument();
+        SDL_Window* document = front ? front->sdl : nullptr;
+        for (int layer = 1; layer <= 4; ++layer) {
             for (auto& [id, win] : windows) {
-                if (win.spec.feel != feel || win.sdl == document) continue;
-                if (document && feel != B_FLOATING_ALL_WINDOW_FEEL)
-                    SDL_SetWindowModalFor(win.sdl, document);
-                if (win.shown && (document || feel == B_FLOATING_ALL_WINDOW_FEEL))
-                    raise_quietly(win.sdl);
+                if (layer_of(win.spec) != layer || win.sdl == document) continue;
+                if (document && layer != 4) SDL_SetWindowModalFor(win.sdl, document);
+                if (win.shown && (document || layer >= 2)) raise_quietly(win.sdl);
             }
         }
     }
@@ -321,9 +364,15 @@ struct SdlDisplay::Impl {
         case SDL_WINDOWEVENT_EXPOSED: Blit(id, true); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_FOCUS_LOST: {
-            // What the window manager focused is the front window from now on.
-            if (e.event == SDL_WINDOWEVENT_FOCUS_GAINED && !(win->spec.flags & B_AVOID_FOCUS))
-                Raised(id);
+            // What the window manager focused is the front window from now on. A window that
+            // avoids the keyboard gives it back to the window in front.
+            if (e.event == SDL_WINDOWEVENT_FOCUS_GAINED && (win->spec.flags & B_AVOID_FOCUS)) {
+                if (!raised.empty())
+                    if (Win* front = Find(raised.back()); front && front->shown && front != win)
+                        SDL_SetWindowInputFocus(front->sdl);
+                break;
+            }
+            if (e.event == SDL_WINDOWEVENT_FOCUS_GAINED) Raised(id);
             BMessage m(B_WINDOW_ACTIVATED);
             m.AddBool("active", e.event == SDL_WINDOWEVENT_FOCUS_GAINED);
             Post(id, m);
@@ -350,6 +399,10 @@ struct SdlDisplay::Impl {
         case SDL_MOUSEBUTTONDOWN:
             if (buttons == 0) pressedIn = IdOf(e.button.windowID);
             PressedIn(IdOf(e.button.windowID));
+            // A window manager raises what is clicked: a floating window must not stay over a
+            // dialog.
+            if (Win* win = Find(IdOf(e.button.windowID)); win && layer_of(win->spec) == 1)
+                KeepAbove();
             buttons |= button_bit(e.button.button);
             PostMouse(IdOf(e.button.windowID), B_MOUSE_DOWN, e.button.x, e.button.y, e.button.clicks);
             break;
@@ -437,6 +490,8 @@ struct SdlDisplay::Impl {
             if (win.cursor) SDL_FreeCursor(win.cursor);
         }
         windows.clear();
+        if (icon) SDL_FreeSurface(icon);
+        icon = nullptr;
     }
 };
 
@@ -481,6 +536,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* reason) {
     std::unique_ptr<SdlDisplay> display(new SdlDisplay());
     display->fImpl->wakeEvent = SDL_RegisterEvents(1);
     display->fImpl->displayThread = std::this_thread::get_id();
+    display->fImpl->icon = application_icon();
     for (uint32 type : {SDL_DROPBEGIN, SDL_DROPFILE, SDL_DROPCOMPLETE})
         SDL_EventState(type, SDL_ENABLE);
     SDL_StartTextInput();
@@ -525,6 +581,12 @@ void SdlDisplay::ShowWindow(int32 id, bool show) {
         if (!win || win->shown == show) return;
         win->shown = show;
         if (show) {
+            if (is_dialog(win->spec)) {
+                Win* front = impl->FrontDocument();
+                mark_dialog(win->sdl, front ? front->sdl : nullptr,
+                            win->spec.feel == B_MODAL_APP_WINDOW_FEEL ||
+                                win->spec.feel == B_MODAL_ALL_WINDOW_FEEL);
+            }
             SDL_ShowWindow(win->sdl);
             if (!(win->spec.flags & B_AVOID_FOCUS)) {
                 impl->Raised(id);
@@ -644,6 +706,33 @@ void SdlDisplay::SetCursor(int32 id, const CursorImage* cursor) {
         }
         impl->ApplyCursor(*win);
         if (old) SDL_FreeCursor(old);
+    });
+}
+
+namespace {
+std::string read_clipboard(bool primary) {
+    char* text = primary ? SDL_GetPrimarySelectionText() : SDL_GetClipboardText();
+    std::string copy = text ? text : "";
+    SDL_free(text);
+    return copy;
+}
+} // namespace
+
+std::string SdlDisplay::ClipboardText(bool primary) {
+    if (IsDisplayThread()) return read_clipboard(primary);
+    auto answer = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> text = answer->get_future();
+    fImpl->Request([answer, primary] { answer->set_value(read_clipboard(primary)); });
+    if (text.wait_for(std::chrono::seconds(1)) != std::future_status::ready) return "";
+    return text.get();
+}
+
+void SdlDisplay::SetClipboardText(const std::string& text, bool primary) {
+    fImpl->Request([text, primary] {
+        if (primary)
+            SDL_SetPrimarySelectionText(text.c_str());
+        else
+            SDL_SetClipboardText(text.c_str());
     });
 }
 

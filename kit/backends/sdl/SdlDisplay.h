@@ -29,6 +29,10 @@ public:
     BRect ScreenFrame() override;
     bool DeliversEveryMotion() const override { return false; }
     bool IsDisplayThread() const override;
+    // Through SDL's clipboard; reading from another thread waits for the display thread
+    // (never for a looper), at most a second.
+    std::string ClipboardText(bool primary) override;
+    void SetClipboardText(const std::string& text, bool primary) override;
     void RunDisplay() override;
     void AppLoopEnded() override;
 

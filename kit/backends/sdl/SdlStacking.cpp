@@ -4,23 +4,110 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <vector>
 
 namespace BPrivate {
 
-void raise_quietly(SDL_Window* window) {
+namespace {
+
+// The few Xlib calls needed, through the Xlib that SDL has loaded already, so the kit links
+// to no more libraries.
+struct Xlib {
+    int (*raise)(Display*, Window) = nullptr;
+    int (*flush)(Display*) = nullptr;
+    Atom (*internAtom)(Display*, const char*, Bool) = nullptr;
+    int (*changeProperty)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
+    int (*setTransientFor)(Display*, Window, Window) = nullptr;
+    XWMHints* (*getWMHints)(Display*, Window) = nullptr;
+    XWMHints* (*allocWMHints)() = nullptr;
+    int (*setWMHints)(Display*, Window, XWMHints*) = nullptr;
+    int (*free)(void*) = nullptr;
+    bool ok = false;
+
+    Xlib() {
+        void* lib = SDL_LoadObject("libX11.so.6");
+        if (!lib) return;
+        auto load = [lib](auto& f, const char* name) {
+            f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(SDL_LoadFunction(lib, name));
+            return f != nullptr;
+        };
+        ok = load(raise, "XRaiseWindow") && load(flush, "XFlush") &&
+             load(internAtom, "XInternAtom") && load(changeProperty, "XChangeProperty") &&
+             load(setTransientFor, "XSetTransientForHint") && load(getWMHints, "XGetWMHints") &&
+             load(allocWMHints, "XAllocWMHints") && load(setWMHints, "XSetWMHints") &&
+             load(free, "XFree");
+    }
+};
+
+const Xlib* xlib() {
+    static const Xlib x;
+    return x.ok ? &x : nullptr;
+}
+
+// The X display and window of an SDL window, false when it is not an X11 window.
+bool x_window(SDL_Window* window, Display** display, Window* xwindow) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    // Through the Xlib that SDL has loaded already, so the kit links to no more libraries.
-    using Raise = int (*)(Display*, Window);
-    using Flush = int (*)(Display*);
-    static void* xlib = SDL_LoadObject("libX11.so.6");
-    static auto raise =
-        xlib ? reinterpret_cast<Raise>(SDL_LoadFunction(xlib, "XRaiseWindow")) : nullptr;
-    static auto flush = xlib ? reinterpret_cast<Flush>(SDL_LoadFunction(xlib, "XFlush")) : nullptr;
-    if (!raise || !flush) return;
-    raise(info.info.x11.display, info.info.x11.window);
-    flush(info.info.x11.display);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    *display = info.info.x11.display;
+    *xwindow = info.info.x11.window;
+    return true;
+}
+
+void set_atoms(const Xlib* x, Display* d, Window w, const char* property,
+               const std::vector<const char*>& names) {
+    std::vector<Atom> atoms;
+    for (const char* name : names) atoms.push_back(x->internAtom(d, name, False));
+    x->changeProperty(d, w, x->internAtom(d, property, False), XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
+}
+
+} // namespace
+
+void raise_quietly(SDL_Window* window) {
+    const Xlib* x = xlib();
+    Display* d;
+    Window w;
+    if (!x || !x_window(window, &d, &w)) return;
+    x->raise(d, w);
+    x->flush(d);
+}
+
+void mark_dialog(SDL_Window* window, SDL_Window* parent, bool modal) {
+    const Xlib* x = xlib();
+    Display* d;
+    Window w, p;
+    if (!x || !x_window(window, &d, &w)) return;
+    set_atoms(x, d, w, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_DIALOG"});
+    // A window manager drops the state when it unmaps a window: set again at each showing.
+    if (modal)
+        set_atoms(x, d, w, "_NET_WM_STATE", {"_NET_WM_STATE_MODAL"});
+    else
+        set_atoms(x, d, w, "_NET_WM_STATE", {});
+    if (parent && parent != window && x_window(parent, &d, &p)) x->setTransientFor(d, w, p);
+    x->flush(d);
+}
+
+void refuse_focus(SDL_Window* window) {
+    const Xlib* x = xlib();
+    Display* d;
+    Window w;
+    if (!x || !x_window(window, &d, &w)) return;
+    XWMHints* hints = x->getWMHints(d, w);
+    if (!hints) hints = x->allocWMHints();
+    if (!hints) return;
+    hints->flags |= InputHint;
+    hints->input = False;
+    x->setWMHints(d, w, hints);
+    x->free(hints);
+    // Without WM_TAKE_FOCUS among its protocols the window manager does not offer it the
+    // focus either; the close box and the manager's pings still work.
+    set_atoms(x, d, w, "WM_PROTOCOLS", {"WM_DELETE_WINDOW", "_NET_WM_PING"});
+    x->flush(d);
 }
 
 } // namespace BPrivate

@@ -1,4 +1,6 @@
-// What SDL cannot do about the stacking of windows. Main thread (the one that drives SDL).
+// What SDL cannot say to the window system about the stacking, the kind and the keyboard of
+// a window. On X11 only; elsewhere they do nothing, and the window system keeps a window
+// above the one it is modal for by itself. Main thread (the one that drives SDL).
 #pragma once
 
 struct SDL_Window;
@@ -6,8 +8,16 @@ struct SDL_Window;
 namespace BPrivate {
 
 // Moves a window to the top of the stacking order without asking for the focus, as
-// SDL_RaiseWindow does. On X11 only; elsewhere the window system keeps a window above the one
-// it is modal for by itself.
+// SDL_RaiseWindow does.
 void raise_quietly(SDL_Window* window);
+
+// Tells the window manager the window is a dialog (_NET_WM_WINDOW_TYPE_DIALOG), modal when
+// modal is set (_NET_WM_STATE_MODAL), that belongs to parent (WM_TRANSIENT_FOR; may be
+// null). Call while the window is hidden: a window manager reads these when it maps it.
+void mark_dialog(SDL_Window* window, SDL_Window* parent, bool modal);
+
+// The window never takes the keyboard: neither the window manager nor a click gives it the
+// focus (the "no input" model of the X conventions), clicks still reach it.
+void refuse_focus(SDL_Window* window);
 
 } // namespace BPrivate

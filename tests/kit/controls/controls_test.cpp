@@ -1,6 +1,6 @@
-// Sliders, check boxes, buttons, string views and scroll bars in real windows on the
-// headless display: what the user's mouse and keys send, what code changes send (nothing),
-// and where the colours and marks are drawn.
+// Sliders, check boxes, buttons, string views, scroll bars and text fields in real windows
+// on the headless display: what the user's mouse and keys send, what code changes send
+// (nothing), the clipboard, and where the colours and marks are drawn.
 #include "app/AppDefs.h"
 #include "controls_fixture.h"
 #include "interface/Button.h"
@@ -8,6 +8,7 @@
 #include "interface/ScrollBar.h"
 #include "interface/Slider.h"
 #include "interface/StringView.h"
+#include "interface/TextControl.h"
 
 namespace {
 
@@ -349,4 +350,80 @@ TEST_F(ControlsTest, SliderPanelScreenshot) {
     EXPECT_LE(60 + Locked<float>(w, [&] { return tra->ContentHeight(); }), 95);
     EXPECT_LE(Locked<float>(w, [&] { return dur->ContentHeight(); }), 41)
         << "the duration slider's frame";
+}
+
+TEST_F(ControlsTest, TextFieldsCutCopyAndPasteThroughTheClipboards) {
+    PanelWindow* w = MakePanel(BRect(100, 100, 399, 179));
+    auto* field = new BTextControl(BRect(10, 10, 280, 34), "name", "Name:", "take one.wav", nullptr);
+    auto* other = new BTextControl(BRect(10, 40, 280, 64), "other", "Other:", "", nullptr);
+    w->panel->AddChild(field);
+    w->panel->AddChild(other);
+    ShowAndWait(w);
+    Locked(w, [&] { field->MakeFocus(true); });
+    auto text = [&](BTextControl* f) { return Locked<std::string>(w, [&] { return f->Text(); }); };
+
+    // What another program copied, line break and all, is pasted at the caret.
+    display->SetClipboardText("new\n", false);
+    display->Key(w, "v", B_COMMAND_KEY);
+    Idle();
+    EXPECT_EQ(text(field), "take one.wavnew");
+    // Select-all then copy; cut empties the field; paste elsewhere brings it back.
+    display->Key(w, "a", B_COMMAND_KEY);
+    display->Key(w, "c", B_COMMAND_KEY);
+    Idle();
+    EXPECT_EQ(display->ClipboardText(false), "take one.wavnew");
+    EXPECT_EQ(display->ClipboardText(true), "take one.wavnew") << "what is selected is the primary";
+    Key(w, B_LEFT_ARROW);
+    for (int i = 0; i < 3; i++) Key(w, B_RIGHT_ARROW, B_SHIFT_KEY);
+    display->Key(w, "x", B_COMMAND_KEY);
+    Idle();
+    EXPECT_EQ(text(field), "e one.wavnew");
+    EXPECT_EQ(display->ClipboardText(false), "tak");
+    Locked(w, [&] { other->MakeFocus(true); });
+    Key(w, B_INSERT, B_SHIFT_KEY);
+    Idle();
+    EXPECT_EQ(text(other), "tak");
+    // A middle click pastes the primary selection where it is pressed.
+    display->SetClipboardText("mid", true);
+    BPoint end(270, 52);
+    display->Press(w, end, B_TERTIARY_MOUSE_BUTTON);
+    display->Release(w, end);
+    Idle();
+    EXPECT_EQ(text(other), "takmid");
+    display->SetClipboardText("", false);
+    display->SetClipboardText("", true);
+}
+
+TEST_F(ControlsTest, ASliderShowsItsValueWhileItsThumbIsDragged) {
+    PanelWindow* w = MakePanel(BRect(100, 100, 329, 199));
+    BSlider* s = PanSlider(BRect(10, 10, 210, 80));
+    s->SetModificationMessage(new BMessage('SLMV'));
+    w->panel->AddChild(s);
+    ShowAndWait(w);
+    BRect thumb = Locked<BRect>(w, [&] { return s->ThumbFrame(); });
+    BRect bar = Locked<BRect>(w, [&] { return s->BarFrame(); });
+    float y = 10 + (thumb.top + thumb.bottom) / 2;
+    // Dark pixels in the right half of the label row: the value written there.
+    auto valueShown = [&] {
+        for (int py = 10; py < 10 + int(thumb.top) - 2; py++)
+            for (int px = 10 + 120; px <= 10 + 200; px++)
+                if (Pixel(w, px, py).red < 100) return true;
+        return false;
+    };
+    EXPECT_FALSE(valueShown());
+    display->Press(w, BPoint(10 + (thumb.left + thumb.right) / 2, y));
+    display->Move(w, BPoint(10 + (bar.left + bar.right) / 2, y), 1);
+    Idle();
+    EXPECT_TRUE(valueShown()) << "no value while dragging";
+    std::vector<uint32> codes = w->Codes();
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.back(), uint32('SLMV')) << "the modification message follows the thumb";
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), kSlid), 0);
+    EXPECT_STREQ(Locked<const char*>(w, [&] { return s->UpdateText(); }),
+                 std::to_string(Locked<int32>(w, [&] { return s->Value(); })).c_str());
+    display->Release(w, BPoint(10 + (bar.left + bar.right) / 2, y));
+    Idle();
+    EXPECT_FALSE(valueShown()) << "the value stays after the release";
+    codes = w->Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), kSlid), 1);
 }

@@ -174,3 +174,52 @@ TEST(DirectoryModel, SaveNamesAreChecked) {
     DirectoryModel::ValidateName("a/b", &why);
     EXPECT_NE(why.find("\"/\""), std::string::npos) << why;
 }
+
+TEST(DirectoryModel, NamesSortNaturallyAndHiddenEntriesShowWhenAsked) {
+    Folder t;
+    for (const char* name : {"sample_10.wav", "sample_2.wav", "Sample_3.wav", "sample_02b.wav",
+                             "beta", ".hidden.wav", "alpha10", "alpha9"})
+        t.File(name);
+    t.Dir("take 10");
+    t.Dir("take 9");
+    t.Dir(".config");
+    DirectoryModel m(B_FILE_NODE, nullptr);
+    ASSERT_EQ(m.SetDirectory(t.path), B_OK);
+    EXPECT_EQ(Names(m), (std::vector<std::string>{"/take 9", "/take 10", "alpha9", "alpha10",
+                                                  "beta", "sample_2.wav", "sample_02b.wav",
+                                                  "Sample_3.wav", "sample_10.wav"}));
+    m.SetShowHidden(true);
+    ASSERT_EQ(m.Reload(), B_OK);
+    EXPECT_EQ(Names(m).front(), "/.config");
+    EXPECT_GE(m.IndexOf(".hidden.wav"), 0);
+    EXPECT_EQ(m.IndexOf("."), -1);
+    EXPECT_EQ(m.IndexOf(".."), -1);
+    // Sizes and dates come with the listing.
+    const auto& item = m.Items()[size_t(m.IndexOf("beta"))];
+    EXPECT_EQ(item.size, 1);
+    EXPECT_GT(item.modified, 0);
+}
+
+TEST(DirectoryModel, TypedPathsAreCutIntoAFolderAndAName) {
+    std::string home = DirectoryModel::HomeDirectory();
+    struct Case {
+        const char* typed;
+        std::string folder, name;
+    };
+    const Case cases[] = {
+        {"x.wav", "/base/dir", "x.wav"},
+        {"sub/x.wav", "/base/dir/sub", "x.wav"},
+        {"/abs/x.wav", "/abs", "x.wav"},
+        {"/x.wav", "/", "x.wav"},
+        {"~/x.wav", home, "x.wav"},
+        {"~", home, ""},
+        {"sub/", "/base/dir/sub", ""},
+        {"../up.wav", "/base/dir/..", "up.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        DirectoryModel::TypedPath split = DirectoryModel::SplitTypedPath(c.typed, "/base/dir");
+        EXPECT_EQ(split.folder, c.folder);
+        EXPECT_EQ(split.name, c.name);
+    }
+}

@@ -1,4 +1,5 @@
-// File panels on a temporary folder, on the headless display: what the list shows, moving
+// File panels on a temporary folder, on the headless display: what the list shows (natural
+// order, columns, hidden files), typed paths and the location field, moving
 // into a folder and back with the mouse and the keys, what an open and a save panel answer,
 // the question before replacing a file, names refused in the panel, and Cancel.
 #include <sys/stat.h>
@@ -272,7 +273,7 @@ TEST_F(FilePanelTest, SaveOverAnExistingFileAsksFirst) {
     BWindow* alert = nullptr;
     for (int i = 0; i < 250 && !(alert && display->PresentCount(alert) > 0); i++) {
         usleep(20000);
-        alert = display->ShownWindow("");
+        alert = display->ShownWindow(BPrivate::application_name().c_str());
     }
     ASSERT_TRUE(alert) << "an alert asks before replacing";
     Screenshot(alert, "replace-alert");
@@ -308,7 +309,7 @@ TEST_F(FilePanelTest, NamesThatAreNoFileNameAreRefusedInThePanel) {
         const char* said; // part of the refusal
     };
     for (const Case& c :
-         std::vector<Case>{{"a/b", "\"/\""}, {".", "\".\""}, {"..", "\"..\""}, {"", "name"}}) {
+         std::vector<Case>{{".", "\".\""}, {"..", "\"..\""}, {"Sub/..", "\"..\""}, {"", "name"}}) {
         SCOPED_TRACE(c.name);
         size_t before = Alerts().size();
         Type(c.name);
@@ -335,14 +336,16 @@ TEST_F(FilePanelTest, TabMovesTheKeyboardThroughThePanel) {
     auto focus = [&] { return Locked<BView*>(win, [&] { return win->CurrentFocus(); }); };
     EXPECT_EQ(focus(), win->NameField()) << "a save panel starts in its name field";
     std::vector<BView*> order;
-    for (int i = 0; i < 5; i++) {
+    for (int i = 0; i < 6; i++) {
         Key(win, B_TAB);
         Idle();
         order.push_back(focus());
     }
-    // Cancel, Save, then round to Parent, the list and the name field: the order they were added.
+    // Cancel, Save, then round to Parent, Home, the list and the name field: the order they
+    // were added.
     EXPECT_EQ(order, (std::vector<BView*>{win->CancelButton(), win->DefaultButton(),
-                                          win->ParentButton(), win->List(), win->NameField()}));
+                                          win->ParentButton(), win->HomeButton(), win->List(),
+                                          win->NameField()}));
     Key(win, B_TAB, B_SHIFT_KEY);
     Idle();
     EXPECT_EQ(focus(), win->List());
@@ -419,4 +422,196 @@ TEST_F(FilePanelTest, ALongListScrollsWithTheSelectionAndTheBar) {
     Idle();
     float row = Locked<float>(win, [&] { return win->List()->RowHeight(); });
     EXPECT_FLOAT_EQ(Locked<float>(win, [&] { return win->List()->Bounds().top; }), row);
+}
+
+// A path typed in the save panel's name field: each row is one typed text and where the
+// panel answers (empty: it must not answer, and says why in the panel).
+TEST_F(FilePanelTest, APathTypedInTheSaveNameSavesInThatFolder) {
+    fs::create_directories(dir + "/home");
+    std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", (dir + "/home").c_str(), 1);
+    BPrivate::SetAlertHook(answer_alert);
+    const std::string root = fs::canonical(dir).string();
+    struct Case {
+        std::string typed, folder, name, notice;
+    };
+    const std::vector<Case> cases = {
+        {"plain.wav", root, "plain.wav", ""},
+        {"Sub/x.wav", root + "/Sub", "x.wav", ""},
+        {root + "/zeta/abs.wav", root + "/zeta", "abs.wav", ""},
+        {"~/h.wav", root + "/home", "h.wav", ""},
+        {"nope/x.wav", "", "", "nope"},
+    };
+    Open(B_SAVE_PANEL, 'swrq', "Save sample");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        app->Clear();
+        panel->SetPanelDirectory(dir.c_str());
+        panel->Show();
+        Idle();
+        Type(c.typed.c_str());
+        Key(win, B_RETURN);
+        Idle();
+        std::vector<BMessage> got = app->Got();
+        std::string notice = Locked<std::string>(win, [&] { return win->Notice(); });
+        if (c.folder.empty()) {
+            EXPECT_TRUE(got.empty());
+            EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
+            EXPECT_TRUE(display->IsShown(win)) << "the panel stays to be corrected";
+            continue;
+        }
+        ASSERT_EQ(got.size(), 1u);
+        entry_ref folder;
+        ASSERT_EQ(got[0].FindRef("directory", &folder), B_OK);
+        EXPECT_EQ(folder.Path(), c.folder);
+        EXPECT_STREQ(got[0].GetString("name", ""), c.name.c_str());
+        EXPECT_EQ(notice, "");
+    }
+    EXPECT_TRUE(Alerts().empty());
+    EXPECT_FALSE(fs::exists(dir + "/nope"));
+    setenv("HOME", oldHome.c_str(), 1);
+}
+
+TEST_F(FilePanelTest, TheOpenPanelsLocationFieldOpensATypedPath) {
+    Open(B_OPEN_PANEL, 'owrq', "Open sample");
+    const std::string root = fs::canonical(dir).string();
+    // "/" typed in the list begins a location with it; Escape puts the path back.
+    display->Text(win, "/");
+    Idle();
+    BTextControl* location = win->LocationField();
+    EXPECT_FALSE(Locked<bool>(win, [&] { return location->IsHidden(); }));
+    EXPECT_STREQ(Locked<const char*>(win, [&] { return location->Text(); }), "/");
+    Key(win, B_ESCAPE);
+    Idle();
+    EXPECT_TRUE(Locked<bool>(win, [&] { return location->IsHidden(); }));
+    EXPECT_TRUE(display->IsShown(win)) << "Escape closed the location, not the panel";
+
+    // Ctrl+L: a missing path is said in the panel, a folder is shown, a file is opened.
+    display->Key(win, "l", B_COMMAND_KEY);
+    display->Text(win, "missing/b.wav");
+    Key(win, B_RETURN);
+    Idle();
+    EXPECT_NE(Locked<std::string>(win, [&] { return win->Notice(); }).find("missing"),
+              std::string::npos);
+    display->Key(win, "a", B_COMMAND_KEY);
+    display->Text(win, (root + "/Sub").c_str());
+    Key(win, B_RETURN);
+    Idle();
+    EXPECT_EQ(Rows(), std::vector<std::string>{"inner.aiff"});
+    EXPECT_TRUE(app->Got().empty());
+    display->Key(win, "l", B_COMMAND_KEY);
+    display->Text(win, "../b.wav");
+    Key(win, B_RETURN);
+    Idle();
+    std::vector<BMessage> got = app->Got();
+    ASSERT_EQ(got.size(), 1u);
+    entry_ref ref;
+    ASSERT_EQ(got[0].FindRef("refs", &ref), B_OK);
+    EXPECT_EQ(ref.Path(), root + "/b.wav");
+    EXPECT_FALSE(display->IsShown(win));
+}
+
+TEST_F(FilePanelTest, HomeParentBackspaceAltUpAndHiddenFiles) {
+    fs::create_directories(dir + "/home/inside");
+    std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", (dir + "/home").c_str(), 1);
+    const std::string root = fs::canonical(dir).string();
+    for (file_panel_mode mode : {B_OPEN_PANEL, B_SAVE_PANEL}) {
+        SCOPED_TRACE(mode == B_OPEN_PANEL ? "open panel" : "save panel");
+        Open(mode, 'x', "panel");
+        display->Click(win, Center(win->HomeButton()));
+        Idle();
+        EXPECT_EQ(ShownPath(), root + "/home");
+        display->Key(win, "\x1e", B_OPTION_KEY); // Alt+Up
+        Idle();
+        EXPECT_EQ(ShownPath(), root);
+        display->Click(win, RowCenter(0)); // the list has the keyboard: Backspace goes up
+        DoubleClick(RowCenter(0));         // into "home"
+        EXPECT_EQ(ShownPath(), root + "/home");
+        Key(win, B_BACKSPACE);
+        Idle();
+        EXPECT_EQ(ShownPath(), root);
+
+        // Ctrl+H shows the hidden file, and hides it again; Ctrl+letter never jumps to a name.
+        display->Key(win, "h", B_COMMAND_KEY);
+        Idle();
+        std::vector<std::string> rows = Rows();
+        EXPECT_NE(std::find(rows.begin(), rows.end(), ".hidden.wav"), rows.end());
+        display->Key(win, "h", B_COMMAND_KEY);
+        Idle();
+        rows = Rows();
+        EXPECT_EQ(std::find(rows.begin(), rows.end(), ".hidden.wav"), rows.end());
+        display->Click(win, RowCenter(0));
+        display->Key(win, "z", B_COMMAND_KEY);
+        Idle();
+        EXPECT_EQ(Locked<int32>(win, [&] { return win->List()->CurrentSelection(); }), 0);
+        delete panel;
+        panel = nullptr;
+        win = nullptr;
+        Idle();
+    }
+    setenv("HOME", oldHome.c_str(), 1);
+}
+
+TEST_F(FilePanelTest, ASavePanelOpensWithTheNameSelectedUpToItsExtension) {
+    Open(B_SAVE_PANEL, 'swrq', "Save sample");
+    panel->Hide();
+    panel->SetSaveText("take one.wav");
+    panel->Show();
+    Idle();
+    display->Text(win, "take two");
+    Idle();
+    EXPECT_STREQ(Locked<const char*>(win, [&] { return win->NameField()->Text(); }),
+                 "take two.wav");
+}
+
+// The panel's list: natural order, sizes and dates in columns, a long name cut with an
+// ellipsis, and the panel above a floating window that was up before it.
+TEST_F(FilePanelTest, TheListShowsColumnsAndThePanelStandsAboveAFloatingWindow) {
+    for (const char* name : {"sample_10.wav", "sample_2.wav"}) std::ofstream(dir + "/" + name) << "RIFF";
+    std::string longName(120, 'n');
+    std::ofstream(dir + "/" + longName + ".wav") << std::string(2500, 'x');
+    auto* palette = new BWindow(BRect(200, 100, 360, 300), "Tools", B_FLOATING_WINDOW,
+                                B_NOT_RESIZABLE | B_AVOID_FOCUS);
+    windows.push_back(palette);
+    ShowAndWait(palette);
+    Open(B_OPEN_PANEL, 'owrq', "Open sample");
+    EXPECT_EQ(display->ShownTitles().back(), "Open sample");
+    palette->Activate();
+    palette->Lock();
+    palette->Hide();
+    palette->Show();
+    palette->Unlock();
+    Idle();
+    EXPECT_EQ(display->ShownTitles().back(), "Open sample")
+        << "a floating window shown again must not hide the panel";
+    Activate(win);
+    Screenshot({palette, win}, "panel-over-palette");
+
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"/Sub", "/zeta", "b.wav", longName + ".wav",
+                                                "sample_2.wav", "sample_10.wav"}));
+    FileListView* list = win->List();
+    Locked(win, [&] {
+        EXPECT_TRUE(list->ColumnFrame(FileListView::kSize).IsValid());
+        EXPECT_TRUE(list->ColumnFrame(FileListView::kModified).IsValid());
+        float room = list->ColumnFrame(FileListView::kName).Width();
+        std::string fitted = list->Fitted(longName + ".wav", room);
+        EXPECT_LE(list->StringWidth(fitted.c_str()), room);
+        EXPECT_EQ(fitted.substr(fitted.size() - 3), "\xE2\x80\xA6");
+    });
+    // Narrow, the date column goes first, then the size column.
+    win->Lock();
+    win->ResizeTo(320, 300);
+    bool date = list->ColumnFrame(FileListView::kModified).IsValid();
+    win->Unlock();
+    EXPECT_FALSE(date);
+    struct Size {
+        off_t bytes;
+        const char* text;
+    };
+    for (Size c : {Size{1, "1 byte"}, Size{999, "999 bytes"}, Size{2500, "2.5 kB"},
+                   Size{44100 * 4 * 60, "10.6 MB"}, Size{3'000'000'000, "3.0 GB"}})
+        EXPECT_EQ(FileListView::SizeText(c.bytes), c.text);
+    time_t now = time(nullptr);
+    EXPECT_EQ(FileListView::DateText(now, now).size(), 5u) << "today: the time of day";
 }

@@ -1,4 +1,6 @@
-// The modal alert on the headless display: shown centred, answered by a click or Enter.
+// The modal alert on the headless display: shown centred, titled, answered by a click, by
+// Enter, Escape, Tab and the close box, and the window behind it kept redrawn while it waits.
+#include <atomic>
 #include <future>
 
 #include "interface/Alert.h"
@@ -7,14 +9,42 @@
 
 namespace {
 
-// The alert's window (its title is empty), once it is shown.
+// The alert's window, once it is shown (its title is the program's name).
 BWindow* wait_for_alert(BPrivate::HeadlessDisplay* display) {
+    std::string title = BPrivate::application_name();
     for (int i = 0; i < 1000; ++i) {
-        if (BWindow* w = display->ShownWindow("")) return w;
+        if (BWindow* w = display->ShownWindow(title.c_str())) return w;
         snooze(2000);
     }
     return nullptr;
 }
+
+std::future<int32> replace_question() {
+    return std::async(std::launch::async, [] {
+        return (new BAlert("", "\"x.wav\" already exists. Do you want to replace it?", "Cancel",
+                           "Replace", nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))
+            ->Go();
+    });
+}
+
+bool answered(std::future<int32>& answer) {
+    return answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+}
+
+// A window that asks a question from its own thread when told to.
+class AskingWindow : public BWindow {
+public:
+    explicit AskingWindow(BRect frame) : BWindow(frame, "asking", B_TITLED_WINDOW, 0) {
+        auto* fill = new BView(Bounds(), "fill", B_FOLLOW_ALL, B_WILL_DRAW);
+        fill->SetViewColor(0, 90, 200);
+        AddChild(fill);
+    }
+    void MessageReceived(BMessage* m) override {
+        if (m->what != 'ASK_') return BWindow::MessageReceived(m);
+        answer = (new BAlert("", "Really?", "Cancel", "Go on"))->Go();
+    }
+    std::atomic<int32> answer{-1};
+};
 
 }  // namespace
 
@@ -28,6 +58,7 @@ TEST_F(AlertTest, GoReturnsTheClickedButtonAndTheAlertGoesAway) {
     });
     BWindow* alert = wait_for_alert(display);
     ASSERT_NE(alert, nullptr);
+    // No window of the application to belong to: in the middle of the screen.
     BRect frame = display->FrameOf(alert), screen = display->ScreenFrame();
     EXPECT_NEAR(frame.left + frame.Width() / 2, screen.Width() / 2, 1);
     EXPECT_NEAR(frame.top + frame.Height() / 2, screen.Height() / 2, 1);
@@ -42,24 +73,92 @@ TEST_F(AlertTest, GoReturnsTheClickedButtonAndTheAlertGoesAway) {
     BPoint center = button->ConvertToWindow(BPoint(button->Bounds().Width() / 2, button->Bounds().Height() / 2));
     alert->Unlock();
     display->Click(alert, center);
-    ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_TRUE(answered(answer));
     EXPECT_EQ(answer.get(), 0);
     EXPECT_EQ(BPrivate::modal_windows_shown(), 0);
 }
 
-TEST_F(AlertTest, EnterPicksTheDefaultButton) {
+TEST_F(AlertTest, KeysAndTheCloseBoxAnswerATwoButtonQuestion) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> keys;  // "close" for the close box
+        int32 expected;
+    };
+    const Case cases[] = {
+        {"Enter answers the default button", {"\n"}, 1},
+        {"Space answers the button with the keyboard", {" "}, 1},
+        {"Escape answers Cancel", {"\x1b"}, 0},
+        {"the close box answers as Escape", {"close"}, 0},
+        {"Tab moves the keyboard to Cancel", {"\t", "\n"}, 0},
+        {"Tab twice comes back to the default", {"\t", "\t", "\n"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto answer = replace_question();
+        BWindow* alert = wait_for_alert(display);
+        ASSERT_NE(alert, nullptr);
+        for (const char* key : c.keys) {
+            if (std::string(key) == "close")
+                display->CloseBox(alert);
+            else
+                display->Key(alert, key);
+        }
+        ASSERT_TRUE(answered(answer));
+        EXPECT_EQ(answer.get(), c.expected);
+        Idle();
+    }
+}
+
+TEST_F(AlertTest, WithoutACancelButtonEscapeAndTheCloseBoxWait) {
     auto answer = std::async(std::launch::async, [] {
-        return (new BAlert("", "Saved.", "missa ita est"))->Go();
+        return (new BAlert("Export", "Which format?", "WAV", "AIFF"))->Go();
+    });
+    BWindow* alert = nullptr;
+    for (int i = 0; i < 1000 && !alert; ++i, snooze(2000)) alert = display->ShownWindow("Export");
+    ASSERT_NE(alert, nullptr) << "a title given is kept";
+    display->Key(alert, "\x1b");
+    display->CloseBox(alert);
+    EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    display->Key(alert, "\n");
+    ASSERT_TRUE(answered(answer));
+    EXPECT_EQ(answer.get(), 1);
+}
+
+TEST_F(AlertTest, EscapeAnswersTheButtonGivenItsShortcut) {
+    auto answer = std::async(std::launch::async, [] {
+        auto* alert = new BAlert("", "Discard the changes?", "Keep", "Discard");
+        alert->SetShortcut(0, B_ESCAPE);
+        return alert->Go();
     });
     BWindow* alert = wait_for_alert(display);
     ASSERT_NE(alert, nullptr);
-    display->Key(alert, "\n");
-    ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    display->Key(alert, "\x1b");
+    ASSERT_TRUE(answered(answer));
     EXPECT_EQ(answer.get(), 0);
 }
 
-TEST_F(AlertTest, HookReplacesTheWindow) {
-    BPrivate::SetAlertHook([](const BAlert& a) { return a.CountButtons() - 1; });
-    EXPECT_EQ((new BAlert("", "x", "a", "b", "c"))->Go(), 2);
-    BPrivate::SetAlertHook(nullptr);
+// The alert stands over the window that asks; that window's thread waits in Go() yet still
+// redraws what a resize uncovers behind the alert.
+TEST_F(AlertTest, TheWindowBehindAnAlertItStartedKeepsRedrawing) {
+    auto* asking = new AskingWindow(BRect(100, 100, 499, 399));
+    windows.push_back(asking);
+    ShowAndWait(asking);
+    asking->PostMessage('ASK_');
+    BWindow* alert = wait_for_alert(display);
+    ASSERT_NE(alert, nullptr);
+    BRect frame = display->FrameOf(alert), over = display->FrameOf(asking);
+    EXPECT_NEAR(frame.left + frame.Width() / 2, over.left + over.Width() / 2, 1);
+    EXPECT_NEAR(frame.top + frame.Height() / 2, over.top + over.Height() / 2, 1);
+    EXPECT_EQ(display->ShownTitles().back(), BPrivate::application_name());
+
+    display->UserResize(asking, 599, 499);
+    bool redrawn = false;
+    for (int i = 0; i < 500 && !redrawn; ++i, snooze(4000))
+        redrawn = same(display->PixelAt(asking, 580, 480), make_color(0, 90, 200));
+    EXPECT_TRUE(redrawn) << "what the resize uncovered stayed stale while the alert waited";
+    // Clicks on the window behind are ignored while the alert is up, and not kept for later.
+    display->Key(alert, "\x1b");
+    for (int i = 0; i < 500 && asking->answer.load() < 0; ++i) snooze(4000);
+    EXPECT_EQ(asking->answer.load(), 0);
+    Idle();
 }
