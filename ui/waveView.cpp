@@ -34,7 +34,8 @@ void waveView::SetZoomAttributes(float z, float o) { zoom = z, offset = o; }
 // start is drawn to its edge.
 void waveView::FitBitmap() {
     BRect size(0, 0, Bounds().Width(), Bounds().Height());
-    if (offscreen && offscreen->Bounds() == size) return;
+    if (offscreen && pictureSize == size) return;
+    pictureSize = size;
     ClearViewBitmap();
     delete offscreen;  // and offscreenView with it
     offscreen = new BBitmap(size, B_CMAP8, true);

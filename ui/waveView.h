@@ -27,4 +27,5 @@ private:
     float horizontal = 0;
     BView* offscreenView = nullptr;
     BBitmap* offscreen = nullptr;
+    BRect pictureSize;  // the view's size the picture was made for
 };

@@ -138,6 +138,15 @@ protected:
         w->Unlock();
     }
 
+    // Runs f on the window's own thread, with the window locked there, and returns what it
+    // gives; the caller takes no lock, so it may hold a sound's lock meanwhile.
+    template <typename T> T OnThread(BWindow* w, std::function<T()> f) {
+        std::promise<T> result;
+        std::future<T> value = result.get_future();
+        EXPECT_EQ(w->PostRequest([&] { result.set_value(f()); }), B_OK);
+        return value.get();
+    }
+
     rgb_color Pixel(BWindow* w, int x, int y) { return display->PixelAt(w, x, y); }
     // A view's pixel, in the view's own coordinates.
     rgb_color Pixel(BView* v, int x, int y) {
