@@ -443,7 +443,9 @@ void patternView::KeyDown(const char* bytes, int32 numBytes) {
     if (c == B_DELETE || c == B_BACKSPACE) {
         app->PostMessage(MSG_DELETE_GRAIN);
     } else if (c >= '1' && c <= '9') {
-        app->SetActiveTool(c - '1');
+        // Carried out on the application's thread: it locks the palette, another window.
+        int tool = c - '1';
+        app->PostRequest([app, tool] { app->SetActiveTool(tool); });
     } else if (c == B_ESCAPE) {
         if (attachedTable) attachedTable->DeSelect();
         Notify();

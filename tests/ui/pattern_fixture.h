@@ -1,8 +1,10 @@
 // A pattern view of a chosen size in a window of its own, beside the real editor on the
-// headless display, so the geometry of a test does not hang on the main window's layout.
-// The view shows and edits the application's grain table.
+// headless display, so the geometry of a test does not hang on the main window's layout; or
+// the main window's own pattern view. Either shows and edits the application's grain table.
+// Points and pixels are in the view's coordinates.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -21,10 +23,18 @@ protected:
         view->SetAttachedTable(app->GetMotif());
         win->AddChild(view);
         win->Show();
+        ownWindow = true;
         Idle();
     }
+    // The main window's pattern view.
+    void UseMainView() {
+        win = MainWindow();
+        view = dynamic_cast<patternView*>(PView());
+        ASSERT_NE(view, nullptr);
+        origin = Locked<BPoint>(win, [&] { return view->ConvertToWindow(BPoint(0, 0)); });
+    }
     void TearDown() override {
-        if (win) {
+        if (win && ownWindow) {
             win->Lock();
             win->Quit();
         }
@@ -39,7 +49,9 @@ protected:
         view->Invalidate();
         Idle();
     }
-    rgb_color At(int x, int y) { return display->PixelAt(win, x, y); }
+    rgb_color At(int x, int y) {
+        return display->PixelAt(win, x + int(origin.x), y + int(origin.y));
+    }
 
     // A grain of the application's table, selected as AddNode leaves it.
     void Add(float x0, float y0, float x1, float y1, float volume = 1, float pan = 0.5f) {
@@ -70,8 +82,10 @@ protected:
         return g ? *g : grainNode{};
     }
 
-    // Mouse input, queued whole before the window reads any of it, then carried out.
-    void Drag(const std::vector<BPrivate::HeadlessDisplay::Step>& path) {
+    // Mouse input, queued whole before the window reads any of it, then carried out; in the
+    // test's window unless another is named.
+    void Drag(std::vector<BPrivate::HeadlessDisplay::Step> path) {
+        for (auto& step : path) step.where += origin;
         Locked(win, [&] { display->Drag(win, path); });
         Idle();
     }
@@ -86,12 +100,13 @@ protected:
     }
 
     // The label whose first 5 × 7 cell has its top left at first, each next one a step
-    // further: digits, '.' for the eleventh glyph, '?' for a cell that matches none.
+    // further: digits, '.' for the eleventh glyph, '?' for a cell that matches none. Five
+    // characters at most (times below 10 s), since a grid line may cross the sixth cell.
     std::string Label(BPoint first, BPoint step) {
         if (!glyphs[0])
             for (int k = 0; k < 11; k++) glyphs[k] = BTranslationUtils::GetBitmap('BMP ', 100 + k);
         std::string text;
-        for (BPoint at = first; text.size() < 12; at += step) {
+        for (BPoint at = first; text.size() < 5; at += step) {
             int match = -1;
             for (int k = 0; k < 11 && match < 0; k++)
                 if (glyphs[k] && CellIs(at, glyphs[k])) match = k;
@@ -105,31 +120,36 @@ protected:
     }
     std::vector<std::string> DestinationLabels() {
         std::vector<std::string> all;
-        float pw = view->Bounds().right - 14;
+        float pw = Locked<BRect>(win, [&] { return view->Bounds(); }).right - 14;
         for (int i = 0; i < 5; i++) all.push_back(Label(BPoint(pw * i / 5 + 5, 5), BPoint(6, 0)));
         return all;
     }
     std::vector<std::string> SourceLabels() {
         std::vector<std::string> all;
-        float ph = view->Bounds().bottom - 14;
+        float ph = Locked<BRect>(win, [&] { return view->Bounds(); }).bottom - 14;
         for (int i = 0; i < 5; i++) all.push_back(Label(BPoint(5, ph * i / 5 + 24), BPoint(0, 8)));
         return all;
     }
 
-    BWindow* win = nullptr;
+    BWindow* win = nullptr;     // the window of the view
     patternView* view = nullptr;
+    BPoint origin;              // the view's (0, 0) in its window
+    bool ownWindow = false;
 
 private:
+    // A cell drawn at a point starts at that point's pixel.
+    static int PixelOf(float c) { return int(std::floor(c + 0.5f)); }
     bool CellIs(BPoint at, BBitmap* glyph) {
         for (int y = 0; y < 7; y++)
             for (int x = 0; x < 5; x++)
-                if (!same_color(At(int(at.x) + x, int(at.y) + y), glyph->PixelAt(x, y))) return false;
+                if (!same_color(At(PixelOf(at.x) + x, PixelOf(at.y) + y), glyph->PixelAt(x, y)))
+                    return false;
         return true;
     }
     bool CellIsBackground(BPoint at) {
         for (int y = 0; y < 7; y++)
             for (int x = 0; x < 5; x++)
-                if (!same_color(At(int(at.x) + x, int(at.y) + y), make_color(248, 248, 248)))
+                if (!same_color(At(PixelOf(at.x) + x, PixelOf(at.y) + y), make_color(248, 248, 248)))
                     return false;
         return true;
     }

@@ -2,6 +2,8 @@
 // view's keys. The view's plane is 400 × 400 pixels, so pixel p stands for p / 400.
 #include <algorithm>
 
+#include "kernel/Clock.h"
+
 #include "pattern_fixture.h"
 
 namespace {
@@ -176,28 +178,62 @@ TEST_F(PatternToolsTest, EraserRemovesOneGrainAPassAndNothingOverEmptySpace) {
     EXPECT_FALSE(CursorShown());
 }
 
-// The factors show in the labels: a 1 s plane zoomed by f labels its first line 0.2 / f.
-TEST_F(PatternToolsTest, ZoomDoublesOrHalvesBothFactorsWithinOneTo32) {
+// On a virtual clock the loops do not wait, and the clock counts what they asked for: one
+// sleep a pass, 2 ms for the drag and the spray, 1 ms for the eraser.
+TEST_F(PatternToolsTest, TrackingLoopsSleepTheirIntervalOncePerPass) {
     struct Case {
-        float x, y;
         int tool;
-        const char *destination, *source;
-    } cases[] = {
-        {32, 32, 5, "0.006", "0.006"},  // 0.2 / 32 = 0.00625
-        {1, 1, 6, "0.200", "0.200"},
-        {1, 4, 5, "0.100", "0.025"},
-        {4, 1, 6, "0.100", "0.200"},
-    };
+        int passes;
+        bigtime_t interval;
+    } cases[] = {{2, 12, 2000}, {3, 7, 2000}, {4, 9, 1000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool);
-        Attributes(0, 0, c.x, c.y);
         Tool(c.tool);
-        Click(BPoint(200, 200));
-        Redraw();
-        EXPECT_EQ(Label(BPoint(85, 5), BPoint(6, 0)), c.destination);
-        EXPECT_EQ(Label(BPoint(5, 104), BPoint(0, 8)), c.source);
-        EXPECT_FALSE(CursorShown());
+        BPrivate::VirtualClock clock;
+        // The line's drag reads the press position first, then one position a pass.
+        Path path;
+        for (int i = 0; i < c.passes; i++) path.push_back({BPoint(100 + 10.f * i, 100), 1});
+        Drag(path);
+        EXPECT_EQ(clock.SnoozeCount(), c.passes);
+        EXPECT_EQ(clock.SnoozedTime(), c.passes * c.interval);
     }
+}
+
+// The zoom tools tell the main window, so they are tried in its own pattern view. The
+// factors show in the labels: a 1 s plane zoomed by f labels its second line 0.2 / f.
+class PatternZoomTest : public PatternTest {
+protected:
+    void SetUp() override {
+        PatternTest::SetUp();
+        UseMainView();
+    }
+    void Zoom(int tool, int times) {
+        Tool(tool);
+        for (int i = 0; i < times; i++) Click(BPoint(100, 100));
+    }
+    std::string Second(const std::vector<std::string>& labels) { return labels.at(1); }
+};
+
+TEST_F(PatternZoomTest, ZoomDoublesOrHalvesBothFactorsWithinOneTo32) {
+    Zoom(5, 5);
+    EXPECT_EQ(Second(DestinationLabels()), "0.006");  // 0.2 / 32 = 0.00625
+    Zoom(5, 1);
+    EXPECT_EQ(Second(DestinationLabels()), "0.006");
+    EXPECT_EQ(Second(SourceLabels()), "0.006");
+    Zoom(6, 4);
+    EXPECT_EQ(Second(DestinationLabels()), "0.100");
+    Zoom(6, 2);
+    EXPECT_EQ(Second(DestinationLabels()), "0.200");
+    EXPECT_EQ(Second(SourceLabels()), "0.200");
+    EXPECT_FALSE(CursorShown());
+    // From factors 1 and 4 to 2 and 8.
+    Locked(win, [&] {
+        MainWindow()->SetFactors(1, 4);
+        view->SetAttributes(0, 0, 1, 4);
+    });
+    Zoom(5, 1);
+    EXPECT_EQ(Second(DestinationLabels()), "0.100");
+    EXPECT_EQ(Second(SourceLabels()), "0.025");
 }
 
 TEST_F(PatternToolsTest, PlayAndStopToolsChangeNothingNorTheCursor) {
