@@ -218,7 +218,9 @@ void patternView::DrawGrains() {
         int32 ax = pixelOf(p1.x), ay = pixelOf(p1.y), bx = pixelOf(p2.x), by = pixelOf(p2.y);
         bool outside = (ax < 0 && bx < 0) || (ay < 0 && by < 0) ||
                        (ax >= pic.width && bx >= pic.width) || (ay >= pic.height && by >= pic.height);
-        if (!outside && !strokeInside(pic, ax, ay, bx, by, pixelWord(color))) {
+        bool finite = std::isfinite(p1.x) && std::isfinite(p1.y) && std::isfinite(p2.x) &&
+                      std::isfinite(p2.y);
+        if (finite && !outside && !strokeInside(pic, ax, ay, bx, by, pixelWord(color))) {
             offscreenView->SetHighColor(color);
             offscreenView->StrokeLine(p1, p2);
         }

@@ -1,4 +1,6 @@
 // The pattern view's frame: labels, grains, selection marks and grid, read pixel by pixel.
+#include <cmath>
+
 #include "audio/soundWave.h"
 #include "pattern_fixture.h"
 
@@ -133,6 +135,17 @@ TEST_F(PatternDrawTest, ZoomMovesTheGrainsAndClipsThemAtTheEdges) {
     EXPECT_COLOR(At(200, 150), 0, 127, 255);
     EXPECT_COLOR(At(412, 309), 0, 127, 255);
     EXPECT_COLOR(At(200, 148), 248, 248, 248);
+}
+
+// Grains far outside the plane are cut at its edges; one with a coordinate that is not a
+// number is not drawn at all.
+TEST_F(PatternDrawTest, HugeCoordinatesAreClippedAndNonNumbersSkipped) {
+    Add(-1e30f, 0.5f, 1e30f, 0.5f, 1, 0);
+    Add(std::nanf(""), std::nanf(""), 0.5f, 0.5f, 1, 1);
+    DeSelect();
+    MakeView();
+    for (int x : {1, 200, 414}) EXPECT_COLOR(At(x, 150), 0, 127, 255);
+    EXPECT_COLOR(At(100, 75), 248, 248, 248);
 }
 
 // A larger window draws the plane to its edge: the picture follows the view's size.

@@ -2,6 +2,7 @@
 // view's keys. The view's plane is 400 × 400 pixels, so pixel p stands for p / 400.
 #include <algorithm>
 
+#include "interface/ScrollBar.h"
 #include "kernel/Clock.h"
 
 #include "pattern_fixture.h"
@@ -234,6 +235,18 @@ TEST_F(PatternZoomTest, ZoomDoublesOrHalvesBothFactorsWithinOneTo32) {
     Zoom(5, 1);
     EXPECT_EQ(Second(DestinationLabels()), "0.100");
     EXPECT_EQ(Second(SourceLabels()), "0.025");
+}
+
+// A scroll bar moves the plane, never the view's own coordinates.
+TEST_F(PatternZoomTest, ScrollBarsSetTheOffsetsWithoutScrollingTheView) {
+    Zoom(5, 1);  // half of each axis shows
+    auto* bar = static_cast<BScrollBar*>(ViewOf(win, "hscroll"));
+    ASSERT_NE(bar, nullptr);
+    Locked(win, [&] { bar->SetValue(51); });  // offset 50 %
+    Idle();
+    EXPECT_EQ(Locked<BRect>(win, [&] { return view->Bounds(); }).LeftTop(), BPoint(0, 0));
+    EXPECT_EQ(DestinationLabels().front(), "0.500");
+    EXPECT_EQ(SourceLabels().front(), "0.000");
 }
 
 TEST_F(PatternToolsTest, PlayAndStopToolsChangeNothingNorTheCursor) {
