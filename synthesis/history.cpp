@@ -1,20 +1,17 @@
 #include "synthesis/history.h"
 
-#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <new>
 
 namespace {
 
 // Bit for bit, so that a restored pattern saves to the same bytes (-0 is not 0, a NaN
-// equals itself).
+// equals itself): the eight floats, then the windowed byte.
+static_assert(offsetof(grainNode, destStart) == 0 && offsetof(grainNode, windowed) == 32,
+              "the floats of a grain lie in its first 32 bytes");
 bool Same(const grainNode& a, const grainNode& b) {
-    const float fa[] = {a.destStart, a.srcStart, a.destEnd,  a.srcEnd,
-                        a.volume,    a.pan,      a.duration, a.ratio};
-    const float fb[] = {b.destStart, b.srcStart, b.destEnd,  b.srcEnd,
-                        b.volume,    b.pan,      b.duration, b.ratio};
-    for (int i = 0; i < 8; ++i)
-        if (std::bit_cast<uint32>(fa[i]) != std::bit_cast<uint32>(fb[i])) return false;
-    return a.windowed == b.windowed;
+    return std::memcmp(&a, &b, 32) == 0 && a.windowed == b.windowed;
 }
 
 grainNode Unlinked(const grainNode& g) {
@@ -46,12 +43,19 @@ void patternHistory::Read(State* into) {
     into->model = Unlinked(*fPattern.Modele());
 }
 
-bool patternHistory::Differs(const State& s) {
-    if (!Same(*fPattern.Modele(), s.model)) return true;
+bool patternHistory::Differs(const State& s, size_t* selection) {
+    const grainNode* selected = fPattern.Selection();
+    *selection = kNone;
+    bool differs = !Same(*fPattern.Modele(), s.model);
     size_t i = 0;
-    for (const grainNode* g = fPattern.Root(); g; g = g->next, ++i)
-        if (i >= s.grains.size() || !Same(*g, s.grains[i])) return true;
-    return i != s.grains.size();
+    for (const grainNode* g = fPattern.Root(); g; g = g->next, ++i) {
+        if (g == selected) *selection = i;
+        if (!differs && (i >= s.grains.size() || !Same(*g, s.grains[i]))) {
+            differs = true;
+            if (*selection != kNone) break;
+        }
+    }
+    return differs || i != s.grains.size();
 }
 
 void patternHistory::Record(const std::string& name) {
@@ -99,14 +103,10 @@ bool patternHistory::Absorb() {
             Read(&fShown);
             fShownValid = true;
             fId = fNextId++;
-        } else if (Differs(fShown)) {
+        } else if (size_t selection; Differs(fShown, &selection)) {
             Record(historyStep::kChange);
         } else {
-            const grainNode* selected = fPattern.Selection();
-            fShown.selection = kNone;
-            size_t i = 0;
-            for (const grainNode* g = fPattern.Root(); g && selected; g = g->next, ++i)
-                if (g == selected) fShown.selection = i;
+            fShown.selection = selection;
         }
         return true;
     } catch (const std::bad_alloc&) {
@@ -232,7 +232,8 @@ std::string patternHistory::RedoLabel() {
 
 bool patternHistory::Modified() {
     table::Locker lock(fPattern);
-    return !fShownValid || fId != fSaved || Differs(fShown);
+    size_t selection;
+    return !fShownValid || fId != fSaved || Differs(fShown, &selection);
 }
 
 void patternHistory::MarkSaved() {

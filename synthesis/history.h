@@ -129,8 +129,10 @@ private:
     static constexpr size_t kNone = size_t(-1);
 
     // All of these run under the table's lock.
-    void Read(State* into);               // the table as it is now
-    bool Differs(const State& s);         // the table's grains or model differ from s's
+    void Read(State* into); // the table as it is now
+    // Whether the table's grains or model differ from s's; *selection is where the table's
+    // selection is when they do not.
+    bool Differs(const State& s, size_t* selection);
     void Record(const std::string& name); // what changed since fShown becomes a step
     bool Absorb();                        // records an edit made without a step; false when lost
     bool Apply(const Change& c, bool undo);
