@@ -236,6 +236,11 @@ bool patternHistory::Modified() {
     return !fShownValid || fId != fSaved || Differs(fShown, &selection);
 }
 
+bool patternHistory::NeedsSaving() {
+    table::Locker lock(fPattern);
+    return fPattern.Root() && Modified();
+}
+
 void patternHistory::MarkSaved() {
     table::Locker lock(fPattern);
     if (Absorb()) fSaved = fId;
@@ -245,12 +250,6 @@ void patternHistory::Forget() {
     fDone.clear();
     fUndone.clear();
     fBytes = 0;
-}
-
-void patternHistory::Clear() {
-    table::Locker lock(fPattern);
-    Absorb();
-    Forget();
 }
 
 void patternHistory::Trim() {

@@ -101,9 +101,10 @@ public:
     bool Modified();
     // The pattern as it is now is the one on disk: after a pattern was opened or saved.
     void MarkSaved();
+    // Modified, and there are grains to lose: whether quitting asks to save first. A pattern
+    // cleared by "New pattern" has none until more are drawn.
+    bool NeedsSaving();
 
-    // Forgets every step; the pattern stays as it is.
-    void Clear();
     void SetLimit(size_t bytes); // drops the oldest steps beyond it at once
     size_t Limit();
     size_t Bytes(); // what the kept steps take

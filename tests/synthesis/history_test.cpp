@@ -288,6 +288,7 @@ TEST_F(History, EditsMadeWithoutAStepBecomeStepsOfTheirOwn) {
 TEST_F(History, ModifiedSinceTheLastSave) {
     patternHistory history(pattern);
     EXPECT_FALSE(history.Modified());
+    EXPECT_FALSE(history.NeedsSaving());
     {
         patternHistory::Step step(history, historyStep::kLine);
         Append(pattern, {0.1f, 0.1f, 0.4f, 0.4f});
@@ -310,6 +311,20 @@ TEST_F(History, ModifiedSinceTheLastSave) {
     history.MarkSaved();
     EXPECT_FALSE(history.Modified());
     EXPECT_EQ(history.UndoLabel(), "Undo change");
+    EXPECT_FALSE(history.NeedsSaving());
+    {
+        patternHistory::Step step(history, historyStep::kNewPattern);
+        pattern.Extermination();
+    }
+    EXPECT_TRUE(history.Modified());
+    EXPECT_FALSE(history.NeedsSaving()); // nothing to lose
+    Append(pattern, {0.1f, 0.1f, 0.4f, 0.4f});
+    EXPECT_TRUE(history.NeedsSaving());
+    history.Undo(); // the drawn grain, found without a step
+    EXPECT_FALSE(history.NeedsSaving());
+    history.Undo(); // the saved pattern is back
+    EXPECT_FALSE(history.Modified());
+    EXPECT_FALSE(history.NeedsSaving());
 }
 
 TEST_F(History, KeepsTheNewestStepsWithinItsLimit) {
