@@ -16,12 +16,12 @@
 // recorded as a step of its own ("change"), so the positions a step refers to always match
 // the table.
 //
-// Threads: every operation may be called from any thread. Each takes the table's lock for
-// its own span (the pattern is copied and compared under it) and no other lock: the history
-// has none of its own, its state is guarded by the table's lock. So a caller may hold any
-// lock that ranks above the table (a window, a sound), and must not call while a thread
-// that waits for the caller holds the table. Steps opened on two threads at once nest into
-// one step, recorded when the last of them commits; nothing waits for a gesture to end.
+// Threads: every operation may be called from any thread, with or without the table's lock
+// held. Each takes the table's lock for its own span (the pattern is walked and copied under
+// it, about a millisecond for 100 000 grains) and no other lock: the history has none of its
+// own, its state is guarded by the table's. The table's lock being the innermost, a caller
+// may hold a window's or a sound's lock. Steps opened on two threads at once nest into one
+// step, recorded when the last of them commits: nothing waits for a gesture to end.
 #pragma once
 
 #include <deque>
