@@ -129,18 +129,20 @@ void soundPlay::BufferProc(void* cookie, void* buffer, size_t size,
                                  std::memory_order_release);
 }
 
-bool soundPlay::Position(soundWave** which, int32* frame) const {
+bool soundPlay::Position(soundWave** which, int32* frame, int32* frames) const {
     // Read the sound again after the frame: if a Stop or Play came in between, read anew.
     soundWave* w = heardWave.load(std::memory_order_acquire);
-    int32 f = 0;
+    int32 f = 0, length = 0;
     for (int tries = 0; tries < 4; ++tries) {
         f = w ? HeardFrame(position, system_time()) : 0;
+        length = w ? position.endFrame.load(std::memory_order_relaxed) : 0;
         soundWave* again = heardWave.load(std::memory_order_acquire);
         if (again == w) break;
         w = again;
     }
     if (which) *which = w;
     if (frame) *frame = w ? f : 0;
+    if (frames) *frames = w ? length : 0;
     return w != nullptr;
 }
 

@@ -61,8 +61,10 @@ public:
     // past that buffer, and wrapped at the loop as playback wraps. False, *which nullptr,
     // when nothing plays. Any thread, no lock: it reads atomics and the clock. *which is
     // only to be compared with the sounds the caller has; a read that meets a Stop may name
-    // the sound that was just stopped.
-    bool Position(soundWave** which, int32* frame) const;
+    // the sound that was just stopped. *frames is the length of the copy being played,
+    // which stays the same when the sound is resized during playback: the line is drawn
+    // at frame / (frames - 1) of the plane.
+    bool Position(soundWave** which, int32* frame, int32* frames = nullptr) const;
     // The frame heard at time now (system_time()) as Position gives it.
     static int32 HeardFrame(const play_position& position, bigtime_t now);
 

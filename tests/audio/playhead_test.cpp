@@ -162,8 +162,13 @@ TEST_F(Playhead, NamesTheSoundBeingPlayed) {
     EXPECT_FALSE(player.Position(&which, nullptr));
     EXPECT_EQ(which, nullptr);
     player.Play(&a, 0);
-    EXPECT_TRUE(player.Position(&which, nullptr));
+    int32 frames = 0;
+    EXPECT_TRUE(player.Position(&which, nullptr, &frames));
     EXPECT_EQ(which, &a);
+    EXPECT_EQ(frames, 5000);
+    Indexed(a, 6000); // resized while playing: the copy of 5000 frames goes on
+    EXPECT_TRUE(player.Position(&which, nullptr, &frames));
+    EXPECT_EQ(frames, 5000);
     player.Play(&b, 0); // already playing: still a
     EXPECT_TRUE(player.Position(&which, nullptr));
     EXPECT_EQ(which, &a);
@@ -172,7 +177,8 @@ TEST_F(Playhead, NamesTheSoundBeingPlayed) {
     EXPECT_TRUE(player.Position(&which, nullptr));
     EXPECT_EQ(which, &b);
     player.Stop();
-    EXPECT_FALSE(player.Position(&which, nullptr));
+    EXPECT_FALSE(player.Position(&which, nullptr, &frames));
+    EXPECT_EQ(frames, 0);
 }
 
 // The playhead's runner reads while the wave views start and stop playback and the audio
