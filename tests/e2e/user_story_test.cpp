@@ -138,7 +138,10 @@ protected:
         ASSERT_FALSE(editor.empty() || renderer.empty()) << "the programs are not named";
         artifacts = Env("POUDRELLE_ARTIFACTS");
         if (artifacts.empty()) artifacts = "artifacts/user-story";
-        ASSERT_TRUE(driver::run("mkdir -p " + driver::quoted(artifacts)));
+        // Screenshots of an earlier run would pass for this one's.
+        ASSERT_TRUE(driver::run("mkdir -p " + driver::quoted(artifacts) + " && rm -f " +
+                                driver::quoted(artifacts) + "/*.png " + driver::quoted(artifacts) +
+                                "/editor.log"));
 
         char folder[] = "/tmp/poudrelle-story-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
@@ -176,6 +179,9 @@ protected:
 
     void TearDown() override {
         program.Kill();
+        if (!work.empty())
+            driver::run("cp " + driver::quoted(work + "/editor.log") + " " +
+                        driver::quoted(artifacts) + "/ 2>/dev/null");
         if (!work.empty() && !HasFailure())
             driver::run("rm -rf " + driver::quoted(work));
         else if (!work.empty())
