@@ -110,6 +110,7 @@ void patternView::MakePicture(BRect bounds) {
     delete offscreen;
     offscreen = bitmap;
     offscreenView = view;
+    fPictureFor = bounds;
 }
 
 float patternView::PlaneWidth() const { return Bounds().right - kBars; }
@@ -142,8 +143,8 @@ void patternView::ScrollTo(BPoint) {
 
 void patternView::Draw(BRect) {
     BRect bounds = Bounds();
-    if (!offscreen || offscreen->Bounds().Width() != bounds.Width() ||
-        offscreen->Bounds().Height() != bounds.Height())
+    // Compared with the bounds it was made for: a bitmap's own are whole pixels.
+    if (!offscreen || bounds.Width() != fPictureFor.Width() || bounds.Height() != fPictureFor.Height())
         MakePicture(bounds);
     if (!offscreen->IsValid()) { // no memory for the picture: the background only
         SetHighColor(248, 248, 248);

@@ -63,6 +63,7 @@ private:
     bool pressed = false;
     table* attachedTable = nullptr;
 
+    BRect fPictureFor;         // the view's bounds when offscreen was made
     std::vector<Drawn> fDrawn; // reused by every frame
     Drawn fSelected{};
     bool fHasSelected = false;

@@ -137,6 +137,18 @@ TEST_F(PatternDrawTest, ZoomMovesTheGrainsAndClipsThemAtTheEdges) {
     EXPECT_COLOR(At(200, 148), 248, 248, 248);
 }
 
+// A view of fractional size (the picture's own bounds are whole pixels) is drawn once per
+// request, not again and again.
+TEST_F(PatternDrawTest, AViewOfFractionalSizeSettlesAfterOneFrame) {
+    Add(0, 0, 1, 1, 1, 0);
+    DeSelect();
+    MakeView(414.6f, 314.6f);
+    int presents = display->PresentCount(win);
+    Redraw();
+    EXPECT_LE(display->PresentCount(win) - presents, 2);
+    EXPECT_COLOR(At(200, 150), 0, 127, 255);
+}
+
 // Grains far outside the plane are cut at its edges; one with a coordinate that is not a
 // number is not drawn at all.
 TEST_F(PatternDrawTest, HugeCoordinatesAreClippedAndNonNumbersSkipped) {
