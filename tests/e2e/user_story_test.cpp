@@ -79,6 +79,25 @@ bool read_sound(const std::string& path, Sound* sound) {
     return got == sound->info.frames;
 }
 
+// A grain as a pattern file holds it (a signature, then one 40-byte record per grain).
+struct Grain {
+    float destStart, srcStart, destEnd, srcEnd, volume, pan;
+    bool windowed;
+};
+
+std::vector<Grain> read_pattern(const std::string& path, bool* signed_) {
+    static const char kSignature[] = "PulverinthicorePattern"; // with its NUL: 23 bytes
+    std::string bytes = slurp(path);
+    *signed_ = bytes.compare(0, sizeof kSignature, kSignature, sizeof kSignature) == 0;
+    std::vector<Grain> grains;
+    for (size_t at = sizeof kSignature; at + 40 <= bytes.size(); at += 40) {
+        float f[6];
+        memcpy(f, bytes.data() + at, sizeof f); // little-endian, as this machine
+        grains.push_back({f[0], f[1], f[2], f[3], f[4], f[5], bytes[at + 32] != 0});
+    }
+    return grains;
+}
+
 // The place of the WAV entry in the "Save rendered sample" submenu: the editor lists the
 // WAV and AIFF formats in the order the codec library gives its formats.
 int wav_menu_index() {
@@ -460,6 +479,31 @@ TEST_F(UserStory, FromTheSplashToQuitThroughMouseAndKeys) {
                  off_t size = file_size(patternFile);
                  return !Shown("Save pattern") && size > 23 && (size - 23) % 40 == 0;
              })) << "no pattern saved";
+             // The grains are what the mouse drew: the line, the stamp with its volume
+             // turned down to about 0.55, then the sprayed grains along their stroke.
+             bool signed_ = false;
+             std::vector<Grain> grains = read_pattern(patternFile, &signed_);
+             EXPECT_TRUE(signed_) << "no pattern signature";
+             ASSERT_GE(grains.size(), 12u) << "not a line, a stamp and a spray stroke";
+             auto near = [](float value, double wanted, double by = 0.01) {
+                 return std::fabs(value - wanted) <= by;
+             };
+             const Grain& line = grains[0];
+             EXPECT_TRUE(near(line.destStart, 0.1) && near(line.srcStart, 0.2) &&
+                         near(line.destEnd, 0.6) && near(line.srcEnd, 0.7) && line.volume == 1 &&
+                         !line.windowed)
+                 << "the line grain runs from (" << line.destStart << ", " << line.srcStart
+                 << ") to (" << line.destEnd << ", " << line.srcEnd << ")";
+             const Grain& stamp = grains[1];
+             EXPECT_TRUE(near(stamp.destStart, 0.3) && near(stamp.srcStart, 0.1) &&
+                         near(stamp.destEnd, 0.8) && near(stamp.srcEnd, 0.6) && !stamp.windowed)
+                 << "the stamped grain runs from (" << stamp.destStart << ", " << stamp.srcStart
+                 << ") to (" << stamp.destEnd << ", " << stamp.srcEnd << ")";
+             EXPECT_TRUE(near(stamp.volume, 0.55, 0.03)) << "stamp volume " << stamp.volume;
+             for (size_t i = 2; i < grains.size(); ++i)
+                 EXPECT_TRUE(grains[i].windowed && near(grains[i].srcStart, 0.8) &&
+                             grains[i].destStart > 0.14 && grains[i].destStart < 0.34)
+                     << "grain " << i << " is not a sprayed grain of the stroke";
          }},
         {"save-wav",
          [&] {
