@@ -89,7 +89,6 @@ public:
         return !failed;
     }
 
-    pid_t Pid() const { return fPid; }
     bool Running() {
         if (fPid <= 0) return false;
         int status = 0;
@@ -150,6 +149,15 @@ inline std::vector<std::string> environment_with(const std::vector<std::string>&
 // An Xvfb server of our own; it picks a free display number and tells us which.
 class PrivateX {
 public:
+    PrivateX() = default;
+    PrivateX(const PrivateX&) = delete;
+    PrivateX& operator=(const PrivateX&) = delete;
+    // Asked to end, the server removes its lock file and socket.
+    ~PrivateX() {
+        fServer.Terminate();
+        fServer.ExitStatus(5);
+    }
+
     bool Start(int width, int height) {
         int fds[2];
         if (pipe(fds) != 0) return false;

@@ -214,11 +214,10 @@ protected:
 
     std::string Log() { return "\n--- editor log ---\n" + slurp(work + "/editor.log"); }
 
-    std::string Shot(const std::string& name) {
-        std::string path = artifacts + "/" + name + ".png";
-        driver::run("import -display " + x.Name() + " -window root " + driver::quoted(path) +
-                    " 2>/dev/null");
-        return path;
+    std::string ShotPath(const std::string& name) const { return artifacts + "/" + name + ".png"; }
+    void Shot(const std::string& name) {
+        driver::run("import -display " + x.Name() + " -window root " +
+                    driver::quoted(ShotPath(name)) + " 2>/dev/null");
     }
 
     // Runs one step of the story, then saves the screen under the step's name. False when
@@ -226,9 +225,8 @@ protected:
     bool Step(const std::string& name, const std::function<void()>& body) {
         char numbered[64];
         snprintf(numbered, sizeof numbered, "%02d-%s", ++steps, name.c_str());
-        std::string shot = artifacts + "/" + numbered + ".png";
         {
-            SCOPED_TRACE("step " + std::string(numbered) + ", screenshot " + shot);
+            SCOPED_TRACE("step " + std::string(numbered) + ", screenshot " + ShotPath(numbered));
             body();
         }
         Shot(numbered);
