@@ -1,6 +1,9 @@
 // The main window of the running editor: its layout, its menus and their shortcuts, zoom
 // and scrolling, the status bar, resizing, dropped files and closing.
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <string>
 
 #include "app/utils.h"
@@ -371,4 +374,53 @@ TEST_F(MainWindowTest, ClosingTheMainWindowQuitsTheProgram) {
     loop.join();  // Run() returned: the application quit
     loop = std::thread([] {});
     // TearDown's quit request then goes to an application that has ended.
+}
+
+// Redraws, status texts and marks asked from other threads are handed to the main window:
+// they return while another thread holds its lock, and take effect once it is free.
+TEST_F(MainWindowTest, RequestsFromOtherThreadsNeverWaitForTheMainWindow) {
+    std::future<void> done;
+    MainWindow()->Lock();
+    done = std::async(std::launch::async, [&] {
+        MainWindow()->Status("Busy");
+        MainWindow()->UpdateAll();
+        MainWindow()->Update(true);
+        MainWindow()->Update(false);
+        MainWindow()->UpdateTable();
+        MainWindow()->SetAttribsMark(false);
+        MainWindow()->SetPaletteMark(false);
+        app->SelectionChanged();  // locks the Properties window, asks the main one to redraw
+    });
+    const bool returned = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    MainWindow()->Unlock();
+    ASSERT_TRUE(returned);
+    Idle();
+    EXPECT_EQ(StatusText(), "Busy");
+    Locked(MainWindow(), [&] {
+        EXPECT_FALSE(MenuBar()->FindItem("Tools")->IsMarked());
+        EXPECT_FALSE(MenuBar()->FindItem("Properties")->IsMarked());
+    });
+}
+
+// The Properties window asks the main window for redraws while the main window's thread
+// sends it selection notices: neither ever waits for the other.
+TEST_F(MainWindowTest, ThePropertiesAndMainWindowsNeverWaitForEachOther) {
+    const int kRounds = 200;
+    std::atomic<int> fromProperties{0}, fromMain{0};
+    for (int i = 0; i < kRounds; ++i) {
+        Properties()->PostRequest([&] {
+            MainWindow()->UpdateAll();
+            MainWindow()->Status("Ready");
+            ++fromProperties;
+        });
+        MainWindow()->PostRequest([&] {
+            app->SelectionChanged();
+            ++fromMain;
+        });
+    }
+    // A redraw a round takes its time under the sanitizers: wait for the counts first.
+    for (int i = 0; i < 6000 && (fromProperties < kRounds || fromMain < kRounds); ++i) snooze(10000);
+    EXPECT_EQ(fromProperties, kRounds);
+    EXPECT_EQ(fromMain, kRounds);
+    Idle();
 }
