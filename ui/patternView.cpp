@@ -204,10 +204,21 @@ void patternView::DrawGrains() {
     if (attachedTable) {
         table::Locker lock(attachedTable);
         grainNode* selection = attachedTable->Selection();
-        for (grainNode* g = attachedTable->Root(); g; g = g->next) {
+        // Walking the list waits for each grain in turn. The list seldom changes between two
+        // frames, so the grains the last frame found a little further on are asked for ahead
+        // of time (a hint only: a stale address is never read).
+        const size_t ahead = 16, known = fWalked.size();
+        size_t i = 0;
+        for (grainNode* g = attachedTable->Root(); g; g = g->next, i++) {
+            if (i + ahead < known) __builtin_prefetch(fWalked[i + ahead]);
+            if (i < known)
+                fWalked[i] = g;
+            else
+                fWalked.push_back(g);
             if (g == selection) selected = fDrawn.size();
             fDrawn.push_back({g->destStart, g->srcStart, g->destEnd, g->srcEnd, g->volume, g->pan});
         }
+        fWalked.resize(i);
     }
     const BPrivate::PixelBuffer pic = offscreen->Buffer();
     const float sx = xFactor * PlaneWidth(), sy = yFactor * PlaneHeight();
