@@ -4,9 +4,11 @@
 #include <thread>
 
 #include "app/Application.h"
+#include "interface/Bitmap.h"
 #include "interface/Cursor.h"
 #include "interface/Screen.h"
 #include "kernel/OS.h"
+#include "translation/TranslationUtils.h"
 #include "window_fixture.h"
 #include "tests/support/TempDir.h"
 
@@ -297,18 +299,27 @@ TEST_F(WindowInputTest, ConversionsAndScreen) {
     EXPECT_EQ(BScreen(B_MAIN_SCREEN_ID).Frame(), BRect(0, 0, 1023, 767));
 }
 
+// The PNG decodes to the window's own size and pixels.
 TEST_F(WindowInputTest, SavesAWindowAsPng) {
     MakeTwo();
+    w->Lock();
+    left->SetViewColor(200, 10, 20);
+    right->SetViewColor(5, 6, 250);
+    left->Invalidate();
+    right->Invalidate();
+    w->Unlock();
+    Idle();
     TempDir folder;
     const std::string dir = folder.Path();
     std::string path = dir + "/w.png";
     ASSERT_EQ(display->SavePNG(w, path.c_str()), B_OK);
-    FILE* f = fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    unsigned char head[8];
-    ASSERT_EQ(fread(head, 1, 8, f), 8u);
-    fclose(f);
-    EXPECT_EQ(memcmp(head, "\x89PNG\r\n\x1a\n", 8), 0);
+    std::unique_ptr<BBitmap> decoded(BTranslationUtils::GetBitmapFile(path.c_str()));
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decoded->Bounds(), BRect(0, 0, 99, 49));
+    EXPECT_COLOR(decoded->PixelAt(10, 10), 200, 10, 20);
+    EXPECT_COLOR(decoded->PixelAt(49, 49), 200, 10, 20);
+    EXPECT_COLOR(decoded->PixelAt(50, 0), 5, 6, 250);
+    EXPECT_COLOR(decoded->PixelAt(99, 49), 5, 6, 250);
     EXPECT_NE(display->SavePNG(w, (dir + "/missing/w.png").c_str()), B_OK);
 }
 
