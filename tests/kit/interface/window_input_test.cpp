@@ -9,7 +9,7 @@
 #include "interface/Screen.h"
 #include "kernel/OS.h"
 #include "translation/TranslationUtils.h"
-#include "window_fixture.h"
+#include "tests/support/WindowFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "app/AppDefs.h"
 #include "interface/Bitmap.h"
-#include "window_fixture.h"
+#include "tests/support/WindowFixture.h"
 
 namespace {
 
