@@ -113,10 +113,16 @@ status_t BLooper::PostMessage(BMessage* message, BHandler* handler, BHandler* re
 }
 
 status_t BLooper::PostRequest(std::function<void()> work) {
+    return PostRequest(nullptr, std::move(work));
+}
+
+status_t BLooper::PostRequest(BHandler* handler, std::function<void()> work) {
     if (!work) return B_BAD_VALUE;
+    if (handler && handler->Looper() != this) return B_BAD_VALUE;
+    int32 token = handler ? handler->Token() : 0;
     std::lock_guard<std::mutex> lock(fQueueLock);
     if (fQuitting) return B_BAD_PORT_ID;
-    fQueue.push_back({BMessage(B_LOOPER_REQUEST), 0, std::move(work)});
+    fQueue.push_back({BMessage(B_LOOPER_REQUEST), token, std::move(work)});
     fQueueChanged.notify_all();
     return B_OK;
 }
@@ -247,10 +253,6 @@ void BLooper::WaitForMessages(bigtime_t timeout) {
 }
 
 void BLooper::DispatchEnvelope(Envelope& envelope) {
-    if (envelope.request) {
-        envelope.request();
-        return;
-    }
     BHandler* target = fPreferred ? fPreferred : this;
     if (envelope.handlerToken) {
         std::unique_lock<std::mutex> registry(BPrivate::registry_lock());
@@ -258,6 +260,10 @@ void BLooper::DispatchEnvelope(Envelope& envelope) {
         registry.unlock();
         // A handler that has gone away, or moved to another looper, gets nothing.
         if (!target || target->Looper() != this) return;
+    }
+    if (envelope.request) {
+        envelope.request();
+        return;
     }
     BMessage* previous = fCurrentMessage;
     fCurrentMessage = &envelope.message;

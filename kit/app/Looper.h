@@ -41,6 +41,11 @@ public:
     // a window may ask another for a redraw or a status text while holding its own.
     // B_BAD_PORT_ID (work dropped) once the looper is quitting.
     status_t PostRequest(std::function<void()> work);
+    // The same for work on one of this looper's handlers (a view of a window): it runs only
+    // if the handler is still alive and still this looper's when its turn comes, so a
+    // request may name a view that could be removed meanwhile. B_BAD_VALUE for a handler of
+    // another looper.
+    status_t PostRequest(BHandler* handler, std::function<void()> work);
     // The same for the looper with this token, if it is still alive.
     static status_t PostRequestToToken(int32 looperToken, std::function<void()> work);
 

@@ -115,24 +115,33 @@ TEST_F(WindowThreadsTest, ChangingAViewWithoutItsWindowsLockIsStopped) {
 }
 #endif
 
-// A redraw is queued for a view (invalidated from another thread), then the view is
-// removed and deleted before the window gets to it: the window redraws what lay under it
-// and touches nothing of the view.
+// A redraw and a request are queued for a view from another thread, then the view is
+// removed and deleted before the window gets to them: the window redraws what lay under it
+// and touches nothing of the view; a request for a view still there runs, locked.
 TEST_F(WindowThreadsTest, AViewDeletedWhileItsRedrawIsQueuedIsNotDrawn) {
     BWindow* w = Make(BRect(10, 10, 59, 59));
     auto* doomed = new ProbeView(BRect(10, 10, 29, 29), "doomed");
+    auto* kept = new ProbeView(BRect(30, 30, 39, 39), "kept");
     doomed->SetViewColor(0, 0, 255);
     w->AddChild(doomed);
+    w->AddChild(kept);
     ShowAndWait(w);
     EXPECT_COLOR(Pixel(w, 15, 15), 0, 0, 255);
+    std::atomic<bool> ranForDoomed{false}, ranForKept{false};
     w->Lock();  // the window's thread cannot redraw until this thread lets go
-    std::thread other([&] { doomed->Invalidate(); });
+    std::thread other([&] {
+        doomed->Invalidate();
+        EXPECT_EQ(w->PostRequest(doomed, [&] { ranForDoomed = true; }), B_OK);
+        EXPECT_EQ(w->PostRequest(kept, [&] { ranForKept = w->IsLocked(); }), B_OK);
+    });
     other.join();
     doomed->RemoveSelf();
     delete doomed;
     w->Unlock();
     Idle();
     EXPECT_COLOR(Pixel(w, 15, 15), 216, 216, 216);  // the window's own background
+    EXPECT_FALSE(ranForDoomed.load());
+    EXPECT_TRUE(ranForKept.load());
 }
 
 // The keyboard as the real display moves it: to a window shown, to a window activated, back
