@@ -7,6 +7,7 @@
 #include "interface/Bitmap.h"
 #include "interface/Cursor.h"
 #include "interface/Screen.h"
+#include "kernel/Clock.h"
 #include "kernel/OS.h"
 #include "translation/TranslationUtils.h"
 #include "tests/support/WindowFixture.h"
@@ -123,6 +124,32 @@ TEST_F(WindowInputTest, TrackingLoopSeesEachStepAndRedrawsIt) {
     EXPECT_EQ(shownAtLastStep.red, 3 * 40);
     EXPECT_EQ(left->events.back(), "up 9,9");
     w->Unlock();
+}
+
+// The same loop on a test's virtual clock: its snoozes return at once, each is counted with
+// the interval asked for, and time does not move.
+TEST_F(WindowInputTest, TrackingLoopOnTheVirtualClockNeverSleeps) {
+    MakeTwo();
+    BPrivate::VirtualClock clock;
+    std::vector<BPoint> seen;
+    left->onDown = [&](ProbeView* v, BPoint) {
+        uint32 buttons;
+        do {
+            BPoint where;
+            v->GetMouse(&where, &buttons, true);
+            seen.push_back(where);
+            snooze(3600000000);  // an hour a pass: the test would time out if it slept
+        } while (buttons);
+    };
+    bigtime_t start = system_time();
+    display->Drag(w, {{BPoint(5, 5), 1}, {BPoint(6, 7), 1}, {BPoint(9, 9), 1}});
+    Idle();
+    w->Lock();
+    EXPECT_EQ(seen, (std::vector<BPoint>{BPoint(6, 7), BPoint(9, 9), BPoint(9, 9)}));
+    w->Unlock();
+    EXPECT_EQ(clock.SnoozeCount(), 3);
+    EXPECT_EQ(clock.SnoozedTime(), 3 * 3600000000LL);
+    EXPECT_EQ(system_time(), start);
 }
 
 TEST_F(WindowInputTest, KeysGoToTheFocusAndShortcutsToTheirTarget) {
