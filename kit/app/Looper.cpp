@@ -324,7 +324,7 @@ void BLooper::DispatchMessage(BMessage* message, BHandler* handler) {
 void BLooper::MessageReceived(BMessage* message) { BHandler::MessageReceived(message); }
 
 bool BLooper::Lock(std::source_location where) {
-    BPrivate::lock_order_acquire(this, fLockRank, Name(), where);
+    BPrivate::lock_order_acquire(this, LockRank(), Name(), where);
     std::unique_lock<std::mutex> lock(fLockState);
     std::thread::id me = std::this_thread::get_id();
     if (fLockCount > 0 && fOwner == me) {
@@ -343,7 +343,7 @@ status_t BLooper::LockWithTimeout(bigtime_t timeout, std::source_location where)
     std::thread::id me = std::this_thread::get_id();
     if (fLockCount > 0 && fOwner == me) {
         ++fLockCount;
-        BPrivate::lock_order_acquire(this, fLockRank, Name(), where, false);
+        BPrivate::lock_order_acquire(this, LockRank(), Name(), where, false);
         return B_OK;
     }
     if (!fLockReleased.wait_for(lock, std::chrono::microseconds(timeout), [&] { return fLockCount == 0; }))
@@ -351,7 +351,7 @@ status_t BLooper::LockWithTimeout(bigtime_t timeout, std::source_location where)
     fOwner = me;
     fOwnerId = find_thread(nullptr);
     fLockCount = 1;
-    BPrivate::lock_order_acquire(this, fLockRank, Name(), where, false);
+    BPrivate::lock_order_acquire(this, LockRank(), Name(), where, false);
     return B_OK;
 }
 

@@ -64,8 +64,8 @@ public:
     // window unless it declares another (the application B_LOCK_RANK_APPLICATION, the
     // Properties window B_LOCK_RANK_INNER_WINDOW). Call from the constructor, before the
     // looper runs or is locked.
-    void SetLockRank(lock_rank rank) { fLockRank = rank; }
-    lock_rank LockRank() const { return fLockRank; }
+    void SetLockRank(lock_rank rank) { fLockRank.store(rank, std::memory_order_relaxed); }
+    lock_rank LockRank() const { return fLockRank.load(std::memory_order_relaxed); }
     bool IsLocked() const;  // locked by the calling thread
     thread_id LockingThread() const;
     int32 CountLocks() const;
@@ -143,7 +143,7 @@ private:
     std::thread::id fOwner;
     thread_id fOwnerId = -1;
     int32 fLockCount = 0;
-    lock_rank fLockRank = B_LOCK_RANK_WINDOW;
+    std::atomic<lock_rank> fLockRank{B_LOCK_RANK_WINDOW};
 
     thread_id fThreadId = -1;
     std::atomic<bool> fDeleteOnExit{true};
