@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/AppDefs.h"
+#include "app/Application.h"
 #include "interface/Bitmap.h"
 #include "tests/support/WindowFixture.h"
 
@@ -70,6 +71,58 @@ TEST_F(WindowThreadsTest, WindowsAskingEachOtherForRedrawsNeverDeadlock) {
     a->Lock();
     EXPECT_GE(a->view->draws, 2);  // the first frame and at least one asked for
     a->Unlock();
+}
+
+// The editor's one synchronous call between windows, from each thread that makes it: the
+// application's thread (holding its own lock) locks the palette and the Properties window,
+// the main window's and the palette's threads lock the Properties window. The checker lets
+// every one of them pass.
+TEST(WindowLockOrder, TheSelectionNoticeMayLockThePropertiesWindowFromEveryCaller) {
+    BPrivate::UseHeadlessDisplay();
+    struct Notifier : BWindow {
+        Notifier(const char* title, BWindow* properties)
+            : BWindow(BRect(0, 0, 49, 49), title, B_TITLED_WINDOW, 0), fProperties(properties) {}
+        void MessageReceived(BMessage* m) override {
+            if (m->what != 'SELN') return BWindow::MessageReceived(m);
+            fProperties->Lock();
+            notices++;
+            fProperties->Unlock();
+        }
+        BWindow* fProperties;
+        std::atomic<int> notices{0};
+    };
+    struct Editor : BApplication {
+        Editor() : BApplication("application/x-vnd.poudrelle-lock-order") {}
+        void ReadyToRun() override {
+            properties = new BWindow(BRect(0, 0, 49, 49), "properties", B_TITLED_WINDOW, 0);
+            properties->SetLockRank(B_LOCK_RANK_INNER_WINDOW);
+            main = new Notifier("main", properties);
+            palette = new Notifier("palette", properties);
+            for (BWindow* w : {properties, static_cast<BWindow*>(main), static_cast<BWindow*>(palette)})
+                w->Show();
+            EXPECT_TRUE(IsLocked());  // a hook: the application's thread holds its lock
+            palette->Lock();          // setting the active tool
+            palette->Unlock();
+            properties->Lock();       // the sliders and the selection notice
+            properties->Unlock();
+            main->PostMessage('SELN');
+            palette->PostMessage('SELN');
+            std::thread([this] {
+                BPrivate::HeadlessDisplay::Current()->WaitIdle();
+                PostMessage(B_QUIT_REQUESTED);
+            }).detach();
+        }
+        bool QuitRequested() override {
+            notices = main->notices + palette->notices;
+            return true;
+        }
+        BWindow* properties = nullptr;
+        Notifier *main = nullptr, *palette = nullptr;
+        int notices = 0;
+    };
+    Editor editor;
+    editor.Run();
+    EXPECT_EQ(editor.notices, 2);
 }
 
 #ifdef POUDRELLE_LOCK_ORDER
