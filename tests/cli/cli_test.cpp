@@ -16,6 +16,7 @@
 #include "synthesis/patternFile.h"
 #include "synthesis/table.h"
 #include "tests/support/TempDir.h"
+#include "tests/synthesis/grains.h"
 
 namespace {
 
@@ -46,11 +47,11 @@ protected:
         std::mt19937 rng(7);
         std::uniform_real_distribution<float> u(0, 1);
         for (int i = 0; i < 300; ++i) {
-            t.AddNode();
-            grainNode* g = t.Selection();
-            g->destStart = u(rng), g->srcStart = u(rng);
-            g->destEnd = g->destStart + 0.05f * u(rng), g->srcEnd = g->srcStart + 0.1f * (u(rng) - 0.5f);
-            g->volume = u(rng), g->pan = u(rng), g->windowed = i % 3 != 0;
+            Seg s;
+            s.x0 = u(rng), s.y0 = u(rng);
+            s.x1 = s.x0 + 0.05f * u(rng), s.y1 = s.y0 + 0.1f * (u(rng) - 0.5f);
+            s.volume = u(rng), s.pan = u(rng), s.windowed = i % 3 != 0;
+            Append(t, s);
         }
         entry_ref ref;
         get_ref_for_path(path.c_str(), &ref);

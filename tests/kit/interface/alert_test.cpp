@@ -5,7 +5,7 @@
 
 #include "interface/Alert.h"
 #include "kernel/OS.h"
-#include "window_fixture.h"
+#include "tests/support/WindowFixture.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ TEST_F(AlertTest, GoReturnsTheClickedButtonAndTheAlertGoesAway) {
     // The warning symbol is drawn in yellow near the top-left corner.
     bool yellow = false;
     for (int y = 10; y < 42 && !yellow; ++y)
-        for (int x = 10; x < 42 && !yellow; ++x) yellow = same(display->PixelAt(alert, x, y), make_color(255, 203, 0));
+        for (int x = 10; x < 42 && !yellow; ++x) yellow = same_color(display->PixelAt(alert, x, y), make_color(255, 203, 0));
     EXPECT_TRUE(yellow);
     alert->Lock();
     BView* button = alert->FindView("button0");
