@@ -1,5 +1,5 @@
-// The example program under a window manager (openbox on a private Xvfb), read with Xlib as
-// a desktop would see it: the drawing has the keyboard at start though two floating windows
+// The example program on a private Xvfb, under a window manager (openbox) and on the bare
+// server, read with Xlib as a desktop would see it: the drawing has the keyboard at start though two floating windows
 // come up after it; every window carries the program's icon and class; an open panel stands
 // above the floating windows, also after one of them is clicked, which leaves the keyboard
 // in the panel; an alert is a modal dialog of the drawing. Screenshots of the panel over
@@ -66,10 +66,11 @@ void stop(pid_t& pid) {
     pid = -1;
 }
 
-// The managed windows of the screen and their properties, through Xlib.
+// The program's windows on the screen and their properties, through Xlib: as the window
+// manager lists them, or on a bare server as the root's children.
 class Desktop {
 public:
-    explicit Desktop(Display* d) : fD(d) {}
+    Desktop(Display* d, bool managed) : fD(d), fManaged(managed) {}
     Atom A(const char* name) { return XInternAtom(fD, name, False); }
 
     std::vector<unsigned long> Longs(Window w, const char* property, Atom type) {
@@ -93,19 +94,45 @@ public:
         if (name) XFree(name);
         return title;
     }
-    // The program's windows bottom-most first, by title.
+    // The program's shown windows, bottom-most first.
+    std::vector<Window> Shown() {
+        std::vector<Window> shown;
+        if (fManaged) {
+            for (unsigned long w :
+                 Longs(DefaultRootWindow(fD), "_NET_CLIENT_LIST_STACKING", XA_WINDOW))
+                shown.push_back(Window(w));
+            return shown;
+        }
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(fD, DefaultRootWindow(fD), &root, &parent, &children, &count)) return shown;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(fD, children[i], &a) && a.map_state == IsViewable &&
+                !Title(children[i]).empty())
+                shown.push_back(children[i]);
+        }
+        if (children) XFree(children);
+        return shown;
+    }
     std::vector<std::string> Stacking() {
         std::vector<std::string> titles;
-        for (unsigned long w : Longs(DefaultRootWindow(fD), "_NET_CLIENT_LIST_STACKING", XA_WINDOW))
-            titles.push_back(Title(Window(w)));
+        for (Window w : Shown()) titles.push_back(Title(w));
         return titles;
     }
     Window Find(const std::string& title) {
-        for (unsigned long w : Longs(DefaultRootWindow(fD), "_NET_CLIENT_LIST_STACKING", XA_WINDOW))
-            if (Title(Window(w)) == title) return Window(w);
+        for (Window w : Shown())
+            if (Title(w) == title) return w;
         return 0;
     }
+    // The title of the window with the keyboard.
     std::string Active() {
+        if (!fManaged) {
+            Window focus = 0;
+            int revert;
+            XGetInputFocus(fD, &focus, &revert);
+            return focus > PointerRoot ? Title(focus) : "";
+        }
         std::vector<unsigned long> w = Longs(DefaultRootWindow(fD), "_NET_ACTIVE_WINDOW", XA_WINDOW);
         return w.empty() || !w[0] ? "" : Title(Window(w[0]));
     }
@@ -138,13 +165,16 @@ public:
 
 private:
     Display* fD;
+    bool fManaged;
 };
 
-class DialogsUnderAWindowManager : public ::testing::Test {
+// With a window manager (true) or on the bare server.
+class Dialogs : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         for (const char* tool : {"Xvfb", "openbox", "xdotool", "import"})
             if (!have(tool)) GTEST_SKIP() << tool << " is missing (scripts/setup installs it)";
+        managed = GetParam();
         const char* example = getenv("POUDRELLE_EXAMPLE");
         ASSERT_NE(example, nullptr);
         // A server of our own, so the window manager troubles no other test.
@@ -159,12 +189,16 @@ protected:
         }
         ASSERT_NE(display, nullptr) << "no X server could be started";
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        wm = spawn({"openbox", "--sm-disable"}, log);
-        ASSERT_GT(wm, 0);
-        desk = std::make_unique<Desktop>(display);
-        // The manager is up once it owns the screen's selection.
-        ASSERT_TRUE(wait_for([&] { return XGetSelectionOwner(display, desk->A("WM_S0")) != 0; }));
-        std::filesystem::create_directories(home);
+        desk = std::make_unique<Desktop>(display, managed);
+        if (managed) {
+            wm = spawn({"openbox", "--sm-disable"}, log);
+            ASSERT_GT(wm, 0);
+            // The manager is up once it owns the screen's selection.
+            ASSERT_TRUE(wait_for([&] { return XGetSelectionOwner(display, desk->A("WM_S0")) != 0; }));
+        }
+        std::filesystem::create_directories(home + "/Samples");
+        for (const char* name : {"sample_2.txt", "sample_10.txt", "colour.txt"})
+            fclose(fopen((home + "/" + name).c_str(), "w"));
         setenv("HOME", home.c_str(), 1);
         program = spawn({example}, log);
         ASSERT_GT(program, 0);
@@ -189,9 +223,10 @@ protected:
     void xdotool(const std::string& args) {
         ASSERT_EQ(system(("xdotool " + args).c_str()), 0) << "xdotool " << args;
     }
-    void Screenshot(const char* name) {
+    void Screenshot(const std::string& name) {
         std::filesystem::create_directories(POUDRELLE_ARTIFACTS);
-        std::string path = std::string(POUDRELLE_ARTIFACTS) + "/" + name + ".png";
+        std::string path = std::string(POUDRELLE_ARTIFACTS) + "/" + name +
+                           (managed ? "-openbox" : "-bare") + ".png";
         EXPECT_EQ(system(("import -window root " + path).c_str()), 0);
         printf("screenshot: %s\n", path.c_str());
     }
@@ -205,13 +240,14 @@ protected:
     std::string log = "/tmp/poudrelle-dialogs-" + std::to_string(getpid()) + ".log";
     std::string home = "/tmp/poudrelle-dialogs-home-" + std::to_string(getpid());
     pid_t xvfb = -1, wm = -1, program = -1;
+    bool managed = true;
     Display* display = nullptr;
     std::unique_ptr<Desktop> desk;
 };
 
 } // namespace
 
-TEST_F(DialogsUnderAWindowManager, PanelsAndAlertsStandAboveTheFloatingWindows) {
+TEST_P(Dialogs, PanelsAndAlertsStandAboveTheFloatingWindows) {
     const std::string drawing = "Poudrelle example";
     // The floating windows came up after the drawing and left it the keyboard.
     ASSERT_TRUE(wait_for([&] { return desk->Active() == drawing; })) << desk->Active();
@@ -230,6 +266,7 @@ TEST_F(DialogsUnderAWindowManager, PanelsAndAlertsStandAboveTheFloatingWindows) 
     ASSERT_TRUE(wait_for([&] { return desk->Level("Open colour") >= 0; })) << Log();
     Window panel = desk->Find("Open colour");
     EXPECT_TRUE(desk->HasAtom(panel, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG"));
+    ASSERT_TRUE(wait_for([&] { return desk->Active() == "Open colour"; })) << desk->Active();
     EXPECT_EQ(desk->TransientFor(panel), desk->Find(drawing));
     auto panelOnTop = [&] {
         int p = desk->Level("Open colour");
@@ -269,3 +306,8 @@ TEST_F(DialogsUnderAWindowManager, PanelsAndAlertsStandAboveTheFloatingWindows) 
     xdotool("key ctrl+q");
     EXPECT_EQ(ExitStatus(20), 0) << Log();
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, Dialogs, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "UnderOpenbox" : "OnABareServer";
+                         });
