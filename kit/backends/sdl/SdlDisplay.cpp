@@ -208,6 +208,12 @@ struct SdlDisplay::Impl {
         win.spec = spec;
         if (icon) SDL_SetWindowIcon(sdl, icon);
         if (spec.flags & B_AVOID_FOCUS) refuse_focus(sdl);
+        if (!(flags & SDL_WINDOW_BORDERLESS)) {
+            bool resize = !(spec.flags & B_NOT_RESIZABLE);
+            set_window_functions(sdl, {resize, !(spec.flags & B_NOT_MINIMIZABLE) && !is_dialog(spec),
+                                       resize && !(spec.flags & B_NOT_ZOOMABLE),
+                                       !(spec.flags & B_NOT_CLOSABLE)});
+        }
     }
 
     // The document window in front, or null.
