@@ -1,78 +1,169 @@
 #include "app/granApp.h"
 
+#include <cstring>
+
 #include "app/utils.h"
 #include "audio/soundPlay.h"
 #include "audio/soundWave.h"
+#include "interface/Cursor.h"
 #include "storage/Directory.h"
 #include "storage/Entry.h"
+#include "storage/File.h"
+#include "storage/NodeInfo.h"
+#include "storage/StorageDefs.h"
 #include "synthesis/granularRenderer.h"
 #include "synthesis/patternFile.h"
 #include "synthesis/table.h"
+#include "tracker/FilePanel.h"
+#include "ui/attribsWin.h"
+#include "ui/granWin.h"
+#include "ui/paletteWin.h"
+#include "ui/splashWin.h"
 
 namespace {
 
 const char kSignature[] = "application/x-vnd.poudrelle";
 const unsigned long kReady = 100, kInterpolating = 101, kNormalizing = 102, kRendering = 103,
                     kDecoding = 104;
-const unsigned long kPatternNotSaved = 205, kNotAPattern = 206, kPatternNotOpened = 208;
+const unsigned long kSampleNotSaved = 204, kPatternNotSaved = 205, kNotAPattern = 206,
+                    kPatternNotOpened = 208;
+
+enum class SaveTarget { kNone, kUnreachable, kFile };
 
 // The file a save panel's answer names: its "directory" and its "name", which must be one
-// entry of that folder. False for an empty or unusable name: nothing is to be written.
-bool targetOfSavePanel(const BMessage* message, entry_ref* target) {
-    entry_ref folderRef;
+// entry of that folder. kNone for a missing, empty or unusable name (nothing to write, and
+// nothing to say: the panel refuses those itself); kUnreachable when the name is usable
+// but its folder cannot be reached, which the caller reports as a failed save.
+SaveTarget targetOfSavePanel(const BMessage* message, entry_ref* target) {
     const char* name = nullptr;
-    if (!message || message->FindRef("directory", &folderRef) != B_OK ||
-        message->FindString("name", &name) != B_OK || !name || !*name)
-        return false;
+    if (!message || message->FindString("name", &name) != B_OK || !name || !*name ||
+        strchr(name, '/') || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+        return SaveTarget::kNone;
+    entry_ref folderRef;
+    if (message->FindRef("directory", &folderRef) != B_OK) return SaveTarget::kUnreachable;
     BDirectory folder(&folderRef);
+    if (folder.InitCheck() != B_OK) return SaveTarget::kUnreachable;
     BEntry entry(&folder, name, false);
-    return entry.GetRef(target) == B_OK;
+    return entry.GetRef(target) == B_OK ? SaveTarget::kFile : SaveTarget::kUnreachable;
+}
+
+// A file that starts with the pattern signature.
+bool isPatternFile(const entry_ref& ref) {
+    BFile file(&ref, B_READ_ONLY);
+    char head[kPatternSignatureSize];
+    return file.InitCheck() == B_OK &&
+           file.Read(head, sizeof head) == ssize_t(sizeof head) &&
+           memcmp(head, "PulverinthicorePattern", kPatternSignatureSize) == 0;
+}
+
+bool isAudioFile(const entry_ref& ref) {
+    BNode node(&ref);
+    AudioFileFilter filter;
+    return node.InitCheck() == B_OK && !node.IsDirectory() &&
+           filter.Filter(&ref, &node, nullptr, nullptr);
+}
+
+void toggle(BWindow* window) {
+    if (window->IsHidden())
+        window->Show();
+    else
+        window->Hide();
 }
 
 }  // namespace
 
-granApp::granApp() : BApplication(kSignature) {
+granApp::granApp(bool timedStart) : BApplication(kSignature) {
     fLecteur = std::make_unique<soundPlay>();
     fSource = std::make_unique<soundWave>();
+    fSource->SetLockRank(B_LOCK_RANK_SOURCE_SOUND);
     fSource->Set(44100, 44100, true);
     fDestination = std::make_unique<soundWave>();
+    // A render locks the destination, then the source.
+    fDestination->SetLockRank(B_LOCK_RANK_DESTINATION_SOUND);
     fDestination->Set(44100, 44100, false);
+    for (int i = 0; i < 9; ++i) {
+        size_t size = 0;
+        const void* data = AppResources() ? AppResources()->LoadResource('CURS', i, &size) : nullptr;
+        fCursors[i] = data ? std::make_unique<BCursor>(data)
+                           : std::make_unique<BCursor>(B_CURSOR_ID_SYSTEM_DEFAULT);
+    }
     fMotif = std::make_unique<table>();
 
-    BMessenger self(this);
-    BMessage tick(MSG_SPLASH_TICK), show(MSG_SHOW_WINDOWS);
-    fSplashTicks = std::make_unique<BMessageRunner>(self, &tick, 1000000, 2);
-    fShowWindows = std::make_unique<BMessageRunner>(self, &show, 2000000, 1);
+    if (timedStart) {
+        BMessenger self(this);
+        BMessage tick(MSG_SPLASH_TICK), show(MSG_SHOW_WINDOWS);
+        fSplashTicks = std::make_unique<BMessageRunner>(self, &tick, 1000000, 2);
+        fShowWindows = std::make_unique<BMessageRunner>(self, &show, 2000000, 1);
+    }
+
+    fSplash = new splashWin();
+    fSplash->Show();
     fSplashGrace = true;
+    fMainWindow = new granWin();
+    fPalette = new paletteWin();
+    fProperties = new attribsWin();
+    fProperties->Lock();
+    fProperties->SetAttachedTable(fMotif.get());
+    fProperties->Unlock();
     SelectionChanged();
+
+    BMessage openSample(MSG_OPEN_SAMPLE), openPattern(MSG_OPEN_PATTERN),
+        saveSample(MSG_SAVE_SAMPLE), savePattern(MSG_SAVE_PATTERN);
+    fSampleFilter = std::make_unique<AudioFileFilter>();
+    auto panel = [](file_panel_mode mode, BMessage* message, BRefFilter* filter,
+                    const char* title) {
+        auto p = std::make_unique<BFilePanel>(mode, nullptr, nullptr, 0, false, message, filter,
+                                              false, true);
+        if (BWindow* w = p->Window()) {
+            w->Lock();
+            w->SetTitle(title);
+            w->Unlock();
+        }
+        return p;
+    };
+    fOpenSample = panel(B_OPEN_PANEL, &openSample, fSampleFilter.get(), "Open sample");
+    fOpenPattern = panel(B_OPEN_PANEL, &openPattern, nullptr, "Open pattern");
+    fSaveSample = panel(B_SAVE_PANEL, &saveSample, fSampleFilter.get(), "Save sample");
+    fSavePattern = panel(B_SAVE_PANEL, &savePattern, nullptr, "Save pattern");
 }
 
 granApp::~granApp() {
     fSplashTicks.reset();
     fShowWindows.reset();
     fLecteur->Stop();
+    fOpenSample.reset();
+    fOpenPattern.reset();
+    fSaveSample.reset();
+    fSavePattern.reset();
     fMotif.reset();
     fSource.reset();
     fDestination.reset();
     fLecteur.reset();
 }
 
-BCursor* granApp::GetCurseur(int) const { return nullptr; }
-
-void granApp::Status(unsigned long) {
-    // Status texts are shown in the main window's status bar.
+BCursor* granApp::GetCurseur(int tool) const {
+    return tool >= 0 && tool < 9 ? fCursors[tool].get() : nullptr;
 }
 
-void granApp::UpdateSound(bool) {
-    // Redraws the wave view of the sound that changed, and the pattern, in the main window.
-}
+void granApp::Status(unsigned long stringId) { fMainWindow->Status(StringRC(stringId)); }
 
+void granApp::UpdateSound(bool destination) { fMainWindow->Update(destination); }
+
+// The one call from one window into another that waits: the Properties window is the
+// innermost window lock, and its own thread never waits for another window.
 void granApp::SelectionChanged() {
-    // Refreshes the Properties window from the selected (or model) grain and redraws the
-    // pattern view.
+    if (fProperties && fProperties->Lock()) {
+        fProperties->DataToSliders();
+        fProperties->Unlock();
+    }
+    if (fMainWindow) fMainWindow->UpdateTable();
 }
 
 void granApp::SetActiveTool(int tool) {
+    if (fPalette && fPalette->Lock()) {
+        fPalette->SetActiveTool(tool);
+        fPalette->Unlock();
+    }
     if (tool >= 1 && tool <= 4) {
         fMotif->DeSelect();
         SelectionChanged();
@@ -82,7 +173,34 @@ void granApp::SetActiveTool(int tool) {
 }
 
 void granApp::AboutRequested() {
-    // Shows the splash window again; it stays until clicked.
+    if (fSplash->IsHidden()) fSplash->Show();
+}
+
+void granApp::ShowPanel(BFilePanel* panel) { panel->Show(); }
+
+void granApp::RefsReceived(BMessage* message) {
+    entry_ref ref, sample, pattern, other;
+    bool haveSample = false, havePattern = false, haveOther = false;
+    for (int32 i = 0; message->FindRef("refs", i, &ref) == B_OK; ++i) {
+        if (!havePattern && isPatternFile(ref))
+            pattern = ref, havePattern = true;
+        else if (!haveSample && isAudioFile(ref))
+            sample = ref, haveSample = true;
+        else if (!haveOther)
+            other = ref, haveOther = true;
+    }
+    // Nothing the editor can open: the import says why about the first file.
+    if (!haveSample && !havePattern && haveOther) sample = other, haveSample = true;
+    if (haveSample) {
+        BMessage open(MSG_OPEN_SAMPLE);
+        open.AddRef("refs", &sample);
+        LoadWave(&open);
+    }
+    if (havePattern) {
+        BMessage open(MSG_OPEN_PATTERN);
+        open.AddRef("refs", &pattern);
+        LoadPattern(&open);
+    }
 }
 
 void granApp::MessageReceived(BMessage* message) {
@@ -99,9 +217,13 @@ void granApp::MessageReceived(BMessage* message) {
         fMotif->Clip();
         SelectionChanged();
         break;
+    case MSG_OPEN_PATTERN_PANEL: ShowPanel(fOpenPattern.get()); break;
+    case MSG_SAVE_PATTERN_PANEL: ShowPanel(fSavePattern.get()); break;
+    case MSG_OPEN_SAMPLE_PANEL: ShowPanel(fOpenSample.get()); break;
     case MSG_SAVE_SAMPLE_PANEL: {
         int32 id;
         if (message->FindInt32("id", &id) == B_OK) fSelectedCodec = id;
+        ShowPanel(fSaveSample.get());
         break;
     }
     case MSG_RENDER:
@@ -129,14 +251,23 @@ void granApp::MessageReceived(BMessage* message) {
         break;
     case MSG_SPLASH_TICK:
         // The first tick after start only uses up the grace; a later one hides the splash.
+        // Hidden only while shown: a tick or a click more must not leave the about box
+        // needing two shows.
+        if (!fSplashGrace && !fSplash->IsHidden()) fSplash->Hide();
         fSplashGrace = false;
         break;
     case MSG_SHOW_WINDOWS:
-    case MSG_OPEN_PATTERN_PANEL:
-    case MSG_SAVE_PATTERN_PANEL:
-    case MSG_OPEN_SAMPLE_PANEL:
+        for (BWindow* w : {static_cast<BWindow*>(fMainWindow), static_cast<BWindow*>(fPalette),
+                           static_cast<BWindow*>(fProperties)})
+            if (w->IsHidden()) w->Show();
+        break;
     case MSG_TOGGLE_PALETTE:
+        toggle(fPalette);
+        fMainWindow->SetPaletteMark(!fPalette->IsHidden());
+        break;
     case MSG_TOGGLE_PROPERTIES:
+        toggle(fProperties);
+        fMainWindow->SetAttribsMark(!fProperties->IsHidden());
         break;
     case MSG_OPEN_SAMPLE: LoadWave(message); break;
     case MSG_OPEN_PATTERN: LoadPattern(message); break;
@@ -160,8 +291,10 @@ void granApp::Synthese() {
 
 void granApp::SavePattern(BMessage* message) {
     entry_ref target;
-    if (!targetOfSavePanel(message, &target)) return;
-    if (SavePatternFile(*fMotif, target) != B_OK) fDestination->Warn(StringRC(kPatternNotSaved));
+    SaveTarget where = targetOfSavePanel(message, &target);
+    if (where == SaveTarget::kNone) return;
+    if (where == SaveTarget::kUnreachable || SavePatternFile(*fMotif, target) != B_OK)
+        fDestination->Warn(StringRC(kPatternNotSaved));
 }
 
 void granApp::LoadPattern(BMessage* message) {
@@ -186,7 +319,9 @@ void granApp::LoadWave(BMessage* message) {
 
 void granApp::SaveWave(BMessage* message) {
     entry_ref target;
-    if (!targetOfSavePanel(message, &target)) return;
+    SaveTarget where = targetOfSavePanel(message, &target);
+    if (where == SaveTarget::kUnreachable) fDestination->Warn(StringRC(kSampleNotSaved));
+    if (where != SaveTarget::kFile) return;
     fDestination->Save(target, fSelectedCodec);
 }
 

@@ -14,7 +14,12 @@ class soundWave;
 class soundPlay;
 class table;
 class granWin;
+class paletteWin;
+class attribsWin;
+class splashWin;
 class BCursor;
+class BFilePanel;
+class AudioFileFilter;
 
 // Message codes of the application's commands.
 enum : uint32 {
@@ -41,11 +46,16 @@ enum : uint32 {
 
 class granApp : public BApplication {
 public:
-    granApp();
+    // timedStart false leaves out the start-up timers: whoever made the application sends
+    // their messages itself (the tests do, to start with the windows shown).
+    explicit granApp(bool timedStart = true);
     ~granApp() override;
 
     void MessageReceived(BMessage* message) override;
     void AboutRequested() override;
+    // Files dropped on a window: the first audio file opens as the source, the first
+    // pattern file as the pattern.
+    void RefsReceived(BMessage* message) override;
 
     void LoadPattern(BMessage* message);
     void SavePattern(BMessage* message);
@@ -60,6 +70,9 @@ public:
     table* GetMotif() const { return fMotif.get(); }
     soundPlay* GetLecteur() const { return fLecteur.get(); }
     granWin* GetWin() const { return fMainWindow; }
+    paletteWin* GetPalette() const { return fPalette; }
+    attribsWin* GetProperties() const { return fProperties; }
+    splashWin* GetSplash() const { return fSplash; }
     BCursor* GetCurseur(int tool) const;
     int GetActiveTool() const { return fActiveTool; }
 
@@ -72,15 +85,22 @@ public:
 private:
     void Status(unsigned long stringId);
     void UpdateSound(bool destination);
+    void ShowPanel(BFilePanel* panel);
 
     std::atomic<int> fActiveTool{0};
     granWin* fMainWindow = nullptr;
+    paletteWin* fPalette = nullptr;
+    attribsWin* fProperties = nullptr;
+    splashWin* fSplash = nullptr;
     bool fSplashGrace = false;
+    std::unique_ptr<AudioFileFilter> fSampleFilter;
+    std::unique_ptr<BFilePanel> fOpenSample, fOpenPattern, fSaveSample, fSavePattern;
     std::unique_ptr<soundWave> fSource;
     std::unique_ptr<soundWave> fDestination;
     std::unique_ptr<table> fMotif;
     std::unique_ptr<soundPlay> fLecteur;
     std::atomic<int32> fSelectedCodec{0};
+    std::unique_ptr<BCursor> fCursors[9];
     std::unique_ptr<BMessageRunner> fSplashTicks;
     std::unique_ptr<BMessageRunner> fShowWindows;
 };

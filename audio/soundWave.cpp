@@ -109,13 +109,15 @@ void soundWave::ToStereo() {
     touche();
 }
 
-void soundWave::pas_touche() {
+void soundWave::pas_touche(std::source_location where) {
+    BPrivate::lock_order_acquire(this, lockRank, "sound", where);
     // Interrupted waits are retried: returning without the lock would let two holders in.
     while (acquire_sem(lock) == B_INTERRUPTED) {
     }
 }
 
 void soundWave::touche() {
+    BPrivate::lock_order_release(this);
     release_sem(lock);
 }
 

@@ -1,15 +1,20 @@
 // One sound in memory: mono or stereo signed 16-bit samples at a sample rate, and the
 // buffer lock that guards them.
 //
-// The lock ("maman") is a semaphore of count 1: not recursive. Whoever reads or writes the
-// arrays in bulk takes it with pas_touche() and gives it back with touche(), and reads the
-// array pointers and Length() only while holding it, since Set and Load replace the arrays.
+// The lock ("maman") is a semaphore of count 1: not recursive. Its place among the program's
+// locks is the kit's support/LockOrder.h (SetLockRank gives the sound's role). Whoever reads
+// or writes the arrays in bulk takes it with pas_touche() and gives it back with touche(),
+// and reads the array pointers and Length() only while holding it, since Set and Load
+// replace the arrays.
 // Set, Load, Save and the whole-sound operations take it themselves, so they must not be
 // called while the caller holds it. The accessors take no lock. Any thread.
 #pragma once
 
+#include <source_location>
+
 #include "kernel/OS.h"
 #include "storage/Entry.h"
+#include "support/LockOrder.h"
 
 class soundWave {
 public:
@@ -31,8 +36,13 @@ public:
     void ToMono();      // SampleL = (SampleR + SampleL) / 2; SampleR kept
     void ToStereo();    // SampleR = SampleL
 
-    void pas_touche(); // takes the buffer lock, blocking until it is free
-    void touche();     // releases it
+    // Takes the buffer lock, blocking until it is free.
+    void pas_touche(std::source_location where = std::source_location::current());
+    void touche(); // releases it
+    // The sound's role in the lock order: B_LOCK_RANK_DESTINATION_SOUND for the sound a
+    // render writes, B_LOCK_RANK_SOURCE_SOUND for the one it reads; B_LOCK_RANK_SOUND until
+    // set. Call before other threads use the sound.
+    void SetLockRank(lock_rank rank) { lockRank = rank; }
 
     int16* SampleL() const { return samplesL; }
     int16* SampleR() const { return samplesR; }
@@ -57,4 +67,5 @@ private:
     int16* samplesL = nullptr;
     int16* samplesR = nullptr;
     sem_id lock;
+    lock_rank lockRank = B_LOCK_RANK_SOUND;
 };

@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
             break;
         case 'q': quiet = true; break;
         case 'h': usage(stdout); return 0;
-        case 'v': printf("%s 0.1.1\n", kProgram); return 0;
+        case 'v': printf("%s %s\n", kProgram, POUDRELLE_VERSION); return 0;
         default: return usageError("unknown option");
         }
     }

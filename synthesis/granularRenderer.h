@@ -26,7 +26,8 @@ struct RenderStats {
 //
 // Any thread. The table's lock is taken only to clip and copy the grains, so other threads
 // may edit the pattern during the mix; call without holding it, or the editor waits for the
-// whole render. The caller keeps both sounds locked for the call (destination, then source).
+// whole render. The caller keeps both sounds locked for the call, in the order of the kit's
+// support/LockOrder.h.
 RenderStats RenderGrains(table& grains, const int16* source, int32 sourceFrames, int16* destL,
                          int16* destR, int32 destFrames, int threads = 0);
 

@@ -1,11 +1,14 @@
 #include "synthesis/patternFile.h"
 
+#include <sys/stat.h>
+
 #include <bit>
 #include <cmath>
 #include <cstring>
 
 #include "storage/AtomicFile.h"
 #include "storage/File.h"
+#include "storage/NodeInfo.h"
 #include "synthesis/table.h"
 
 namespace {
@@ -77,6 +80,16 @@ status_t Replace(table& pattern, const std::vector<Record>& records) {
     return status;
 }
 
+// Typed before it takes the target's place, so a saved pattern is never seen untyped. Only a
+// regular file is opened again by name: that can never wait for a reader. Without a type
+// (a file system with no extended attributes) the file is still known by its content.
+void MarkAsPattern(const BPrivate::AtomicFile& file) {
+    struct stat st;
+    if (fstat(file.Descriptor(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    BNode node(file.TemporaryPath());
+    BNodeInfo(&node).SetType(kPatternMimeType);
+}
+
 } // namespace
 
 std::vector<uint8> EncodePattern(table& pattern) {
@@ -110,6 +123,7 @@ status_t SavePatternFile(table& pattern, const entry_ref& target) {
     BPrivate::AtomicFile file(target);
     if (file.InitCheck() != B_OK) return file.InitCheck();
     if (status_t status = file.Write(bytes.data(), bytes.size()); status != B_OK) return status;
+    MarkAsPattern(file);
     return file.Commit();
 }
 

@@ -17,6 +17,8 @@ class table;
 
 const size_t kPatternSignatureSize = 23;
 const size_t kPatternRecordSize = 40;
+// The file type a saved pattern carries, and the desktop knows the format by.
+const char kPatternMimeType[] = "application/x-poudrelle-pattern";
 
 // The file's bytes for the pattern as it is: no clipping, no clean-up, selection kept.
 std::vector<uint8> EncodePattern(table& pattern);
@@ -30,7 +32,8 @@ status_t DecodePattern(const void* data, size_t size, table& pattern);
 
 // Writes the pattern to target through a temporary file in the same folder, renamed over
 // target only once complete: on failure the returned error says why and a file that was
-// there is untouched.
+// there is untouched. The saved file's type is kPatternMimeType where the file system keeps
+// file types.
 status_t SavePatternFile(table& pattern, const entry_ref& target);
 
 // Replaces the pattern by the file's, as DecodePattern does. B_BAD_DATA for a file that is

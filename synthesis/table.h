@@ -2,8 +2,8 @@
 // y = source position), at most one selected grain, and the model grain whose attributes
 // new grains take.
 //
-// Threads: any. The table has a re-entrant lock of its own, the innermost lock of the
-// program: while holding it, take no other lock (no window, no sound). Every operation takes
+// Threads: any. The table has a re-entrant lock of its own (B_LOCK_RANK_GRAIN_TABLE in the
+// kit's support/LockOrder.h: inside windows, bitmaps and sounds). Every operation takes
 // it itself for its own span. A caller that walks the list (Root, then next) or reads or
 // writes fields of a grain holds it around that with Lock/Unlock or a table::Locker, and
 // keeps the span short: pointers handed out are only valid while the lock is held, since
@@ -11,7 +11,9 @@
 #pragma once
 
 #include <mutex>
+#include <source_location>
 
+#include "support/LockOrder.h"
 #include "support/SupportDefs.h"
 
 struct grainNode {
@@ -53,14 +55,26 @@ public:
     // degenerate; nothing is selected afterwards.
     void Clip();
 
-    void Lock() { fLock.lock(); }
-    void Unlock() { fLock.unlock(); }
+    void Lock(std::source_location where = std::source_location::current()) {
+        BPrivate::lock_order_acquire(this, B_LOCK_RANK_GRAIN_TABLE, "grain table", where);
+        fLock.lock();
+    }
+    void Unlock() {
+        BPrivate::lock_order_release(this);
+        fLock.unlock();
+    }
 
     // Holds the table's lock for a scope.
     class Locker {
     public:
-        explicit Locker(table& t) : fTable(t) { fTable.Lock(); }
-        explicit Locker(table* t) : fTable(*t) { fTable.Lock(); }
+        explicit Locker(table& t, std::source_location where = std::source_location::current())
+            : fTable(t) {
+            fTable.Lock(where);
+        }
+        explicit Locker(table* t, std::source_location where = std::source_location::current())
+            : fTable(*t) {
+            fTable.Lock(where);
+        }
         ~Locker() { fTable.Unlock(); }
         Locker(const Locker&) = delete;
         Locker& operator=(const Locker&) = delete;

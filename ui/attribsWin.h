@@ -1,12 +1,19 @@
 // The Properties window: the controls of one grain (the selection, else the model grain)
-// and the destination's length. DataToSliders runs on the caller's thread with this window
-// locked by the caller; the rest on the window's own thread. This window never waits for
-// another window's lock.
+// and the destination's length.
+//
+// Threads and locks: DataToSliders runs on the caller's thread with this window locked by
+// the caller (the selection notice, from any window's thread or the application's); the
+// rest runs on the window's own thread. This is the innermost window lock: holding it, the
+// window takes only a sound's lock and then the grain table's, each for a short span, and
+// never waits for another window (its redraw requests to the main window are posted).
 #pragma once
 
 #include "interface/View.h"
 #include "interface/Window.h"
 
+class BCheckBox;
+class BSlider;
+class BStringView;
 class table;
 
 class attribsView : public BView {
@@ -27,6 +34,21 @@ public:
     void SetColorBars();
 
 private:
+    // What the controls say about a grain.
+    struct Attributes {
+        float volume, pan, duration, ratio;
+    };
+    Attributes ReadControls();
+    // Writes into the target grain; true when that was a selected grain, whose end point
+    // then moved. The caller holds the table's lock.
+    bool Store(const Attributes& a);
+    // "Stretch" (keepTimes false) and "Extend" (true).
+    void SetDestinationLength(bool keepTimes);
+
+    BSlider* Slider(const char* name) const;
+    BCheckBox* Reverse() const;
+    BStringView* Zone() const;
+
     attribsView* panel = nullptr;
     table* attachedTable = nullptr;
 };

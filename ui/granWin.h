@@ -9,6 +9,8 @@
 // lock, so no window ever waits for this one.
 #pragma once
 
+#include <functional>
+
 #include "interface/View.h"
 #include "interface/Window.h"
 
@@ -47,6 +49,18 @@ public:
     void Status(const char* text);
 
 private:
+    // One axis of the zoom: its bar, factor, offset and wave view.
+    struct Axis {
+        BScrollBar* bar;
+        float* factor;
+        float* offset;
+        waveView* wave;
+    };
+    Axis AxisOf(bool horizontal);
+    void ZoomAxis(float factor, bool horizontal);
+    void OnOwnThread(std::function<void()> work);
+    void Redraw(bool source, bool destination);
+
     BMenuItem* paletteItem = nullptr;
     BMenuItem* attribsItem = nullptr;
     statusbarView* statusBar = nullptr;

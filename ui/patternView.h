@@ -1,11 +1,22 @@
 // The pattern plane: time labels, grid and every grain as a coloured segment, and the nine
 // editing tools. Main window's thread, with the window locked.
+//
+// Locks: a frame takes its picture's lock, then each sound's buffer lock for a moment (the
+// label durations), then the grain table's while it copies the grains it draws; the lines
+// are drawn after the table is released. The tools change grains under the table's lock in
+// short spans and never hold it across a selection notice.
+//
+// Keys (when the view has the focus): Delete or Backspace asks the application to delete
+// the selected grain, 1 to 9 choose tools 0 to 8, Escape drops the selection.
 #pragma once
+
+#include <vector>
 
 #include "interface/View.h"
 
 class BBitmap;
 class table;
+class granApp;
 
 class patternView : public BView {
 public:
@@ -15,6 +26,7 @@ public:
     void MouseDown(BPoint where) override;
     void MouseUp(BPoint where) override;
     void ScrollTo(BPoint where) override;
+    void KeyDown(const char* bytes, int32 numBytes) override;
 
     void SetAttributes(float xOffset, float yOffset, float xFactor, float yFactor);
     void SetAttachedTable(table* grains);
@@ -24,6 +36,25 @@ public:
     void Gomme();
 
 private:
+    // What a frame needs of one grain, copied under the table's lock.
+    struct Drawn {
+        float x0, y0, x1, y1;
+        float volume, pan;
+    };
+
+    BPoint PixelOf(float x, float y) const; // plane point to view pixel
+    BPoint PlanePoint(BPoint pixel) const;  // view pixel to plane point
+    float PlaneWidth() const;               // Pw
+    float PlaneHeight() const;              // Ph
+    void MakePicture(BRect bounds);         // (re)creates offscreen and offscreenView
+    void DrawLabels();
+    void DrawGrains();
+    void DrawGrid();
+    void DrawGlyphs(const char* text, BPoint first, BPoint step);
+    void Stamp(BPoint at); // adds the model grain's copy starting at a plane point
+    void Notify();         // the selection notice
+    void DefaultCursor();
+
     BBitmap* offscreen = nullptr;
     BView* offscreenView = nullptr;
     BBitmap* glyphs[11] = {};
@@ -31,4 +62,8 @@ private:
     float xFactor = 1, yFactor = 1;
     bool pressed = false;
     table* attachedTable = nullptr;
+
+    std::vector<Drawn> fDrawn; // reused by every frame
+    Drawn fSelected{};
+    bool fHasSelected = false;
 };

@@ -1,4 +1,5 @@
 // The palette's nine tool buttons: the active tool's drawn pressed, the others raised.
+// Threads: the palette window's (its lock); SetActiveTool with that lock held by the caller.
 #pragma once
 
 #include "interface/Bitmap.h"
@@ -10,6 +11,8 @@ class toolbarView : public BView {
 public:
     explicit toolbarView(BRect frame);
     ~toolbarView() override;
+    // Presses the button of tool and raises every other one, redrawing at once those that
+    // change. A tool outside 0 .. 8 changes nothing.
     void SetActiveTool(int32 tool);
 
 private:
@@ -18,16 +21,25 @@ private:
 
 class boutonView : public BView {
 public:
-    // data: the button bitmap resource; its picture's bytes start at offset 146.
+    // data: the button bitmap resource, whose picture's 256 bytes start at offset 146; null
+    // when the picture is missing or shorter than that, and the button shows its face only.
     boutonView(BPoint where, bool inversed, const char* data, int32 tool);
     ~boutonView() override;
     void Draw(BRect update) override;
+    // The tool changes when the button is released over a button of the palette.
     void MouseUp(BPoint where) override;
+    // The tool's name in the main window's status bar while the pointer is over the button.
+    void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
     void SetInversed(bool inversed);
     bool IsInversed() const { return inversed; }
+    int32 Tool() const { return tool; }
+
+    // The smallest button bitmap resource that holds a whole picture.
+    static constexpr size_t kResourceSize = 146 + 256;
 
 private:
     BBitmap icon;
     bool inversed;
     int32 tool;
+    bool hasPicture = false;
 };

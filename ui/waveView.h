@@ -19,10 +19,13 @@ public:
     void SetZoomAttributes(float zoom, float offset);
 
 private:
+    void FitBitmap();
+
     soundWave* wave = nullptr;
     float offset = 0;
     float zoom = 1;
     float horizontal = 0;
     BView* offscreenView = nullptr;
     BBitmap* offscreen = nullptr;
+    BRect pictureSize;  // the view's size the picture was made for
 };

@@ -69,6 +69,8 @@ void BPrivate::run_on_main_thread(const std::function<void()>& task) {
 BApplication::BApplication(const char* signature) : BLooper("application"), fSignature(signature ? signature : "") {
     if (be_app) fprintf(stderr, "BApplication: a second application object was created\n");
     be_app = this;
+    // The application's thread locks windows; no window's thread locks the application.
+    SetLockRank(B_LOCK_RANK_APPLICATION);
     be_app_messenger = BMessenger(this);
 }
 

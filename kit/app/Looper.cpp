@@ -5,6 +5,7 @@
 #include "app/AppDefs.h"
 #include "app/Messenger.h"
 #include "app/Registry.h"
+#include "kernel/Clock.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ BLooper::BLooper(const char* name) : BHandler(name) {
 }
 
 BLooper::~BLooper() {
+    BPrivate::lock_order_forget(this);
     // Unregister first, so that nobody can post to a looper being destroyed.
     BPrivate::unregister_handler(Token());
     {
@@ -79,6 +81,7 @@ void BLooper::Quit() {
     {
         std::lock_guard<std::mutex> lock(fLockState);
         if (fOwner == std::this_thread::get_id()) {
+            BPrivate::lock_order_forget(this);
             fLockCount = 0;
             fOwner = {};
             fOwnerId = -1;
@@ -102,7 +105,7 @@ status_t BLooper::PostMessage(BMessage* message, BHandler* handler, BHandler* re
     {
         std::lock_guard<std::mutex> lock(fQueueLock);
         if (fQuitting) return B_BAD_PORT_ID;
-        fQueue.push_back({std::move(copy), handler ? handler->Token() : 0});
+        fQueue.push_back({std::move(copy), handler ? handler->Token() : 0, {}});
         // Under the lock: once it is released the looper may quit and be deleted.
         fQueueChanged.notify_all();
     }
@@ -134,9 +137,20 @@ status_t BLooper::PostToToken(int32 looperToken, int32 handlerToken, const BMess
     {
         std::lock_guard<std::mutex> lock(looper->fQueueLock);
         if (looper->fQuitting) return B_BAD_PORT_ID;
-        looper->fQueue.push_back({message, handlerToken ? handlerToken : (useLooperAsDefault ? looperToken : 0)});
+        looper->fQueue.push_back({message, handlerToken ? handlerToken : (useLooperAsDefault ? looperToken : 0), {}});
         looper->fQueueChanged.notify_all();
     }
+    return B_OK;
+}
+
+status_t BLooper::PostAllToToken(int32 looperToken, const std::vector<BMessage>& messages) {
+    std::lock_guard<std::mutex> registry(BPrivate::registry_lock());
+    BLooper* looper = dynamic_cast<BLooper*>(BPrivate::handler_for_token(looperToken));
+    if (!looper) return B_BAD_PORT_ID;
+    std::lock_guard<std::mutex> lock(looper->fQueueLock);
+    if (looper->fQuitting) return B_BAD_PORT_ID;
+    for (const BMessage& m : messages) looper->fQueue.push_back({m, looperToken, {}});
+    looper->fQueueChanged.notify_all();
     return B_OK;
 }
 
@@ -172,8 +186,9 @@ bool BLooper::IsIdle() const {
 }
 
 void BLooper::QuitAllExcept(const BLooper* keep) {
-    bigtime_t giveUp = system_time() + 10000000;
-    while (system_time() < giveUp) {
+    // Real time: a test's virtual clock must not make this wait forever.
+    bigtime_t giveUp = BPrivate::real_time() + 10000000;
+    while (BPrivate::real_time() < giveUp) {
         thread_id join = -1;
         bool any = false;
         {
@@ -195,7 +210,7 @@ void BLooper::QuitAllExcept(const BLooper* keep) {
             }
         }
         if (!any) return;
-        if (join < 0 || wait_for_thread(join, nullptr) != B_OK) snooze(1000);
+        if (join < 0 || wait_for_thread(join, nullptr) != B_OK) BPrivate::real_snooze(1000);
     }
 }
 
@@ -302,7 +317,8 @@ void BLooper::DispatchMessage(BMessage* message, BHandler* handler) {
 
 void BLooper::MessageReceived(BMessage* message) { BHandler::MessageReceived(message); }
 
-bool BLooper::Lock() {
+bool BLooper::Lock(std::source_location where) {
+    BPrivate::lock_order_acquire(this, fLockRank, Name(), where);
     std::unique_lock<std::mutex> lock(fLockState);
     std::thread::id me = std::this_thread::get_id();
     if (fLockCount > 0 && fOwner == me) {
@@ -316,11 +332,12 @@ bool BLooper::Lock() {
     return true;
 }
 
-status_t BLooper::LockWithTimeout(bigtime_t timeout) {
+status_t BLooper::LockWithTimeout(bigtime_t timeout, std::source_location where) {
     std::unique_lock<std::mutex> lock(fLockState);
     std::thread::id me = std::this_thread::get_id();
     if (fLockCount > 0 && fOwner == me) {
         ++fLockCount;
+        BPrivate::lock_order_acquire(this, fLockRank, Name(), where, false);
         return B_OK;
     }
     if (!fLockReleased.wait_for(lock, std::chrono::microseconds(timeout), [&] { return fLockCount == 0; }))
@@ -328,6 +345,7 @@ status_t BLooper::LockWithTimeout(bigtime_t timeout) {
     fOwner = me;
     fOwnerId = find_thread(nullptr);
     fLockCount = 1;
+    BPrivate::lock_order_acquire(this, fLockRank, Name(), where, false);
     return B_OK;
 }
 
@@ -335,6 +353,7 @@ void BLooper::Unlock() {
     {
         std::lock_guard<std::mutex> lock(fLockState);
         if (fLockCount == 0 || fOwner != std::this_thread::get_id()) return;
+        BPrivate::lock_order_release(this);
         if (--fLockCount > 0) return;
         fOwner = {};
         fOwnerId = -1;

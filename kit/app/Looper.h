@@ -9,12 +9,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <source_location>
 #include <thread>
 #include <vector>
 
 #include "app/Handler.h"
 #include "app/Message.h"
 #include "kernel/OS.h"
+#include "support/LockOrder.h"
 
 class BLooper : public BHandler {
 public:
@@ -46,9 +48,19 @@ public:
     void MessageReceived(BMessage* message) override;
     BMessage* CurrentMessage() const { return fCurrentMessage; }
 
-    bool Lock();
-    status_t LockWithTimeout(bigtime_t timeout);
+    // Lock waits as long as it takes; the lock-order checker (support/LockOrder.h) stops the
+    // program when the calling thread holds a lock that this looper's rank may not follow.
+    // A timed attempt is not checked (it cannot wait forever) but counts as held.
+    bool Lock(std::source_location where = std::source_location::current());
+    status_t LockWithTimeout(bigtime_t timeout,
+                             std::source_location where = std::source_location::current());
     void Unlock();
+    // Where this looper's lock stands in the lock order: B_LOCK_RANK_WINDOW for a looper or
+    // window unless it declares another (the application B_LOCK_RANK_APPLICATION, the
+    // Properties window B_LOCK_RANK_INNER_WINDOW). Call from the constructor, before the
+    // looper runs or is locked.
+    void SetLockRank(lock_rank rank) { fLockRank = rank; }
+    lock_rank LockRank() const { return fLockRank; }
     bool IsLocked() const;  // locked by the calling thread
     thread_id LockingThread() const;
     int32 CountLocks() const;
@@ -78,6 +90,9 @@ public:
     // Delivers a copy to the looper with this token if it is still alive.
     static status_t PostToToken(int32 looperToken, int32 handlerToken, const BMessage& message,
                                 bool useLooperAsDefault);
+    // Queues copies of all the messages in one step, for the looper itself: its thread
+    // never sees only some of them (a burst of input from a display).
+    static status_t PostAllToToken(int32 looperToken, const std::vector<BMessage>& messages);
 
 protected:
     // Called on the looper's thread, locked, each time the queue has been emptied.
@@ -123,6 +138,7 @@ private:
     std::thread::id fOwner;
     thread_id fOwnerId = -1;
     int32 fLockCount = 0;
+    lock_rank fLockRank = B_LOCK_RANK_WINDOW;
 
     thread_id fThreadId = -1;
     std::atomic<bool> fDeleteOnExit{true};

@@ -21,11 +21,38 @@ BMessageRunner::~BMessageRunner() {
     }
     fChanged.notify_all();
     if (fThread.joinable()) fThread.join();
+    if (fClock) BPrivate::VirtualClock::RemoveTimer(fClock, this);
 }
 
 void BMessageRunner::Start() {
     fStatus = B_OK;
+    fClock = BPrivate::VirtualClock::CurrentState();
+    if (fClock) {
+        bigtime_t now;
+        if (!BPrivate::virtual_time(&now)) now = 0;
+        BPrivate::VirtualClock::AddTimer(fClock, this, now + fInterval);
+        return;
+    }
     fThread = std::thread([this] { Run(); });
+}
+
+bool BMessageRunner::Take(BMessage* copy) {
+    if (fStopping || fCount == 0) return false;
+    if (fCount > 0) --fCount;
+    *copy = fMessage;
+    return true;
+}
+
+bigtime_t BMessageRunner::Fire(bigtime_t now) {
+    BMessage copy;
+    bigtime_t next;
+    {
+        std::lock_guard<std::mutex> lock(fLock);
+        if (!Take(&copy)) return -1;
+        next = fCount == 0 ? -1 : now + fInterval;
+    }
+    fTarget.SendMessage(&copy);
+    return next;
 }
 
 status_t BMessageRunner::SetInterval(bigtime_t interval) {
@@ -50,8 +77,8 @@ void BMessageRunner::Run() {
     clock::time_point next = clock::now() + std::chrono::microseconds(fInterval);
     while (!fStopping && fCount != 0) {
         if (fChanged.wait_until(lock, next, [&] { return fStopping; })) break;
-        if (fCount > 0) --fCount;
-        BMessage copy(fMessage);
+        BMessage copy;
+        if (!Take(&copy)) break;
         lock.unlock();
         fTarget.SendMessage(&copy);
         lock.lock();

@@ -1,15 +1,19 @@
 // Sends a message to a target at an interval, count times (count < 0: until destroyed),
 // from a timer thread of its own. The first message goes out one interval after creation.
+// A runner made while a test's virtual clock is installed (kernel/Clock.h) has no thread:
+// the clock's Advance sends its messages. Any thread.
 #pragma once
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include "app/Message.h"
 #include "app/Messenger.h"
+#include "kernel/Clock.h"
 
-class BMessageRunner {
+class BMessageRunner : private BPrivate::ClockTimer {
 public:
     BMessageRunner(BMessenger target, const BMessage* message, bigtime_t interval, int32 count = -1);
     BMessageRunner(BMessenger target, const BMessage& message, bigtime_t interval, int32 count = -1);
@@ -24,6 +28,9 @@ public:
 private:
     void Start();
     void Run();
+    bigtime_t Fire(bigtime_t now) override;  // on the virtual clock
+    // Under fLock: counts one message and copies it; false when none is left to send.
+    bool Take(BMessage* copy);
 
     BMessenger fTarget;
     BMessage fMessage;
@@ -34,4 +41,5 @@ private:
     std::condition_variable fChanged;
     bool fStopping = false;
     std::thread fThread;
+    std::shared_ptr<BPrivate::VirtualClock::State> fClock;  // set: runs on a virtual clock
 };

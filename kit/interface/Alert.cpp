@@ -118,7 +118,9 @@ public:
         : BWindow(frame, title, B_MODAL_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL,
                   B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE | B_DIALOG_WINDOW_ |
                       (cancel < 0 ? uint32(B_NOT_CLOSABLE) : 0u)),
-          fCancel(cancel) {}
+          fCancel(cancel) {
+        SetLockRank(B_LOCK_RANK_ALERT_WINDOW);  // locked by whichever window shows it
+    }
 
     void DispatchMessage(BMessage* m, BHandler* handler) override {
         if (m->what == B_KEY_DOWN && handler == this && AnswerKey(m)) return;

@@ -51,6 +51,7 @@ BBitmap::~BBitmap() {
         RemoveChild(view);
         delete view;
     }
+    BPrivate::lock_order_forget(this);
 }
 
 void BBitmap::SetBits(const void* data, int32 length, int32 offset, color_space space) {
@@ -95,7 +96,8 @@ rgb_color BBitmap::PixelAt(int32 x, int32 y) const {
     return {p[2], p[1], p[0], p[3]};
 }
 
-bool BBitmap::Lock() {
+bool BBitmap::Lock(std::source_location where) {
+    BPrivate::lock_order_acquire(this, B_LOCK_RANK_BITMAP, "bitmap", where);
     fLock.lock();
     std::lock_guard<std::mutex> guard(fOwnerLock);
     fOwner = std::this_thread::get_id();
@@ -109,6 +111,7 @@ void BBitmap::Unlock() {
         if (fLockCount == 0 || fOwner != std::this_thread::get_id()) return;
         if (--fLockCount == 0) fOwner = std::thread::id();
     }
+    BPrivate::lock_order_release(this);
     fLock.unlock();
 }
 

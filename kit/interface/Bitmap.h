@@ -1,17 +1,19 @@
 // An off-screen picture in B_RGB32 or B_CMAP8; a new bitmap's bytes are all zero. A bitmap
 // has its own re-entrant lock: hold it around drawing through its child views (any thread).
 // Threads: any thread may create, read or write a bitmap; whoever reads or writes the bits
-// while another thread may draw into them holds the bitmap's lock (the innermost lock of
-// the program's order, after a window's, a sound's and the grain table's). Rows of B_CMAP8
-// bitmaps are padded to a multiple of 4 bytes, like B_RGB32 rows always are.
+// while another thread may draw into them holds the bitmap's lock (B_LOCK_RANK_BITMAP in
+// support/LockOrder.h). Rows of B_CMAP8 bitmaps are padded to a multiple of 4 bytes, like
+// B_RGB32 rows always are.
 #pragma once
 
 #include <mutex>
+#include <source_location>
 #include <thread>
 #include <vector>
 
 #include "interface/Painter.h"
 #include "support/GraphicsDefs.h"
+#include "support/LockOrder.h"
 #include "support/Rect.h"
 
 class BView;
@@ -53,7 +55,7 @@ public:
     BView* ChildAt(int32 index) const;
     BView* FindView(const char* name) const;
 
-    bool Lock();
+    bool Lock(std::source_location where = std::source_location::current());
     void Unlock();         // ignored unless the calling thread holds the lock
     bool IsLocked() const; // whether the calling thread holds the lock
 

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "support/LockOrder.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -181,13 +183,33 @@ private:
     std::unordered_map<uint64, CachedGlyph> fGlyphs;
 };
 
+// The engine's lock, known to the lock-order checker.
+class EngineLock {
+public:
+    explicit EngineLock(FontEngine& engine,
+                        std::source_location where = std::source_location::current())
+        : fEngine(engine) {
+        BPrivate::lock_order_acquire(&engine, B_LOCK_RANK_GLYPH_CACHE, "glyph cache", where);
+        fEngine.fLock.lock();
+    }
+    ~EngineLock() {
+        fEngine.fLock.unlock();
+        BPrivate::lock_order_release(&fEngine);
+    }
+    EngineLock(const EngineLock&) = delete;
+    EngineLock& operator=(const EngineLock&) = delete;
+
+private:
+    FontEngine& fEngine;
+};
+
 // Walks the glyphs of at most length bytes of text under the engine's lock, calling
 // each(glyph, pen); returns where the pen ends, which is the text's width.
 template <class Each>
 int32 lay_out(const BFont& font, const char* text, int32 length, Each&& each) {
     if (!text || length <= 0) return 0;
     FontEngine& engine = FontEngine::Get();
-    std::lock_guard<std::mutex> guard(engine.fLock);
+    EngineLock guard(engine);
     const uint8* p = reinterpret_cast<const uint8*>(text);
     const uint8* end = p + strnlen(text, size_t(length));
     int32 size26 = size_key(font.Size()), pen = 0;
@@ -233,7 +255,7 @@ float BFont::StringWidth(const char* text, int32 length) const {
 void BFont::GetHeight(font_height* height) const {
     if (!height) return;
     FontEngine& engine = FontEngine::Get();
-    std::lock_guard<std::mutex> guard(engine.fLock);
+    EngineLock guard(engine);
     if (const SizeMetrics* m = engine.Metrics(fBold, size_key(fSize))) {
         *height = {float(m->ascent), float(m->descent), float(m->leading)};
     } else {

@@ -2,7 +2,7 @@
 // cache shared by every thread (behind its own lock). be_plain_font and be_bold_font exist
 // once the interface kit is initialised (on first use).
 // Threads: any thread may measure or draw with any BFont; the glyph cache's lock is taken
-// inside and is the innermost lock of the kit (nothing else is locked while it is held).
+// inside (B_LOCK_RANK_GLYPH_CACHE in support/LockOrder.h).
 // A size is in pixels (points at 72 dpi); text is UTF-8, a bad sequence shows as U+FFFD.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -106,7 +107,19 @@ void BView::CallDetached() {
     DetachedFromWindow();
 }
 
+#ifdef POUDRELLE_LOCK_ORDER
+void BView::CheckLock(const char* operation) const {
+    if (fWindow ? fWindow->MayChangeViews() : !fBitmap || fBitmap->IsLocked()) return;
+    char message[512];
+    snprintf(message, sizeof message,
+             "BView::%s on view \"%s\" by a thread that does not hold the lock of its %s \"%s\"",
+             operation, Name(), fWindow ? "window" : "bitmap", fWindow ? fWindow->Title() : "");
+    BPrivate::lock_missing(message);
+}
+#endif
+
 void BView::AddChild(BView* child, BView* before) {
+    CheckLock("AddChild");
     if (!child || child->fParent || child == this) return;
     auto at = std::find(fChildren.begin(), fChildren.end(), before);
     fChildren.insert(at, child);
@@ -120,6 +133,7 @@ void BView::AddChild(BView* child, BView* before) {
 }
 
 bool BView::RemoveChild(BView* child) {
+    CheckLock("RemoveChild");
     auto it = std::find(fChildren.begin(), fChildren.end(), child);
     if (!child || it == fChildren.end()) return false;
     if (child->fWindow) {
@@ -158,6 +172,7 @@ BRect BView::Bounds() const {
 }
 
 void BView::MoveTo(BPoint where) {
+    CheckLock("MoveTo");
     if (where == fFrame.LeftTop()) return;
     Invalidate();
     fFrame.OffsetTo(where);
@@ -169,6 +184,7 @@ void BView::MoveTo(BPoint where) {
 void BView::MoveBy(float dx, float dy) { MoveTo(fFrame.LeftTop() + BPoint(dx, dy)); }
 
 void BView::ResizeTo(float width, float height) {
+    CheckLock("ResizeTo");
     float dw = width - fFrame.Width(), dh = height - fFrame.Height();
     if (dw == 0 && dh == 0) return;
     Invalidate();
@@ -207,6 +223,7 @@ void BView::ParentResized(float dw, float dh) {
 }
 
 void BView::Show() {
+    CheckLock("Show");
     if (fHideLevel == 0) return;
     if (--fHideLevel == 0) {
         BPrivate::geometry_changed();
@@ -215,6 +232,7 @@ void BView::Show() {
 }
 
 void BView::Hide() {
+    CheckLock("Hide");
     if (fHideLevel == 0) Invalidate();  // while the area can still be worked out
     if (fHideLevel++ == 0) {
         BPrivate::geometry_changed();
@@ -296,6 +314,7 @@ BView* BView::ViewAt(BPoint pixel) {
 }
 
 void BView::ScrollTo(BPoint where) {
+    CheckLock("ScrollTo");
     if (where == fScroll) return;
     fScroll = where;
     BPrivate::geometry_changed();
@@ -328,6 +347,7 @@ void BView::Invalidate(BRect rect) {
 bool BView::IsFocus() const { return fWindow && fWindow->fFocus == this; }
 
 void BView::MakeFocus(bool focus) {
+    CheckLock("MakeFocus");
     if (!fWindow) return;
     if (focus && fWindow->fFocus != this) {
         BView* previous = fWindow->fFocus;
@@ -343,6 +363,7 @@ void BView::MakeFocus(bool focus) {
 }
 
 void BView::GetMouse(BPoint* location, uint32* buttons, bool checkQueue) {
+    CheckLock("GetMouse");
     if (!fWindow) {
         if (location) *location = BPoint();
         if (buttons) *buttons = 0;
@@ -357,6 +378,7 @@ void BView::GetMouse(BPoint* location, uint32* buttons, bool checkQueue) {
 }
 
 void BView::SetViewCursor(const BCursor* cursor, bool sync) {
+    CheckLock("SetViewCursor");
     (void)sync;  // cursors are set at once
     if (!cursor || cursor->IsSystemDefault() || cursor->InitCheck() != B_OK)
         fCursor.reset();
@@ -368,12 +390,14 @@ void BView::SetViewCursor(const BCursor* cursor, bool sync) {
 // ---- background
 
 void BView::SetViewColor(rgb_color color) {
+    CheckLock("SetViewColor");
     if (color == fViewColor) return;
     fViewColor = color;
     Invalidate();
 }
 
 void BView::SetViewBitmap(const BBitmap* bitmap, uint32, uint32 options) {
+    CheckLock("SetViewBitmap");
     fViewBitmap = bitmap;
     fViewBitmapOptions = options;
     Invalidate();
@@ -416,6 +440,7 @@ void BView::PaintBackground(BPrivate::Painter& painter) {
 // ---- drawing
 
 void BView::SetFont(const BFont* font) {
+    CheckLock("SetFont");
     if (font) fFont = *font;
 }
 
@@ -424,6 +449,7 @@ void BView::GetFont(BFont* font) const {
 }
 
 BPrivate::Painter* BView::BeginPaint() {
+    CheckLock("drawing call");
     BPrivate::PixelBuffer target;
     if (fBitmap) {
         target = fBitmap->Buffer();
@@ -558,12 +584,14 @@ void BView::DrawString(const char* text, int32 length, BPoint where) {
 }
 
 void BView::BeginLineArray(int32 count) {
+    CheckLock("BeginLineArray");
     fLines.clear();
     if (count > 0) fLines.reserve(size_t(std::min(count, int32(1 << 20))));
     fInLineArray = true;
 }
 
 void BView::AddLine(BPoint start, BPoint end, rgb_color color) {
+    CheckLock("AddLine");
     if (!fInLineArray) return;
     fLines.push_back({start, end, color});
 }

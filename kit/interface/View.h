@@ -4,10 +4,13 @@
 //
 // Threads and locks:
 // - A view in a window belongs to that window's looper. Every operation except Invalidate
-//   needs the window's lock (BWindow::Lock, or being called from the window's own thread
-//   while it dispatches). Invalidate may be called from any thread without the lock: it
-//   records the area and posts a redraw to the window.
+//   and Sync needs the window's lock (BWindow::Lock, or being called from the window's own
+//   thread while it dispatches); before the window is first shown, the thread that made it
+//   may set it up without the lock. Invalidate may be called from any thread without the
+//   lock: it records the area and posts a redraw to the window.
 // - A view in a bitmap is used by whoever holds the bitmap's lock; drawing happens at once.
+// - Debug builds check it: a call that changes or draws a view without the lock it needs
+//   stops the program, naming the call.
 // - The hooks (Draw, MouseDown, ..., FrameResized) are called on the window's thread with
 //   the window locked.
 //
@@ -27,6 +30,7 @@
 #include "interface/InterfaceDefs.h"
 #include "interface/Painter.h"
 #include "support/GraphicsDefs.h"
+#include "support/LockOrder.h"
 #include "support/Rect.h"
 
 class BBitmap;
@@ -80,9 +84,15 @@ public:
     void ResizeTo(float width, float height);
     void ResizeBy(float dw, float dh);
     uint32 ResizingMode() const { return fResizingMode; }
-    void SetResizingMode(uint32 mode) { fResizingMode = mode; }
+    void SetResizingMode(uint32 mode) {
+        CheckLock("SetResizingMode");
+        fResizingMode = mode;
+    }
     uint32 Flags() const { return fFlags; }
-    void SetFlags(uint32 flags) { fFlags = flags; }
+    void SetFlags(uint32 flags) {
+        CheckLock("SetFlags");
+        fFlags = flags;
+    }
 
     void Show();
     void Hide();
@@ -127,22 +137,37 @@ public:
     void ClearViewBitmap();
 
     // Drawing state.
-    void SetHighColor(rgb_color color) { fHigh = color; }
-    void SetHighColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) { fHigh = make_color(r, g, b, a); }
-    void SetLowColor(rgb_color color) { fLow = color; }
-    void SetLowColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) { fLow = make_color(r, g, b, a); }
+    void SetHighColor(rgb_color color) {
+        CheckLock("SetHighColor");
+        fHigh = color;
+    }
+    void SetHighColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) { SetHighColor(make_color(r, g, b, a)); }
+    void SetLowColor(rgb_color color) {
+        CheckLock("SetLowColor");
+        fLow = color;
+    }
+    void SetLowColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) { SetLowColor(make_color(r, g, b, a)); }
     rgb_color HighColor() const { return fHigh; }
     rgb_color LowColor() const { return fLow; }
-    void SetDrawingMode(drawing_mode mode) { fMode = mode; }
+    void SetDrawingMode(drawing_mode mode) {
+        CheckLock("SetDrawingMode");
+        fMode = mode;
+    }
     drawing_mode DrawingMode() const { return fMode; }
     void SetFont(const BFont* font);
     void GetFont(BFont* font) const;
-    void SetFontSize(float size) { fFont.SetSize(size); }
+    void SetFontSize(float size) {
+        CheckLock("SetFontSize");
+        fFont.SetSize(size);
+    }
     float StringWidth(const char* text) const { return fFont.StringWidth(text); }
     void GetFontHeight(font_height* height) const { fFont.GetHeight(height); }
-    void MovePenTo(BPoint where) { fPen = where; }
-    void MovePenTo(float x, float y) { fPen = BPoint(x, y); }
-    void MovePenBy(float dx, float dy) { fPen += BPoint(dx, dy); }
+    void MovePenTo(BPoint where) {
+        CheckLock("MovePenTo");
+        fPen = where;
+    }
+    void MovePenTo(float x, float y) { MovePenTo(BPoint(x, y)); }
+    void MovePenBy(float dx, float dy) { MovePenTo(fPen + BPoint(dx, dy)); }
     BPoint PenLocation() const { return fPen; }
 
     // Drawing.
@@ -195,6 +220,12 @@ private:
     BPrivate::Painter* BeginPaint();
     void Painted(BRect viewRect);  // tells the window what changed outside an update
     void PaintBackground(BPrivate::Painter& painter);
+    // Stops the program when the calling thread may not change or draw the view now.
+#ifdef POUDRELLE_LOCK_ORDER
+    void CheckLock(const char* operation) const;
+#else
+    void CheckLock(const char*) const {}
+#endif
 
     BRect fFrame;
     BPoint fScroll;  // the bounds' top-left corner

@@ -126,6 +126,7 @@ void BWindow::Init(BRect frame, const char* title, window_look look, window_feel
 }
 
 BWindow::~BWindow() {
+    fDispatching = false;  // the views go away on whichever thread deletes the window
     if (fHideLevel.load() <= 0 && IsModal()) --gModalShown;
     {
         std::lock_guard<std::mutex> lock(gDocumentLock);
@@ -140,6 +141,7 @@ BWindow::~BWindow() {
 }
 
 thread_id BWindow::Run() {
+    fDispatching = true;
     SetDispatchHeld(false);
     return Thread();
 }
@@ -187,6 +189,7 @@ void BWindow::Show() {
         if (IsModal()) ++gModalShown;
         InvalidateRect(Bounds());
         PostMessage(B_WINDOW_SHOW_);
+        fDispatching = true;
         SetDispatchHeld(false);
     }
     Unlock();
@@ -209,6 +212,10 @@ void BWindow::ShowNow() {
     BPrivate::display()->ShowWindow(fNative, true);
     fShownOnce = true;
     if (!(fFlags & B_AVOID_FOCUS)) Activate(true);
+}
+
+bool BWindow::MayChangeViews() const {
+    return !fDispatching.load() || IsLocked() || IsLooperThread();
 }
 
 void BWindow::Activate(bool active) {

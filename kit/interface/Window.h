@@ -144,6 +144,9 @@ private:
     friend void BPrivate::keep_window_drawn(BWindow*);
     void DeliverMouse(BMessage* message, BView* view, BPoint where);
     void ShowNow();
+    // Whether the calling thread may change the window's views now: it holds the lock, is
+    // the window's own thread, or the window has not begun (or has ended) dispatching.
+    bool MayChangeViews() const;
 
     struct Shortcut {
         uint32 key, modifiers;
@@ -160,6 +163,7 @@ private:
     float fMinW = 0, fMaxW = 32768, fMinH = 0, fMaxH = 32768;
     std::atomic<int32> fHideLevel{1};
     bool fShownOnce = false;
+    std::atomic<bool> fDispatching{false};  // from the first Show (or Run) until deletion
     bool fActive = false;
     int32 fNative = 0;
 

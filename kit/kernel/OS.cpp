@@ -1,5 +1,7 @@
 #include "kernel/OS.h"
 
+#include "kernel/Clock.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -178,11 +180,14 @@ thread_id find_thread(const char* name) {
 }
 
 status_t snooze(bigtime_t microseconds) {
-    if (microseconds > 0) std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+    if (BPrivate::virtual_snooze(microseconds))
+        std::this_thread::yield();
+    else
+        BPrivate::real_snooze(microseconds);
     return B_OK;
 }
 
 bigtime_t system_time() {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+    bigtime_t now;
+    return BPrivate::virtual_time(&now) ? now : BPrivate::real_time();
 }

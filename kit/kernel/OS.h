@@ -29,5 +29,6 @@ status_t resume_thread(thread_id thread);
 status_t wait_for_thread(thread_id thread, status_t* exitValue);
 thread_id find_thread(const char* name);  // NULL: the calling thread's id
 
+// Both go through the clock of kernel/Clock.h: the machine's, or a test's virtual clock.
 status_t snooze(bigtime_t microseconds);
 bigtime_t system_time();  // microseconds on a monotonic clock

@@ -56,6 +56,7 @@ FilePanelWindow::FilePanelWindow(file_panel_mode mode, uint32 nodeFlavors, bool 
               B_NOT_ZOOMABLE | B_DIALOG_WINDOW_),
       fMode(mode), fHideWhenDone(hideWhenDone), fFlavors(nodeFlavors ? nodeFlavors : B_FILE_NODE),
       fModel(fFlavors, filter), fTarget(be_app_messenger) {
+    SetLockRank(B_LOCK_RANK_KIT_WINDOW);  // the panel's owner locks it from its own thread
     SetSizeLimits(320, 4000, 240, 4000);
     BRect b = Bounds();
     fBackground = new PanelBackground(b);

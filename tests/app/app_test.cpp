@@ -10,6 +10,7 @@
 #include "app/granApp.h"
 #include "app/utils.h"
 #include "audio/soundWave.h"
+#include "backends/headless/HeadlessDisplay.h"
 #include "interface/Alert.h"
 #include "synthesis/table.h"
 #include "tests/support/TempDir.h"
@@ -23,8 +24,11 @@ int32 recordAlert(const BAlert& alert) {
     return 0;
 }
 
+// The application's commands called directly on the test's thread, its loop not running;
+// its windows live on the headless display.
 class App : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { BPrivate::UseHeadlessDisplay(); }
     granApp* app = nullptr;
     TempDir folder;
     const std::string dir = folder.Path();
@@ -32,9 +36,10 @@ protected:
     void SetUp() override {
         gAlerts.clear();
         BPrivate::SetAlertHook(recordAlert);
-        app = new granApp();
+        app = new granApp(false);
     }
     void TearDown() override {
+        BLooper::QuitAllExcept(app);  // the windows, as the end of the loop would
         delete app;
         BPrivate::SetAlertHook(nullptr);
     }
@@ -171,6 +176,31 @@ TEST_F(App, SaveAnswersWithUnusableNamesWriteNothing) {
     }
     EXPECT_EQ(std::system(("test -z \"$(ls -A '" + dir + "')\"").c_str()), 0);
     EXPECT_TRUE(gAlerts.empty());
+}
+
+TEST_F(App, SaveAnswersIntoAFolderThatCannotBeReachedSaySo) {
+    AddGrain(0.1f, 0.2f, 0.3f, 0.4f);
+    std::string gone = dir + "/gone";
+    ASSERT_EQ(mkdir(gone.c_str(), 0700), 0);
+    entry_ref folder;
+    get_ref_for_path(gone.c_str(), &folder);
+    ASSERT_EQ(rmdir(gone.c_str()), 0);
+    struct Case {
+        uint32 what;
+        const char* alert;
+    } cases[] = {{MSG_SAVE_SAMPLE, "Couldn't save output file."},
+                 {MSG_SAVE_PATTERN, "Couldn't save pattern file."}};
+    for (const Case& c : cases) {
+        gAlerts.clear();
+        BMessage m(c.what);
+        m.AddRef("directory", &folder);
+        m.AddString("name", "kept.out");
+        app->MessageReceived(&m);
+        ASSERT_EQ(gAlerts.size(), 1u) << c.alert;
+        EXPECT_EQ(gAlerts[0], c.alert);
+    }
+    struct stat st;
+    EXPECT_NE(stat(gone.c_str(), &st), 0);
 }
 
 TEST_F(App, OpeningAFileThatIsNotAPatternSaysSoAndKeepsThePattern) {

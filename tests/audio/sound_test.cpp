@@ -147,6 +147,32 @@ TEST(SoundWave, BlockedHolderProceedsAfterTouche) {
     EXPECT_TRUE(done.load());
 }
 
+#ifdef POUDRELLE_LOCK_ORDER
+// The renderer's order: destination, then source. Reversed, or the same sound taken twice
+// (its semaphore has no owner), the checker stops the program.
+TEST(SoundWaveDeathTest, BufferLocksOutOfTheRenderersOrderStop) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    soundWave destination, source;
+    destination.SetLockRank(B_LOCK_RANK_DESTINATION_SOUND);
+    source.SetLockRank(B_LOCK_RANK_SOURCE_SOUND);
+    destination.pas_touche();
+    source.pas_touche();
+    source.touche();
+    destination.touche();
+    auto reversed = [&] {
+        source.pas_touche();
+        destination.pas_touche();
+    };
+    EXPECT_DEATH(reversed(), "taking destination sound .*sound_test.cpp:[0-9]+ while holding "
+                             "source sound .*sound_test.cpp:[0-9]+");
+    auto twice = [&] {
+        destination.pas_touche();
+        destination.pas_touche();
+    };
+    EXPECT_DEATH(twice(), "taking destination sound .* while holding destination sound");
+}
+#endif
+
 namespace {
 std::vector<std::string> gAlerts;
 int32 RecordAlert(const BAlert& alert) {

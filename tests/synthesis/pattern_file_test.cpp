@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <bit>
@@ -233,6 +234,23 @@ TEST_F(PatternFile, SavingOverAFileReplacesAllOfIt) {
     ASSERT_EQ(stat((dir + "/p").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);                 // the file keeps its permissions
     EXPECT_EQ(Entries(), std::vector<std::string>{"p"}); // no temporary file left
+}
+
+// The desktop's file type, new or over a file of another type; the sample files carry theirs
+// the same way.
+TEST_F(PatternFile, SavedFileIsTypedAsAPattern) {
+    Write("old", "RIFF");
+    if (setxattr((dir + "/old").c_str(), "user.mime_type", "audio/x-wav", 12, 0) != 0)
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    table t;
+    Fill(t, kThree);
+    for (const char* name : {"new", "old"}) {
+        ASSERT_EQ(SavePatternFile(t, Ref(name)), B_OK);
+        char type[256] = "";
+        ssize_t n = getxattr((dir + "/" + name).c_str(), "user.mime_type", type, sizeof type - 1);
+        ASSERT_GT(n, 0) << name;
+        EXPECT_STREQ(type, kPatternMimeType) << name;
+    }
 }
 
 TEST_F(PatternFile, BadNamesWriteNothing) {

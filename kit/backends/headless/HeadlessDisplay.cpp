@@ -8,6 +8,7 @@
 #include "app/Message.h"
 #include "app/Registry.h"
 #include "interface/Window.h"
+#include "kernel/Clock.h"
 #include "storage/Entry.h"
 #include "translation/PngCodec.h"
 
@@ -35,21 +36,111 @@ int32 HeadlessDisplay::CreateWindow(const NativeWindowSpec& spec) {
 }
 
 void HeadlessDisplay::DestroyWindow(int32 id) {
-    std::lock_guard<std::mutex> lock(fLock);
-    fWindows.erase(id);
+    std::vector<Activation> tell;
+    {
+        std::lock_guard<std::mutex> lock(fLock);
+        Gone(id, false, &tell);
+        fWindows.erase(id);
+    }
+    Tell(tell);
 }
 
 void HeadlessDisplay::ShowWindow(int32 id, bool show) {
-    std::lock_guard<std::mutex> lock(fLock);
-    if (Native* n = Find(id)) {
+    std::vector<Activation> tell;
+    {
+        std::lock_guard<std::mutex> lock(fLock);
+        Native* n = Find(id);
+        if (!n || n->shown == show) return;
         n->shown = show;
-        if (show) n->order = ++fOrder;
+        if (!show) {
+            Gone(id, true, &tell);
+        } else {
+            n->order = ++fOrder;
+            if (!(n->spec.flags & B_AVOID_FOCUS)) {
+                Raised(id);
+                GiveKeyboard(id, &tell);
+            }
+        }
     }
+    Tell(tell);
 }
 
 void HeadlessDisplay::ActivateWindow(int32 id) {
+    std::vector<Activation> tell;
+    {
+        std::lock_guard<std::mutex> lock(fLock);
+        Native* n = Find(id);
+        if (!n || !n->shown) return;
+        n->order = ++fOrder;
+        if (!(n->spec.flags & B_AVOID_FOCUS)) Raised(id);
+        GiveKeyboard(id, &tell);
+    }
+    Tell(tell);
+}
+
+void HeadlessDisplay::Raised(int32 id) {
+    fRaised.erase(std::remove(fRaised.begin(), fRaised.end(), id), fRaised.end());
+    fRaised.push_back(id);
+}
+
+void HeadlessDisplay::GiveKeyboard(int32 id, std::vector<Activation>* tell) {
+    if (fKeyboard == id) return;
+    if (Native* old = Find(fKeyboard)) tell->push_back({old->spec.looperToken, false});
+    fKeyboard = id;
+    if (Native* n = Find(id)) tell->push_back({n->spec.looperToken, true});
+}
+
+// A window hidden or destroyed: the keyboard goes back to the window raised before it.
+void HeadlessDisplay::Gone(int32 id, bool tellIt, std::vector<Activation>* tell) {
+    fRaised.erase(std::remove(fRaised.begin(), fRaised.end(), id), fRaised.end());
+    if (fKeyboard != id) return;
+    if (Native* n = Find(id); n && tellIt) tell->push_back({n->spec.looperToken, false});
+    fKeyboard = 0;
+    for (auto it = fRaised.rbegin(); it != fRaised.rend(); ++it) {
+        if (Native* n = Find(*it); n && n->shown) {
+            GiveKeyboard(*it, tell);
+            return;
+        }
+    }
+}
+
+void HeadlessDisplay::PressedIn(int32 id) {
+    std::vector<Activation> tell;
+    {
+        std::lock_guard<std::mutex> lock(fLock);
+        Native* n = Find(id);
+        bool document = n && n->spec.feel == B_NORMAL_WINDOW_FEEL &&
+                        n->spec.look != B_NO_BORDER_WINDOW_LOOK &&
+                        n->spec.look != B_BORDERED_WINDOW_LOOK;
+        if (!document || (n->spec.flags & B_AVOID_FOCUS)) return;
+        // While a modal window is up, it keeps the front and the keyboard.
+        for (auto& [other, each] : fWindows) {
+            if (each.shown && each.spec.feel == B_MODAL_APP_WINDOW_FEEL) {
+                GiveKeyboard(other, &tell);
+                id = 0;
+                break;
+            }
+        }
+        if (id && !(fRaised.size() && fRaised.back() == id)) {
+            n->order = ++fOrder;
+            Raised(id);
+            GiveKeyboard(id, &tell);
+        }
+    }
+    Tell(tell);
+}
+
+void HeadlessDisplay::Tell(const std::vector<Activation>& tell) {
+    for (const Activation& a : tell) {
+        BMessage m(B_WINDOW_ACTIVATED);
+        m.AddBool("active", a.active);
+        BLooper::PostToToken(a.token, 0, m, true);
+    }
+}
+
+bool HeadlessDisplay::HasKeyboard(const BWindow* window) {
     std::lock_guard<std::mutex> lock(fLock);
-    if (Native* n = Find(id)) n->order = ++fOrder;
+    return fKeyboard != 0 && fKeyboard == native_window(window);
 }
 
 void HeadlessDisplay::SetTitle(int32 id, const char* title) {
@@ -136,6 +227,7 @@ HeadlessDisplay::Target HeadlessDisplay::TargetOf(const BWindow* window) {
     Native* n = Find(native_window(window));
     Target t;
     if (n) {
+        t.id = native_window(window);
         t.token = n->spec.looperToken;
         t.origin = n->spec.frame.LeftTop();
     }
@@ -146,8 +238,17 @@ void HeadlessDisplay::Post(const Target& target, BMessage& message) {
     if (target.token) BLooper::PostToToken(target.token, 0, message, true);
 }
 
+void HeadlessDisplay::PostAll(const Target& target, const std::vector<BMessage>& burst) {
+    if (target.token) BLooper::PostAllToToken(target.token, burst);
+}
+
 void HeadlessDisplay::PostMouse(const Target& target, uint32 what, BPoint where, uint32 buttons,
                                 uint32 modifiers, int32 clicks) {
+    PostAll(target, {MouseMessage(target, what, where, buttons, modifiers, clicks)});
+}
+
+BMessage HeadlessDisplay::MouseMessage(const Target& target, uint32 what, BPoint where,
+                                       uint32 buttons, uint32 modifiers, int32 clicks) {
     BMessage m(what);
     m.AddPoint("where", where);
     m.AddPoint("screen_where", where + target.origin);
@@ -155,18 +256,25 @@ void HeadlessDisplay::PostMouse(const Target& target, uint32 what, BPoint where,
     m.AddInt32("modifiers", int32(modifiers));
     if (what == B_MOUSE_DOWN) m.AddInt32("clicks", clicks);
     m.AddInt64("when", system_time());
-    Post(target, m);
+    return m;
 }
 
+// A press is what a display reports of it: the pointer arriving there, then the button.
+// Like a real display, a press in a document window brings it to the front with the
+// keyboard.
 void HeadlessDisplay::Press(const Target& target, BPoint where, uint32 buttons, uint32 modifiers,
-                            int32 clicks) {
-    PostMouse(target, B_MOUSE_MOVED, where, 0, modifiers, 0);
-    PostMouse(target, B_MOUSE_DOWN, where, buttons, modifiers, clicks);
+                            int32 clicks, std::vector<BMessage>* burst) {
+    PressedIn(target.id);
+    burst->push_back(MouseMessage(target, B_MOUSE_MOVED, where, 0, modifiers, 0));
+    burst->push_back(MouseMessage(target, B_MOUSE_DOWN, where, buttons, modifiers, clicks));
 }
 
 void HeadlessDisplay::Press(BWindow* window, BPoint where, uint32 buttons, uint32 modifiers,
                             int32 clicks) {
-    Press(TargetOf(window), where, buttons, modifiers, clicks);
+    Target t = TargetOf(window);
+    std::vector<BMessage> burst;
+    Press(t, where, buttons, modifiers, clicks, &burst);
+    PostAll(t, burst);
 }
 
 void HeadlessDisplay::Move(BWindow* window, BPoint where, uint32 buttons, uint32 modifiers) {
@@ -178,18 +286,20 @@ void HeadlessDisplay::Release(BWindow* window, BPoint where, uint32 modifiers) {
 }
 
 void HeadlessDisplay::Click(BWindow* window, BPoint where) {
-    Target t = TargetOf(window);
-    Press(t, where, 1, 0, 1);
-    PostMouse(t, B_MOUSE_UP, where, 0, 0, 0);
+    Drag(window, {{where, 1}});
 }
 
+// The whole drag is queued at once: a tracking loop that starts on the press finds every
+// step already waiting, however busy the machine is.
 void HeadlessDisplay::Drag(BWindow* window, const std::vector<Step>& path) {
     if (path.empty()) return;
     Target t = TargetOf(window);
-    Press(t, path.front().where, path.front().buttons ? path.front().buttons : 1, 0, 1);
+    std::vector<BMessage> burst;
+    Press(t, path.front().where, path.front().buttons ? path.front().buttons : 1, 0, 1, &burst);
     for (size_t i = 1; i < path.size(); ++i)
-        PostMouse(t, B_MOUSE_MOVED, path[i].where, path[i].buttons, 0, 0);
-    PostMouse(t, B_MOUSE_UP, path.back().where, 0, 0, 0);
+        burst.push_back(MouseMessage(t, B_MOUSE_MOVED, path[i].where, path[i].buttons, 0, 0));
+    burst.push_back(MouseMessage(t, B_MOUSE_UP, path.back().where, 0, 0, 0));
+    PostAll(t, burst);
 }
 
 void HeadlessDisplay::Key(BWindow* window, const char* bytes, uint32 modifiers) {
@@ -203,18 +313,15 @@ void HeadlessDisplay::FunctionKey(BWindow* window, int32 key, uint32 modifiers) 
 }
 
 void HeadlessDisplay::Stroke(const Target& t, const char* bytes, int32 key, uint32 modifiers) {
-    for (uint32 what : {uint32(B_KEY_DOWN), uint32(B_KEY_UP)}) {
-        BMessage m = key_message(what, bytes, key, modifiers);
-        Post(t, m);
-    }
+    PostAll(t, {key_message(B_KEY_DOWN, bytes, key, modifiers),
+                key_message(B_KEY_UP, bytes, key, modifiers)});
 }
 
 void HeadlessDisplay::Text(BWindow* window, const char* utf8) {
-    Target t = TargetOf(window);
-    for (const std::string& one : utf8_characters(utf8)) {
-        BMessage m = key_message(B_KEY_DOWN, one.c_str(), 0, 0);
-        Post(t, m);
-    }
+    std::vector<BMessage> burst;
+    for (const std::string& one : utf8_characters(utf8))
+        burst.push_back(key_message(B_KEY_DOWN, one.c_str(), 0, 0));
+    PostAll(TargetOf(window), burst);
 }
 
 void HeadlessDisplay::UserResize(BWindow* window, float width, float height) {
@@ -242,13 +349,14 @@ void HeadlessDisplay::DropFiles(BWindow* window, BPoint where, const std::vector
 }
 
 bool HeadlessDisplay::WaitIdle(bigtime_t timeout) {
-    bigtime_t end = system_time() + timeout;
+    // Real time, whatever clock the test installed.
+    bigtime_t end = real_time() + timeout;
     int calm = 0;
-    while (system_time() < end) {
+    while (real_time() < end) {
         bool idle = BLooper::AllIdle();
         calm = idle ? calm + 1 : 0;
         if (calm >= 3) return true;
-        snooze(1000);
+        real_snooze(1000);
     }
     return false;
 }

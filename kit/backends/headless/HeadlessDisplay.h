@@ -3,7 +3,14 @@
 //
 // Threads: every operation may be called from any thread. The injecting operations post
 // input exactly as a real display would (to the window's looper) and return at once; call
-// WaitIdle() before reading pixels.
+// WaitIdle() before reading pixels. What one call injects (a press, a drag, a key stroke)
+// is queued in one step.
+//
+// The keyboard moves as on the real display: a window shown or activated gets it (unless it
+// avoids the focus), a press in a document window brings that window to the front with it,
+// and when the window that has it is hidden it goes back to the one raised before. Each
+// move posts B_WINDOW_ACTIVATED ("active" false) to the window that loses it and ("active"
+// true) to the one that gets it.
 #pragma once
 
 #include <condition_variable>
@@ -12,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Message.h"
 #include "backends/Display.h"
 
 class BWindow;
@@ -83,6 +91,8 @@ public:
     // the kit's dialogs (file panels) above those and modal ones above all, as on the real
     // display.
     std::vector<std::string> ShownTitles();
+    // Whether the window has the keyboard now.
+    bool HasKeyboard(const BWindow* window);
     // The screen the windows live on; (0, 0, 1023, 767) unless changed.
     void SetScreenFrame(BRect frame);
 
@@ -103,23 +113,41 @@ private:
         uint64 Stacking() const; // higher is nearer the front
     };
     Native* Find(int32 id);  // under fLock
+    // The keyboard (under fLock); who must be told is collected in tell, and told by Tell
+    // once fLock is released.
+    struct Activation {
+        int32 token;
+        bool active;
+    };
+    void Raised(int32 id);
+    void GiveKeyboard(int32 id, std::vector<Activation>* tell);
+    void Gone(int32 id, bool tellIt, std::vector<Activation>* tell);
+    void PressedIn(int32 id);
+    static void Tell(const std::vector<Activation>& tell);
     // Where a window's events go, found once for a whole press, drag or key stroke: the
     // window may quit on the first of them, and the rest then go nowhere.
     struct Target {
+        int32 id = 0;  // the native window
         int32 token = 0;
         BPoint origin;  // the window's top left on the screen
     };
     Target TargetOf(const BWindow* window);
     void Post(const Target& target, BMessage& message);
+    void PostAll(const Target& target, const std::vector<BMessage>& burst);  // in one step
     void PostMouse(const Target& target, uint32 what, BPoint where, uint32 buttons,
                    uint32 modifiers, int32 clicks);
-    void Press(const Target& target, BPoint where, uint32 buttons, uint32 modifiers, int32 clicks);
+    BMessage MouseMessage(const Target& target, uint32 what, BPoint where, uint32 buttons,
+                          uint32 modifiers, int32 clicks);
+    void Press(const Target& target, BPoint where, uint32 buttons, uint32 modifiers, int32 clicks,
+               std::vector<BMessage>* burst);
     void Stroke(const Target& target, const char* bytes, int32 key, uint32 modifiers);  // down, up
 
     std::mutex fLock;
     std::map<int32, Native> fWindows;
     int32 fNextId = 1;
     uint64 fOrder = 0;
+    int32 fKeyboard = 0;          // the native window with the keyboard, or 0
+    std::vector<int32> fRaised;   // windows that may have the keyboard, front-most last
     BRect fScreen{0, 0, 1023, 767};
     std::mutex fRunLock;
     std::condition_variable fRunEnded;

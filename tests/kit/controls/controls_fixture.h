@@ -82,12 +82,9 @@ protected:
         Idle();
     }
     void Idle() { ASSERT_TRUE(display->WaitIdle()); }
-    // What the real display tells a window the user brought to the front (the headless one
-    // leaves windows inactive, so focus marks show only after this).
+    // Brings the window to the front with the keyboard, as the user would.
     void Activate(BWindow* w) {
-        BMessage m(B_WINDOW_ACTIVATED);
-        m.AddBool("active", true);
-        w->PostMessage(&m);
+        Locked(w, [&] { w->Activate(); });
         Idle();
     }
     // One special key (B_HOME, B_RETURN, ...) or character.

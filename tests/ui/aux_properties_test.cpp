@@ -1,0 +1,402 @@
+// The Properties window in the running editor: its controls, the mapping between controls
+// and grains in both directions, the bar colours and texts, "Stretch" and "Extend".
+#include <cmath>
+#include <cstring>
+
+#include "audio/soundWave.h"
+#include "interface/Button.h"
+#include "interface/CheckBox.h"
+#include "interface/Slider.h"
+#include "interface/StringView.h"
+#include "synthesis/table.h"
+#include "tests/ui/ui_fixture.h"
+
+namespace {
+
+struct Grain {
+    float x0, y0, x1, y1;
+};
+
+class PropertiesWindow : public UiTest {
+protected:
+    attribsWin* W() { return UiTest::Properties(); }
+    BSlider* Slider(const char* name) { return static_cast<BSlider*>(ViewOf(W(), name)); }
+    BCheckBox* Reverse() { return static_cast<BCheckBox*>(ViewOf(W(), "X")); }
+    const char* ZoneText() {
+        auto* zone = static_cast<BStringView*>(ViewOf(W(), "Zone"));
+        return Locked<const char*>(W(), [&] { return zone->Text(); });
+    }
+    table* Motif() { return app->GetMotif(); }
+
+    // Both sounds silent, of these lengths in seconds at 44100 Hz.
+    void SetLengths(float sourceSeconds, float destinationSeconds) {
+        ASSERT_TRUE(app->GetSource()->Set(long(sourceSeconds * 44100), 44100, true));
+        ASSERT_TRUE(app->GetDestination()->Set(long(destinationSeconds * 44100), 44100, false));
+    }
+    // Appends a selected grain, as the tools do, and sends the selection notice.
+    void Select(Grain g) {
+        {
+            table::Locker lock(Motif());
+            Motif()->AddNode();
+            grainNode* n = Motif()->Selection();
+            n->destStart = g.x0, n->srcStart = g.y0, n->destEnd = g.x1, n->srcEnd = g.y1;
+            n->volume = 1, n->pan = 0.5f;
+        }
+        app->SelectionChanged();
+        Idle();
+    }
+    // A copy of the selected grain, or else the model grain.
+    grainNode Target() {
+        table::Locker lock(Motif());
+        grainNode* s = Motif()->Selection();
+        return s ? *s : *Motif()->Modele();
+    }
+    std::vector<grainNode> Grains() {
+        table::Locker lock(Motif());
+        std::vector<grainNode> all;
+        for (grainNode* g = Motif()->Root(); g; g = g->next) all.push_back(*g);
+        return all;
+    }
+    // Sets controls from code, then has the window take them as a user's change would.
+    void Change(const std::function<void()>& set) {
+        Locked(W(), set);
+        ASSERT_EQ(W()->PostMessage(MSG_SLIDER_CHANGED), B_OK);
+        Idle();
+    }
+    void Press(BButton* button) {
+        BRect f = Locked<BRect>(W(), [&] { return button->Frame(); });
+        display->Click(W(), BPoint((f.left + f.right) / 2, (f.top + f.bottom) / 2));
+        Idle();
+    }
+    BButton* Button(const char* label) {
+        // Both are named "Go": told apart by their labels.
+        return Locked<BButton*>(W(), [&]() -> BButton* {
+            BView* panel = W()->ChildAt(0);
+            for (int32 i = 0; i < panel->CountChildren(); i++) {
+                auto* b = dynamic_cast<BButton*>(panel->ChildAt(i));
+                if (b && std::strcmp(b->Label(), label) == 0) return b;
+            }
+            return nullptr;
+        });
+    }
+    int32 MainPresents() { return display->PresentCount(MainWindow()); }
+};
+
+} // namespace
+
+TEST_F(PropertiesWindow, WindowAndControlsAreBuiltAsThePanelLaysThemOut) {
+    EXPECT_EQ(display->TitleOf(W()), "Properties");
+    EXPECT_EQ(display->FrameOf(W()), BRect(20, 200, 151, 560));
+    EXPECT_TRUE(W()->IsFloating());
+    EXPECT_EQ(W()->Flags(), uint32(B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_CLOSABLE |
+                                   B_NOT_ZOOMABLE | B_AVOID_FOCUS | B_NOT_MINIMIZABLE));
+
+    // A window of its own, as the application builds it, before any grain is shown in it.
+    auto* fresh = new attribsWin();
+    fresh->Lock();
+    struct Row {
+        const char* name;
+        const char* label;
+        BRect frame;
+        int32 min, max, hashes;
+        const char* minLabel;
+        const char* maxLabel;
+        rgb_color bar;
+        bool fills;
+        rgb_color fill;
+    } rows[] = {
+        {"Tim", "Duration", BRect(10, 10, 120, 255), 1, 10000, 10, "0%", "100%",
+         make_color(192, 192, 192), true, make_color(64, 64, 64)},
+        {"Tra", "Tune", BRect(10, 60, 120, 255), -9600, 9600, 9, "", "", make_color(192, 192, 192),
+         true, make_color(0, 80, 96)},
+        {"Pan", "Pan", BRect(10, 120, 120, 275), 0, 1000, 10, "Left", "Right",
+         make_color(128, 0, 128), false, {}},
+        {"Vol", "Volume", BRect(10, 170, 120, 275), 0, 1000, 10, "10%", "100%",
+         make_color(0, 0, 0), false, {}},
+        {"Dur", "1 s", BRect(10, 250, 120, 290), 1, 60, 10, "1 s", "1 min",
+         make_color(192, 192, 192), true, make_color(0, 96, 64)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto* s = dynamic_cast<BSlider*>(fresh->FindView(r.name));
+        ASSERT_NE(s, nullptr);
+        EXPECT_STREQ(s->Label(), r.label);
+        EXPECT_EQ(s->Frame(), r.frame);
+        int32 lo, hi;
+        s->GetLimits(&lo, &hi);
+        EXPECT_EQ(lo, r.min);
+        EXPECT_EQ(hi, r.max);
+        EXPECT_EQ(s->HashMarks(), B_HASH_MARKS_BOTTOM);
+        EXPECT_EQ(s->HashMarkCount(), r.hashes);
+        EXPECT_STREQ(s->MinLimitLabel(), r.minLabel);
+        EXPECT_STREQ(s->MaxLimitLabel(), r.maxLabel);
+        EXPECT_COLOR(s->BarColor(), r.bar.red, r.bar.green, r.bar.blue);
+        rgb_color fill{};
+        EXPECT_EQ(s->FillColor(&fill), r.fills);
+        if (r.fills) EXPECT_COLOR(fill, r.fill.red, r.fill.green, r.fill.blue);
+        EXPECT_EQ(s->Style(), B_BLOCK_THUMB);
+        EXPECT_EQ(s->ResizingMode(), uint32(B_FOLLOW_NONE));
+        EXPECT_EQ(s->Message()->what, uint32(MSG_SLIDER_CHANGED));
+    }
+    EXPECT_FLOAT_EQ(static_cast<BSlider*>(fresh->FindView("Pan"))->Position(), 0.5f);
+    EXPECT_FLOAT_EQ(static_cast<BSlider*>(fresh->FindView("Vol"))->Position(), 1);
+
+    auto* zone = dynamic_cast<BStringView*>(fresh->FindView("Zone"));
+    ASSERT_NE(zone, nullptr);
+    EXPECT_STREQ(zone->Text(), "0 tons");
+    EXPECT_EQ(zone->Frame(), BRect(10, 95, 120, 110));
+    auto* reverse = dynamic_cast<BCheckBox*>(fresh->FindView("X"));
+    ASSERT_NE(reverse, nullptr);
+    EXPECT_STREQ(reverse->Label(), "Reverse");
+    EXPECT_EQ(reverse->Frame(), BRect(10, 220, 120, 250));
+    EXPECT_EQ(reverse->Message()->what, uint32(MSG_SLIDER_CHANGED));
+
+    // The panel's children in order: the two buttons last, both named "Go".
+    BView* panel = fresh->ChildAt(0);
+    ASSERT_EQ(panel->CountChildren(), 9);
+    const char* order[] = {"Tim", "Tra", "Zone", "Pan", "Vol", "X", "Dur", "Go", "Go"};
+    for (int32 i = 0; i < 9; i++) EXPECT_STREQ(panel->ChildAt(i)->Name(), order[i]) << i;
+    struct Go {
+        const char* label;
+        BRect frame;
+        uint32 what;
+    } buttons[] = {{"Stretch", BRect(10, 300, 120, 320), MSG_STRETCH},
+                   {"Extend", BRect(10, 330, 120, 350), MSG_EXTEND}};
+    for (int32 i = 0; i < 2; i++) {
+        auto* b = dynamic_cast<BButton*>(panel->ChildAt(7 + i));
+        ASSERT_NE(b, nullptr);
+        EXPECT_STREQ(b->Label(), buttons[i].label);
+        EXPECT_EQ(b->Frame(), buttons[i].frame);
+        EXPECT_EQ(b->Message()->what, buttons[i].what);
+    }
+    fresh->Quit();
+}
+
+TEST_F(PropertiesWindow, TuneAndReverseGiveTheRatioAgainstBothLengths) {
+    struct Case {
+        float sourceSeconds, destinationSeconds;
+        int32 cents;
+        bool reverse;
+        float ratio;
+    } cases[] = {
+        {1, 1, 1200, false, 2},  {1, 1, 1200, true, -2}, {1, 1, -1200, false, 0.5f},
+        {2, 1, 0, false, 0.5f},  {1, 2, 0, false, 2},    {1, 1, 0, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sourceSeconds << " s / " << c.destinationSeconds
+                                        << " s, " << c.cents << " cents");
+        SetLengths(c.sourceSeconds, c.destinationSeconds);
+        Change([&] {
+            Slider("Tra")->SetValue(c.cents);
+            Reverse()->SetValue(c.reverse ? 1 : 0);
+        });
+        EXPECT_FLOAT_EQ(Motif()->Modele()->ratio, c.ratio);
+    }
+}
+
+TEST_F(PropertiesWindow, ASelectedGrainShowsItsDurationSlopeAndDirection) {
+    Select({0.1f, 0.2f, 0.3f, 0.1f});
+    grainNode g = Target();
+    EXPECT_NEAR(g.duration, 0.2f, 1e-6);
+    EXPECT_NEAR(g.ratio, -0.5f, 1e-6);
+    EXPECT_EQ(Locked<int32>(W(), [&] { return Reverse()->Value(); }), 1);
+    EXPECT_EQ(Locked<int32>(W(), [&] { return Slider("Tra")->Value(); }), -1200);
+    EXPECT_NEAR(Locked<float>(W(), [&] { return Slider("Tim")->Position(); }), 0.2f, 1e-4);
+
+    // Against a source twice as long the same slope plays at its own speed.
+    SetLengths(2, 1);
+    app->SelectionChanged();
+    EXPECT_EQ(Locked<int32>(W(), [&] { return Slider("Tra")->Value(); }), 0);
+}
+
+TEST_F(PropertiesWindow, ShowingAGrainSendsNothingAndLeavesItWhereItIs) {
+    // A speed of 1.5 is 701.955 cents; had the controls sent their message, the grain's
+    // end point would have snapped to 701 cents.
+    Select({0.1f, 0.2f, 0.5f, 0.8f});
+    grainNode g = Target();
+    EXPECT_FLOAT_EQ(g.destEnd, 0.5f);
+    EXPECT_FLOAT_EQ(g.srcEnd, 0.8f);
+    EXPECT_FLOAT_EQ(g.ratio, 1.5f);
+    EXPECT_EQ(Locked<int32>(W(), [&] { return Slider("Tra")->Value(); }), 701);
+}
+
+TEST_F(PropertiesWindow, AGrainWithoutExtentInTimeKeepsItsRatio) {
+    Select({0.3f, 0.2f, 0.5f, 0.4f}); // ratio 1
+    for (Grain g : {Grain{0.4f, 0.2f, 0.4f, 0.7f}, Grain{0.4f, 0.2f, 0.4f, 0.2f}}) {
+        {
+            table::Locker lock(Motif());
+            grainNode* s = Motif()->Selection();
+            s->destStart = g.x0, s->srcStart = g.y0, s->destEnd = g.x1, s->srcEnd = g.y1;
+            s->ratio = -0.75f;
+        }
+        app->SelectionChanged();
+        grainNode shown = Target();
+        EXPECT_EQ(shown.duration, 0);
+        EXPECT_EQ(shown.ratio, -0.75f);
+        EXPECT_EQ(Locked<int32>(W(), [&] { return Slider("Tra")->Value(); }), 0);
+        EXPECT_EQ(Locked<int32>(W(), [&] { return Reverse()->Value(); }), 1);
+    }
+    // A flat grain (no extent in the source) is slowed as far as the tune goes.
+    {
+        table::Locker lock(Motif());
+        grainNode* s = Motif()->Selection();
+        s->destStart = 0.1f, s->srcStart = 0.5f, s->destEnd = 0.6f, s->srcEnd = 0.5f;
+    }
+    app->SelectionChanged();
+    EXPECT_EQ(Target().ratio, 0);
+    EXPECT_EQ(Locked<int32>(W(), [&] { return Slider("Tra")->Value(); }), -9600);
+}
+
+TEST_F(PropertiesWindow, ChangingAControlMovesTheSelectedGrainsEndPoint) {
+    Select({0.1f, 0.2f, 0.3f, 0.4f});
+    int32 presents = MainPresents();
+    Change([&] {
+        Slider("Tim")->SetValue(5000); // position 4999 / 9999
+        Slider("Tra")->SetValue(-1200);
+        Reverse()->SetValue(1);
+        Slider("Vol")->SetValue(0);
+        Slider("Pan")->SetValue(250);
+    });
+    grainNode g = Target();
+    float duration = 4999.0f / 9999.0f;
+    EXPECT_FLOAT_EQ(g.destStart, 0.1f);
+    EXPECT_FLOAT_EQ(g.srcStart, 0.2f);
+    EXPECT_FLOAT_EQ(g.duration, duration);
+    EXPECT_FLOAT_EQ(g.ratio, -0.5f);
+    EXPECT_FLOAT_EQ(g.destEnd, 0.1f + duration);
+    EXPECT_FLOAT_EQ(g.srcEnd, 0.2f - duration * 0.5f);
+    EXPECT_FLOAT_EQ(g.volume, 0.1f);
+    EXPECT_FLOAT_EQ(g.pan, 0.25f);
+    EXPECT_GT(MainPresents(), presents) << "the pattern view shows the moved grain";
+    // The model grain is not touched while a grain is selected.
+    EXPECT_FLOAT_EQ(Motif()->Modele()->volume, 1);
+}
+
+TEST_F(PropertiesWindow, TextsFollowTheTuneAndTheLength) {
+    struct Case {
+        int32 cents;
+        const char* zone;
+    } cases[] = {{-50, "0 half-tones"}, {-150, "-1 half-tones"}, {701, "7 half-tones"},
+                 {0, "0 half-tones"}};
+    for (const Case& c : cases) {
+        Change([&] { Slider("Tra")->SetValue(c.cents); });
+        EXPECT_STREQ(ZoneText(), c.zone) << c.cents;
+    }
+    Change([&] { Slider("Dur")->SetValue(12); });
+    EXPECT_STREQ(Locked<const char*>(W(), [&] { return Slider("Dur")->Label(); }), "12 s");
+}
+
+TEST_F(PropertiesWindow, PanAndVolumeColourTheirBars) {
+    struct Case {
+        int32 pan, volume;
+        rgb_color panBar, volumeBar;
+    } cases[] = {
+        {500, 500, make_color(127, 0, 128), make_color(159, 96, 160)},
+        {0, 1000, make_color(0, 127, 255), make_color(0, 127, 255)},
+        {1000, 1000, make_color(255, 127, 0), make_color(255, 127, 0)},
+        {1000, 0, make_color(255, 127, 0), make_color(192, 192, 192)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pan " << c.pan << ", volume " << c.volume);
+        Change([&] {
+            Slider("Pan")->SetValue(c.pan);
+            Slider("Vol")->SetValue(c.volume);
+        });
+        BSlider* pan = Slider("Pan");
+        BSlider* volume = Slider("Vol");
+        EXPECT_COLOR(Locked<rgb_color>(W(), [&] { return pan->BarColor(); }), c.panBar.red,
+                     c.panBar.green, c.panBar.blue);
+        EXPECT_COLOR(Locked<rgb_color>(W(), [&] { return volume->BarColor(); }),
+                     c.volumeBar.red, c.volumeBar.green, c.volumeBar.blue);
+        // On screen, at the bar's far end (right of the thumb for a low value, left of it
+        // for a high one).
+        for (BSlider* s : {pan, volume}) {
+            BRect bar = Locked<BRect>(W(), [&] { return s->BarFrame(); });
+            bool low = Locked<int32>(W(), [&] { return s->Value(); }) < 500;
+            int x = low ? int(bar.right) - 2 : int(bar.left) + 2;
+            rgb_color want = s == pan ? c.panBar : c.volumeBar;
+            EXPECT_COLOR(Pixel(s, x, int(bar.top + bar.bottom) / 2), want.red, want.green,
+                         want.blue);
+        }
+    }
+}
+
+TEST_F(PropertiesWindow, PanDraggedToTheLeftEndChangesOnlyTheModelGrain) {
+    BSlider* pan = Slider("Pan");
+    BRect thumb = Locked<BRect>(W(), [&] { return pan->ThumbFrame(); });
+    BPoint grab = Locked<BPoint>(W(), [&] {
+        return pan->ConvertToWindow(BPoint((thumb.left + thumb.right) / 2, thumb.top + 6));
+    });
+    int32 presents = MainPresents();
+    display->Drag(W(), {{grab, 1}, {BPoint(grab.x - 30, grab.y), 1}, {BPoint(2, grab.y), 1}});
+    Idle();
+    EXPECT_EQ(Motif()->Modele()->pan, 0);
+    EXPECT_EQ(Motif()->Root(), nullptr);
+    EXPECT_COLOR(Locked<rgb_color>(W(), [&] { return pan->BarColor(); }), 0, 127, 255);
+    EXPECT_EQ(MainPresents(), presents);
+}
+
+TEST_F(PropertiesWindow, StretchMakesASilentDestinationAndKeepsTheGrains) {
+    Select({0.1f, 0.2f, 0.3f, 0.4f});
+    Select({0.5f, 0.5f, 0.9f, 0.1f});
+    {
+        soundWave* d = app->GetDestination();
+        d->pas_touche();
+        d->SampleL()[5] = 1000;
+        d->touche();
+    }
+    std::vector<grainNode> before = Grains();
+    Locked(W(), [&] { Slider("Dur")->SetValue(5); });
+    Press(Button("Stretch"));
+
+    soundWave* d = app->GetDestination();
+    EXPECT_EQ(d->Length(), 220500);
+    EXPECT_EQ(d->SampleRate(), 44100);
+    EXPECT_FALSE(d->IsMono());
+    bool silent = true;
+    for (int32 i = 0; i < d->Length(); i++) silent = silent && !d->SampleL(i) && !d->SampleR(i);
+    EXPECT_TRUE(silent);
+    EXPECT_EQ(Motif()->Selection(), nullptr);
+    std::vector<grainNode> after = Grains();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); i++) {
+        EXPECT_EQ(after[i].destStart, before[i].destStart);
+        EXPECT_EQ(after[i].srcStart, before[i].srcStart);
+        EXPECT_EQ(after[i].destEnd, before[i].destEnd);
+        EXPECT_EQ(after[i].srcEnd, before[i].srcEnd);
+    }
+    // The controls (the last grain's: ratio -1) went into the model grain, its ratio now
+    // against the new length.
+    EXPECT_FLOAT_EQ(Motif()->Modele()->ratio, -5);
+}
+
+TEST_F(PropertiesWindow, ExtendKeepsEveryGrainAtItsTimeInSeconds) {
+    struct Case {
+        float fromSeconds;
+        int32 toSeconds;
+        float factor;
+    } cases[] = {{1, 2, 0.5f}, {2, 1, 2}, {3, 4, 0.75f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fromSeconds << " s to " << c.toSeconds << " s");
+        Command(MSG_NEW_PATTERN);
+        SetLengths(1, c.fromSeconds);
+        Select({0.1f, 0.2f, 0.3f, 0.4f});
+        Select({0.6f, 0.5f, 0.8f, 0.1f});
+        std::vector<grainNode> before = Grains();
+        Locked(W(), [&] { Slider("Dur")->SetValue(c.toSeconds); });
+        Press(Button("Extend"));
+        EXPECT_EQ(app->GetDestination()->Length(), c.toSeconds * 44100);
+        EXPECT_EQ(Motif()->Selection(), nullptr);
+        std::vector<grainNode> after = Grains();
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); i++) {
+            // Not clipped: from 2 s to 1 s the second grain runs out to 1.6.
+            EXPECT_FLOAT_EQ(after[i].destStart, before[i].destStart * c.factor);
+            EXPECT_FLOAT_EQ(after[i].destEnd, before[i].destEnd * c.factor);
+            EXPECT_EQ(after[i].srcStart, before[i].srcStart);
+            EXPECT_EQ(after[i].srcEnd, before[i].srcEnd);
+            EXPECT_EQ(after[i].ratio, before[i].ratio);
+            EXPECT_EQ(after[i].duration, before[i].duration);
+        }
+    }
+}

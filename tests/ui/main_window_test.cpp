@@ -1,0 +1,374 @@
+// The main window of the running editor: its layout, its menus and their shortcuts, zoom
+// and scrolling, the status bar, resizing, dropped files and closing.
+#include <cstdlib>
+#include <string>
+
+#include "app/utils.h"
+#include "audio/soundWave.h"
+#include "interface/Menu.h"
+#include "interface/MenuBar.h"
+#include "interface/MenuItem.h"
+#include "interface/ScrollBar.h"
+#include "interface/StringView.h"
+#include "synthesis/table.h"
+#include "tests/support/TempDir.h"
+#include "tests/ui/ui_fixture.h"
+
+namespace {
+
+void ExpectNear(BRect got, BRect want) {
+    EXPECT_NEAR(got.left, want.left, 0.01);
+    EXPECT_NEAR(got.top, want.top, 0.01);
+    EXPECT_NEAR(got.right, want.right, 0.01);
+    EXPECT_NEAR(got.bottom, want.bottom, 0.01);
+}
+
+class MainWindowTest : public UiTest {
+protected:
+    BRect FrameOf(const char* name) {
+        return Locked<BRect>(MainWindow(), [&] {
+            BView* v = MainWindow()->FindView(name);
+            return v ? v->Frame() : BRect();
+        });
+    }
+    std::string StatusText() {
+        return OnThread<std::string>(MainWindow(), [&] {
+            auto* zone = dynamic_cast<BStringView*>(MainWindow()->FindView("Zone"));
+            return zone ? std::string(zone->Text()) : std::string("(none)");
+        });
+    }
+    BScrollBar* Bar(const char* name) {
+        return dynamic_cast<BScrollBar*>(ViewOf(MainWindow(), name));
+    }
+    struct BarState {
+        float min, max, proportion, value;
+    };
+    BarState StateOf(const char* name) {
+        BScrollBar* bar = Bar(name);
+        return Locked<BarState>(MainWindow(), [&] {
+            BarState s;
+            bar->GetRange(&s.min, &s.max);
+            s.proportion = bar->Proportion();
+            s.value = bar->Value();
+            return s;
+        });
+    }
+    BMenuBar* MenuBar() { return dynamic_cast<BMenuBar*>(ViewOf(MainWindow(), "Menu")); }
+    int Grains() {
+        int n = 0;
+        for (grainNode* g = app->GetMotif()->Root(); g; g = g->next) ++n;
+        return n;
+    }
+    void AddGrain() {
+        table* t = app->GetMotif();
+        t->AddNode();
+        grainNode* g = t->Selection();
+        g->destStart = 0, g->srcStart = 0, g->destEnd = 1, g->srcEnd = 1;
+        g->volume = 1, g->pan = 0.5f, g->windowed = 0;
+    }
+    // Waits until the status bar shows text (it is set on the main window's thread).
+    bool StatusBecomes(const std::string& text) {
+        for (int i = 0; i < 500; ++i) {
+            if (StatusText() == text) return true;
+            snooze(10000);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, AFreshWindowHasItsLayoutReadyBothMarksAndInertBars) {
+    EXPECT_EQ(MainWindow()->Frame(), BRect(170, 100, 750, 550));
+    struct Case {
+        const char* name;
+        BRect frame;
+    } cases[] = {
+        {"MyDearStatusbar", BRect(0, 436, 116, 450)},
+        {"PView", BRect(117, 111, 580, 450)},
+        {"vscroll", BRect(449, 0, 463, 325)},
+        {"hscroll", BRect(0, 325, 449, 339)},
+        {"Zone", BRect(0, 0, 150, 14)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FrameOf(c.name), c.frame) << c.name;
+    // The two wave views share a name; the source is the left column, the destination the
+    // top strip.
+    std::vector<BRect> waves = Locked<std::vector<BRect>>(MainWindow(), [&] {
+        std::vector<BRect> frames;
+        for (int32 i = 0; i < MainWindow()->CountChildren(); ++i)
+            if (std::string(MainWindow()->ChildAt(i)->Name()) == "MyDearView")
+                frames.push_back(MainWindow()->ChildAt(i)->Frame());
+        return frames;
+    });
+    ASSERT_EQ(waves.size(), 2u);
+    EXPECT_EQ(waves[0], BRect(0, 110, 116, 436));
+    EXPECT_EQ(waves[1], BRect(116, 20, 566, 110));
+
+    EXPECT_EQ(StatusText(), "Ready");
+    Locked(MainWindow(), [&] {
+        EXPECT_TRUE(MenuBar()->FindItem("Tools")->IsMarked());
+        EXPECT_TRUE(MenuBar()->FindItem("Properties")->IsMarked());
+    });
+    for (const char* bar : {"vscroll", "hscroll"}) {
+        BarState s = StateOf(bar);
+        EXPECT_EQ(s.min, 0) << bar;
+        EXPECT_EQ(s.max, 0) << bar;
+        EXPECT_EQ(s.value, 0) << bar;
+    }
+    float minW, maxW, minH, maxH;
+    Locked(MainWindow(), [&] { MainWindow()->GetSizeLimits(&minW, &maxW, &minH, &maxH); });
+    EXPECT_EQ(minW, 240);
+    EXPECT_EQ(maxW, 1024);
+    EXPECT_EQ(minH, 180);
+    EXPECT_EQ(maxH, 768);
+}
+
+TEST_F(MainWindowTest, MenusHoldTheirItemsCodesAndShortcutsAllAimedAtTheApplication) {
+    struct Item {
+        const char* menu;
+        const char* label;  // nullptr: a separator
+        uint32 what;
+        char shortcut;
+    } items[] = {
+        {"Pattern", "New pattern", 'NEWP', 'n'},
+        {"Pattern", nullptr, 0, 0},
+        {"Pattern", "Open...", 'LOAP', 'o'},
+        {"Pattern", "Save...", 'SAVP', 's'},
+        {"Pattern", nullptr, 0, 0},
+        {"Pattern", "Delete selected grain", 'DELP', 'd'},
+        {"Pattern", "Grains cleanup", 'CUPP', 0},
+        {"Pattern", nullptr, 0, 0},
+        {"Pattern", "Quit", B_QUIT_REQUESTED, 'q'},
+        {"Samples", "Open source sample...", 'LOAW', 'r'},
+        {"Samples", nullptr, 0, 0},
+        {"Samples", "Save rendered sample", 0, 0},
+        {"Samples", nullptr, 0, 0},
+        {"Samples", "Render !", 'SYNT', 'g'},
+        {"Samples", nullptr, 0, 0},
+        {"Samples", "Normalize", 'NORM', 0},
+        {"Samples", "Interpolation", 'LPAS', 0},
+        {"Samples", "To mono", 'TMON', 0},
+        {"Windows", "Tools", 'PCHG', 0},
+        {"Windows", "Properties", 'ACHG', 0},
+        {"Windows", nullptr, 0, 0},
+        {"Windows", "About Poudrelle...", B_ABOUT_REQUESTED, 0},
+    };
+    Locked(MainWindow(), [&] {
+        BMenuBar* bar = MenuBar();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_EQ(bar->CountItems(), 3);
+        size_t next = 0;
+        for (int32 m = 0; m < bar->CountItems(); ++m) {
+            BMenu* menu = bar->ItemAt(m)->Submenu();
+            ASSERT_NE(menu, nullptr);
+            for (int32 i = 0; i < menu->CountItems(); ++i, ++next) {
+                ASSERT_LT(next, std::size(items));
+                const Item& want = items[next];
+                BMenuItem* item = menu->ItemAt(i);
+                SCOPED_TRACE(std::string(want.menu) + " " + (want.label ? want.label : "---"));
+                EXPECT_STREQ(bar->ItemAt(m)->Label(), want.menu);
+                EXPECT_EQ(item->IsSeparator(), want.label == nullptr);
+                if (!want.label) continue;
+                EXPECT_STREQ(item->Label(), want.label);
+                // Ctrl (the command key here) and nothing else.
+                uint32 modifiers = 1;
+                EXPECT_EQ(item->Shortcut(&modifiers), want.shortcut);
+                if (want.shortcut) EXPECT_EQ(modifiers, uint32(B_COMMAND_KEY));
+                if (want.what) {
+                    ASSERT_NE(item->Message(), nullptr);
+                    EXPECT_EQ(item->Message()->what, want.what);
+                    BLooper* looper = nullptr;
+                    item->Messenger().Target(&looper);
+                    EXPECT_EQ(looper, be_app);
+                }
+            }
+        }
+        EXPECT_EQ(next, std::size(items));
+    });
+}
+
+TEST_F(MainWindowTest, EachExportFormatHasOneItemSendingItsIndex) {
+    AudioCodecFinder catalogue;
+    ASSERT_GT(catalogue.GetCodecNumbers(), 0);
+    Locked(MainWindow(), [&] {
+        BMenu* formats = MenuBar()->FindItem("Save rendered sample")->Submenu();
+        ASSERT_NE(formats, nullptr);
+        ASSERT_EQ(formats->CountItems(), catalogue.GetCodecNumbers());
+        for (int32 i = 0; i < formats->CountItems(); ++i) {
+            BMenuItem* item = formats->ItemAt(i);
+            EXPECT_STREQ(item->Label(), catalogue.GetCodecName(i)->String());
+            ASSERT_NE(item->Message(), nullptr);
+            EXPECT_EQ(item->Message()->what, uint32('SAVW'));
+            EXPECT_EQ(item->Message()->GetInt32("id", -1), i);
+            BLooper* looper = nullptr;
+            item->Messenger().Target(&looper);
+            EXPECT_EQ(looper, be_app);
+        }
+    });
+}
+
+TEST_F(MainWindowTest, ShortcutsReachTheApplicationsHandlers) {
+    soundWave* src = app->GetSource();
+    src->pas_touche();
+    for (int32 i = 0; i < src->Length(); ++i) src->SampleL()[i] = int16(1000 + i % 1000);
+    src->touche();
+    AddGrain();
+    display->Key(MainWindow(), "g", B_COMMAND_KEY);  // Render !
+    Idle();
+    soundWave* dst = app->GetDestination();
+    EXPECT_EQ(dst->SampleL(500), 750);  // half of each source sample on each side
+    EXPECT_EQ(StatusText(), "Ready");
+
+    display->Key(MainWindow(), "n", B_COMMAND_KEY);  // New pattern
+    Idle();
+    EXPECT_EQ(Grains(), 0);
+}
+
+// Zoom and scroll through the window's own operations, as the views call them. Each row
+// starts from a fresh window.
+TEST_F(MainWindowTest, ZoomAndScrollFollowTheBarsRules) {
+    struct Step {
+        enum { kZoom, kFactors, kBarTo } kind;
+        float a, b;  // zoom: factor; factors: x, y; bar: value
+    };
+    struct Case {
+        const char* name;
+        bool horizontal;
+        std::vector<Step> steps;
+        BarState bar;
+        float offset;
+    } cases[] = {
+        {"first zoom to 2", true, {{Step::kZoom, 2, 0}}, {1, 51, 0.5f, 1}, 0},
+        {"bar at its end", true, {{Step::kZoom, 2, 0}, {Step::kBarTo, 51, 0}}, {1, 51, 0.5f, 51}, 50},
+        {"vertical bar at its end", false, {{Step::kZoom, 2, 0}, {Step::kBarTo, 51, 0}},
+         {1, 51, 0.5f, 51}, 50},
+        {"4 at 60, then 2", true,
+         {{Step::kZoom, 4, 0}, {Step::kBarTo, 61, 0}, {Step::kZoom, 2, 0}}, {1, 51, 0.5f, 51}, 50},
+        {"back to 1", true, {{Step::kZoom, 8, 0}, {Step::kBarTo, 40, 0}, {Step::kZoom, 1, 0}},
+         {1, 1, 1, 1}, 0},
+        {"32", false, {{Step::kZoom, 32, 0}, {Step::kBarTo, 200, 0}}, {1, 97.875f, 1 / 32.f, 97.875f},
+         96.875f},
+        {"both axes", true, {{Step::kFactors, 4, 2}}, {1, 76, 0.25f, 1}, 0},
+        {"both axes, vertical", false, {{Step::kFactors, 4, 2}}, {1, 51, 0.5f, 1}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const char* name = c.horizontal ? "hscroll" : "vscroll";
+        BScrollBar* bar = Bar(name);
+        for (const Step& s : c.steps) {
+            Locked(MainWindow(), [&] {
+                if (s.kind == Step::kZoom) MainWindow()->SetZoomFactor(s.a, c.horizontal);
+                if (s.kind == Step::kFactors) MainWindow()->SetFactors(s.a, s.b);
+                if (s.kind == Step::kBarTo) {
+                    bar->SetValue(s.a);
+                    MainWindow()->SetOffsets();
+                }
+            });
+            Idle();
+        }
+        BarState got = StateOf(name);
+        EXPECT_FLOAT_EQ(got.min, c.bar.min);
+        EXPECT_FLOAT_EQ(got.max, c.bar.max);
+        EXPECT_FLOAT_EQ(got.proportion, c.bar.proportion);
+        EXPECT_FLOAT_EQ(got.value, c.bar.value);
+        EXPECT_FLOAT_EQ(got.value - 1, c.offset);
+    }
+}
+
+TEST_F(MainWindowTest, ResizedToItsLimitsAndBackTheChildrenFollow) {
+    struct Case {
+        float width, height;  // asked for
+        float w, h;           // the bounds' right and bottom that result
+    } cases[] = {{10, 10, 240, 180}, {580, 450, 580, 450}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.width)) + "x" + std::to_string(int(c.height)));
+        display->UserResize(MainWindow(), c.width, c.height);
+        Idle();
+        const float w = c.w, h = c.h;
+        EXPECT_EQ(Locked<BRect>(MainWindow(), [&] { return MainWindow()->Bounds(); }),
+                  BRect(0, 0, w, h));
+        ExpectNear(FrameOf("PView"), BRect(0.2f * w + 1, 0.2f * h + 21, w + 1, h + 1));
+        EXPECT_EQ(FrameOf("MyDearStatusbar").Height(), 14);
+        EXPECT_FLOAT_EQ(FrameOf("MyDearStatusbar").Width(), 0.2f * w);
+        EXPECT_FLOAT_EQ(FrameOf("MyDearStatusbar").bottom, h);
+        // The bars stay along the pattern view's right and bottom edges.
+        BRect pv = FrameOf("PView");
+        EXPECT_FLOAT_EQ(FrameOf("vscroll").right, pv.Width());
+        EXPECT_FLOAT_EQ(FrameOf("hscroll").bottom, pv.Height());
+    }
+}
+
+TEST_F(MainWindowTest, TheStatusBarSaysDecodingWhileASampleOpensAndReadyAfter) {
+    TempDir dir;
+    const std::string wav = dir / "tone.wav";
+    ASSERT_EQ(std::system(("sox -n -r 8000 -b 16 -c 2 '" + wav + "' synth 0.1 sine 440").c_str()), 0);
+    const std::string junk = dir / "junk.wav";
+    ASSERT_EQ(std::system(("echo 'not a sound' > '" + junk + "'").c_str()), 0);
+    // The source's lock held here keeps the import waiting, so the text can be seen; the
+    // source's wave view, which would wait for that lock too, is hidden meanwhile.
+    BView* sourceView = ViewOf(MainWindow(), "MyDearView");
+    Locked(MainWindow(), [&] { sourceView->Hide(); });
+    auto open = [&](const std::string& path) {
+        BMessage m(MSG_OPEN_SAMPLE);
+        entry_ref ref;
+        EXPECT_EQ(get_ref_for_path(path.c_str(), &ref), B_OK);
+        m.AddRef("refs", &ref);
+        app->PostMessage(&m);
+    };
+    app->GetSource()->pas_touche();
+    open(wav);
+    EXPECT_TRUE(StatusBecomes("Decoding audio data..."));
+    app->GetSource()->touche();
+    Idle();
+    EXPECT_EQ(StatusText(), "Ready");
+    EXPECT_EQ(app->GetSource()->SampleRate(), 8000);
+    EXPECT_TRUE(app->GetSource()->IsMono());
+
+    // A file that fails ends at "Ready" too, after the import's alert.
+    open(junk);
+    Idle();
+    EXPECT_EQ(StatusText(), "Ready");
+    EXPECT_EQ(app->GetSource()->SampleRate(), 8000);
+    ASSERT_EQ(Alerts().size(), 1u);
+    EXPECT_EQ(Alerts()[0], "Invalid media file type.");
+}
+
+TEST_F(MainWindowTest, DroppedFilesOpenTheFirstSampleAndTheFirstPattern) {
+    TempDir dir;
+    const std::string a = dir / "a.wav", b = dir / "b.wav", text = dir / "notes.txt";
+    ASSERT_EQ(std::system(("sox -n -r 8000 -b 16 -c 1 '" + a + "' synth 0.05 sine 440").c_str()), 0);
+    ASSERT_EQ(std::system(("sox -n -r 22050 -b 16 -c 1 '" + b + "' synth 0.2 sine 440").c_str()), 0);
+    ASSERT_EQ(std::system(("echo 'some words' > '" + text + "'").c_str()), 0);
+    AddGrain();
+    BMessage save(MSG_SAVE_PATTERN);
+    entry_ref folder;
+    get_ref_for_path(dir.Path().c_str(), &folder);
+    save.AddRef("directory", &folder);
+    save.AddString("name", "one.pattern");
+    Command(save);
+    Command(MSG_NEW_PATTERN);
+    ASSERT_EQ(Grains(), 0);
+
+    BPoint middle(300, 300);
+    display->DropFiles(MainWindow(), middle, {text, a, dir / "one.pattern", b});
+    Idle();
+    EXPECT_EQ(app->GetSource()->SampleRate(), 8000);  // a.wav, the first sample
+    EXPECT_EQ(Grains(), 1);
+    EXPECT_TRUE(Alerts().empty());
+
+    // Nothing the editor opens: the import's alert, and the source stays.
+    display->DropFiles(MainWindow(), middle, {text});
+    Idle();
+    EXPECT_EQ(app->GetSource()->SampleRate(), 8000);
+    ASSERT_EQ(Alerts().size(), 1u);
+    EXPECT_EQ(Alerts()[0], "Invalid media file type.");
+}
+
+TEST_F(MainWindowTest, ClosingTheMainWindowQuitsTheProgram) {
+    display->CloseBox(MainWindow());
+    loop.join();  // Run() returned: the application quit
+    loop = std::thread([] {});
+    // TearDown's quit request then goes to an application that has ended.
+}

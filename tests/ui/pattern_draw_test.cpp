@@ -1,0 +1,151 @@
+// The pattern view's frame: labels, grains, selection marks and grid, read pixel by pixel.
+#include "audio/soundWave.h"
+#include "pattern_fixture.h"
+
+namespace {
+
+using Labels = std::vector<std::string>;
+
+struct LabelCase {
+    const char* what;
+    float xOffset, yOffset, xFactor, yFactor;
+    Labels destination, source;
+};
+
+} // namespace
+
+class PatternDrawTest : public PatternTest {
+protected:
+    // The window and the view to bounds (0, 0, w, h).
+    void Resize(float w, float h) {
+        Locked(win, [&] {
+            win->ResizeTo(w, h);
+            view->MoveTo(0, 0);
+            view->ResizeTo(w, h);
+        });
+        Idle();
+    }
+};
+
+// A 2 s destination and a 1 s source in a plane of 500 × 400 pixels.
+TEST_F(PatternDrawTest, LabelsGiveTheTimesAtTheGridLines) {
+    ASSERT_TRUE(app->GetDestination()->Set(88200, 44100, false));
+    MakeView(514, 414);
+    const LabelCase cases[] = {
+        {"whole plane", 0, 0, 1, 1,
+         {"0.000", "0.400", "0.800", "1.200", "1.600"},
+         {"0.000", "0.200", "0.400", "0.600", "0.800"}},
+        {"second half of the destination", 50, 0, 2, 1,
+         {"1.000", "1.200", "1.400", "1.600", "1.800"},
+         {"0.000", "0.200", "0.400", "0.600", "0.800"}},
+        {"source zoomed at a quarter", 0, 25, 1, 4,
+         {"0.000", "0.400", "0.800", "1.200", "1.600"},
+         {"0.250", "0.300", "0.350", "0.400", "0.450"}},
+        {"offsets below 0 drawn as 0", -1, -1, 1, 1,
+         {"0.000", "0.400", "0.800", "1.200", "1.600"},
+         {"0.000", "0.200", "0.400", "0.600", "0.800"}},
+    };
+    for (const LabelCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Attributes(c.xOffset, c.yOffset, c.xFactor, c.yFactor);
+        Redraw();
+        EXPECT_EQ(DestinationLabels(), c.destination);
+        EXPECT_EQ(SourceLabels(), c.source);
+    }
+}
+
+TEST_F(PatternDrawTest, EmptySoundsLabelEveryLineZero) {
+    ASSERT_TRUE(app->GetDestination()->Set(0, 44100, false));
+    MakeView(514, 414);
+    Redraw();
+    EXPECT_EQ(DestinationLabels(), Labels(5, "0.000"));
+}
+
+// Bounds (0, 0, 414, 314): a plane of 400 × 300 pixels.
+TEST_F(PatternDrawTest, DiagonalGrainAndGridColumnsInA414By314View) {
+    Add(0, 0, 1, 1);
+    DeSelect();
+    MakeView();
+    // The grain's far end, its middle, and nothing past it.
+    EXPECT_COLOR(At(400, 300), 127, 0, 127);
+    EXPECT_COLOR(At(200, 150), 127, 0, 127);
+    EXPECT_COLOR(At(401, 301), 248, 248, 248);
+    // Vertical lines at 0, 80, ... 320 in greys 0 to 192, none on the right border.
+    const int grey[] = {0, 48, 96, 144, 192};
+    for (int i = 0; i < 5; i++) {
+        EXPECT_COLOR(At(80 * i, 100), grey[i], grey[i], grey[i]);
+        EXPECT_COLOR(At(100, 60 * i), grey[i], grey[i], grey[i]);
+    }
+    EXPECT_COLOR(At(81, 100), 248, 248, 248);
+    EXPECT_COLOR(At(400, 100), 248, 248, 248);
+    EXPECT_COLOR(At(100, 300), 248, 248, 248);
+}
+
+TEST_F(PatternDrawTest, GrainColoursFollowVolumeAndPanAndTheGridCoversThem) {
+    struct Case {
+        float volume, pan;
+        int r, g, b;
+    } cases[] = {
+        {1, 0.5f, 127, 0, 127}, {1, 0, 0, 127, 255}, {1, 1, 255, 127, 0},
+        {0.5f, 0.5f, 191, 127, 191}, {1, 0.25f, 63, 63, 191},
+    };
+    // One horizontal grain a case, on rows 30, 90, ... 270, across the grid line at x = 80.
+    for (int i = 0; i < 5; i++)
+        Add(0.1f, 0.1f + 0.2f * i, 0.35f, 0.1f + 0.2f * i, cases[i].volume, cases[i].pan);
+    DeSelect();
+    MakeView();
+    for (int i = 0; i < 5; i++) {
+        SCOPED_TRACE(i);
+        int row = 30 + 60 * i;
+        EXPECT_COLOR(At(120, row), cases[i].r, cases[i].g, cases[i].b);
+        EXPECT_COLOR(At(80, row), 48, 48, 48);
+    }
+}
+
+TEST_F(PatternDrawTest, OnlyTheSelectedGrainCarriesItsTwoSquares) {
+    Add(0.25f, 0.3f, 0.75f, 0.3f, 1, 0);  // from (100, 90) to (300, 90)
+    Add(0.25f, 0.7f, 0.75f, 0.7f, 1, 1);  // from (100, 210) to (300, 210), selected
+    MakeView();
+    for (int y : {206, 214}) {
+        EXPECT_COLOR(At(96, y), 255, 127, 0);
+        EXPECT_COLOR(At(304, y), 255, 127, 0);
+    }
+    EXPECT_COLOR(At(95, 210), 248, 248, 248);
+    EXPECT_COLOR(At(305, 210), 248, 248, 248);
+    EXPECT_COLOR(At(300, 215), 248, 248, 248);
+    EXPECT_COLOR(At(300, 86), 248, 248, 248);
+    DeSelect();
+    Redraw();
+    EXPECT_COLOR(At(300, 214), 248, 248, 248);
+    EXPECT_COLOR(At(300, 210), 255, 127, 0);
+}
+
+TEST_F(PatternDrawTest, ZoomMovesTheGrainsAndClipsThemAtTheEdges) {
+    Add(0.5f, 0.5f, 1, 1, 1, 0);
+    DeSelect();
+    MakeView();
+    Attributes(50, 50, 2, 2);  // the lower right quarter fills the plane
+    Redraw();
+    EXPECT_COLOR(At(2, 2), 0, 127, 255);
+    EXPECT_COLOR(At(400, 300), 0, 127, 255);
+    Attributes(50, 50, 4, 4);  // a line to (800, 600), cut at the view's right edge
+    Redraw();
+    EXPECT_COLOR(At(200, 150), 0, 127, 255);
+    EXPECT_COLOR(At(412, 309), 0, 127, 255);
+    EXPECT_COLOR(At(200, 148), 248, 248, 248);
+}
+
+// A larger window draws the plane to its edge: the picture follows the view's size.
+TEST_F(PatternDrawTest, ThePictureFollowsTheViewsSize) {
+    Add(0, 0, 1, 1, 1, 0);
+    DeSelect();
+    MakeView();
+    Resize(1014, 714);
+    Idle();
+    EXPECT_COLOR(At(1000, 700), 0, 127, 255);
+    EXPECT_COLOR(At(500, 350), 0, 127, 255);
+    EXPECT_COLOR(At(200, 100), 48, 48, 48);  // the second column, at a fifth of 1000
+    Resize(214, 114);
+    Idle();
+    EXPECT_COLOR(At(200, 100), 0, 127, 255);
+}

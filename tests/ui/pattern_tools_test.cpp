@@ -1,0 +1,283 @@
+// The nine tools in the pattern view, by scripted presses, drags and releases, and the
+// view's keys. The view's plane is 400 × 400 pixels, so pixel p stands for p / 400.
+#include <algorithm>
+
+#include "kernel/Clock.h"
+
+#include "pattern_fixture.h"
+
+namespace {
+
+using Path = std::vector<BPrivate::HeadlessDisplay::Step>;
+
+// A press at from, the pointer held there while the loop takes `passes` positions in all,
+// then the release.
+Path Held(BPoint at, int passes) { return Path(size_t(passes), {at, 1}); }
+
+} // namespace
+
+class PatternToolsTest : public PatternTest {
+protected:
+    void SetUp() override {
+        PatternTest::SetUp();
+        MakeView(414, 414);
+    }
+    void ExpectPoint(float x, float y, float ex, float ey) {
+        EXPECT_FLOAT_EQ(x, ex);
+        EXPECT_FLOAT_EQ(y, ey);
+    }
+};
+
+// The selected grain runs from pixel (100, 100) to (300, 300).
+TEST_F(PatternToolsTest, SelectReachesAnEndPointStrictlyWithinFivePixels) {
+    struct Case {
+        BPoint press;
+        bool startMoves, endMoves;
+    } cases[] = {
+        {BPoint(104, 96), true, false},  {BPoint(96, 104), true, false},
+        {BPoint(105, 100), false, false}, {BPoint(100, 95), false, false},
+        {BPoint(304, 296), false, true},  {BPoint(200, 200), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.press.x << "," << c.press.y);
+        Add(0.25f, 0.25f, 0.75f, 0.75f);
+        Drag({{c.press, 1}, {BPoint(c.press.x + 20, c.press.y + 40), 1}});
+        grainNode g = Grains().back();
+        if (c.startMoves)
+            ExpectPoint(g.destStart, g.srcStart, (c.press.x + 20) / 400, (c.press.y + 40) / 400);
+        else
+            ExpectPoint(g.destStart, g.srcStart, 0.25f, 0.25f);
+        if (c.endMoves)
+            ExpectPoint(g.destEnd, g.srcEnd, (c.press.x + 20) / 400, (c.press.y + 40) / 400);
+        else
+            ExpectPoint(g.destEnd, g.srcEnd, 0.75f, 0.75f);
+        EXPECT_FALSE(CursorShown());
+        Command(MSG_NEW_PATTERN);
+    }
+}
+
+TEST_F(PatternToolsTest, BothEndsInReachDragTheStartAndADragEndsLeftToRight) {
+    Add(0.25f, 0.25f, 0.2575f, 0.255f);  // (100, 100) to (103, 102)
+    Drag({{BPoint(101, 101), 1}, {BPoint(150, 150), 1}, {BPoint(200, 200), 1}});
+    // The start went to (200, 200), past the end: the two were swapped.
+    grainNode g = Grains().back();
+    ExpectPoint(g.destStart, g.srcStart, 0.2575f, 0.255f);
+    ExpectPoint(g.destEnd, g.srcEnd, 0.5f, 0.5f);
+}
+
+TEST_F(PatternToolsTest, LineDrawsFromThePressAndEndsLeftToRight) {
+    Tool(2);
+    Drag({{BPoint(300, 100), 1}, {BPoint(200, 200), 1}, {BPoint(100, 300), 1}});
+    ASSERT_EQ(Grains().size(), 1u);
+    grainNode g = Selected();
+    ExpectPoint(g.destStart, g.srcStart, 0.25f, 0.75f);
+    ExpectPoint(g.destEnd, g.srcEnd, 0.75f, 0.25f);
+    EXPECT_EQ(g.windowed, 0);
+    EXPECT_FALSE(CursorShown());
+}
+
+TEST_F(PatternToolsTest, LineClickWithoutMotionLeavesAGrainOfOnePoint) {
+    {
+        table::Locker lock(app->GetMotif());
+        app->GetMotif()->Modele()->volume = 0.7f;
+        app->GetMotif()->Modele()->pan = 0.2f;
+    }
+    Tool(2);
+    Click(BPoint(200, 100));
+    ASSERT_EQ(Grains().size(), 1u);
+    ASSERT_TRUE(HasSelection());
+    grainNode g = Selected();
+    ExpectPoint(g.destStart, g.srcStart, 0.5f, 0.25f);
+    ExpectPoint(g.destEnd, g.srcEnd, 0.5f, 0.25f);
+    EXPECT_FLOAT_EQ(g.volume, 0.7f);
+    EXPECT_FLOAT_EQ(g.pan, 0.2f);
+}
+
+TEST_F(PatternToolsTest, StampAddsTheModelGrainAtTheRelease) {
+    Add(0.1f, 0.1f, 0.2f, 0.2f);
+    Tool(1);
+    Drag({{BPoint(10, 10), 1}, {BPoint(80, 120), 1}});  // released at (0.2, 0.3)
+    ASSERT_EQ(Grains().size(), 2u);
+    grainNode g = Selected();
+    ExpectPoint(g.destStart, g.srcStart, 0.2f, 0.3f);
+    ExpectPoint(g.destEnd, g.srcEnd, 0.7f, 0.8f);
+    EXPECT_EQ(g.windowed, 0);
+    EXPECT_FLOAT_EQ(g.volume, 1);
+    EXPECT_FLOAT_EQ(g.pan, 0.5f);
+    EXPECT_FALSE(CursorShown());
+}
+
+TEST_F(PatternToolsTest, StampPressOnlyDropsTheSelectionAndAStrayReleaseAddsNothing) {
+    Add(0.1f, 0.1f, 0.2f, 0.2f);
+    Tool(1);
+    Locked(win, [&] { display->Press(win, BPoint(80, 120)); });
+    Idle();
+    EXPECT_FALSE(HasSelection());
+    EXPECT_EQ(Grains().size(), 1u);
+    EXPECT_TRUE(CursorShown());  // the stamp's cursor while the button is held
+    display->Release(win, BPoint(80, 120));
+    Idle();
+    EXPECT_EQ(Grains().size(), 2u);
+    EXPECT_FALSE(CursorShown());
+    // A release that no press in the view began.
+    display->Release(win, BPoint(200, 200));
+    Idle();
+    EXPECT_EQ(Grains().size(), 2u);
+    EXPECT_FALSE(CursorShown());
+}
+
+TEST_F(PatternToolsTest, SprayAddsOneWindowedGrainAPassAndLeavesNoneSelected) {
+    Tool(3);
+    const int passes = 40;
+    Drag(Held(BPoint(100, 200), passes));
+    std::vector<grainNode> all = Grains();
+    ASSERT_EQ(all.size(), size_t(passes));
+    EXPECT_FALSE(HasSelection());
+    for (const grainNode& g : all) {
+        ExpectPoint(g.destStart, g.srcStart, 0.25f, 0.5f);
+        EXPECT_EQ(g.windowed, 1);
+        EXPECT_GE(g.pan, 0);
+        EXPECT_LE(g.pan, 1);
+        // Model length 0.5 / 25 times 0.5 to 0.995, at the model's slope of 1.
+        float length = g.destEnd - g.destStart;
+        EXPECT_GE(length, 0.01f - 1e-6f);
+        EXPECT_LE(length, 0.0199f + 1e-6f);
+        EXPECT_NEAR(g.srcEnd - g.srcStart, length, 1e-6f);
+        EXPECT_GE(g.volume, 0.5f);
+        EXPECT_LT(g.volume, 1);
+    }
+    EXPECT_FALSE(CursorShown());
+}
+
+TEST_F(PatternToolsTest, SprayedPansAboveOneAreClampedToOne) {
+    {
+        table::Locker lock(app->GetMotif());
+        app->GetMotif()->Modele()->pan = 0.9f;
+    }
+    Tool(3);
+    Drag(Held(BPoint(100, 200), 200));
+    int atOne = 0;
+    for (const grainNode& g : Grains()) {
+        EXPECT_GE(g.pan, 0.4f - 1e-6f);
+        EXPECT_LE(g.pan, 1.0f);
+        atOne += g.pan == 1.0f;
+    }
+    EXPECT_GT(atOne, 0);
+}
+
+TEST_F(PatternToolsTest, EraserRemovesOneGrainAPassAndNothingOverEmptySpace) {
+    Add(0.25f, 0.25f, 0.75f, 0.75f);
+    Add(0.25f, 0.25f, 0.75f, 0.75f);
+    Add(0.25f, 0.25f, 0.75f, 0.75f);
+    Tool(4);
+    Drag(Held(BPoint(300, 50), 5));  // far from the grains
+    EXPECT_EQ(Grains().size(), 3u);
+    Drag(Held(BPoint(200, 200), 2));  // on them: two passes, two grains
+    EXPECT_EQ(Grains().size(), 1u);
+    EXPECT_FALSE(HasSelection());
+    EXPECT_FALSE(CursorShown());
+}
+
+// On a virtual clock the loops do not wait, and the clock counts what they asked for: one
+// sleep a pass, 2 ms for the drag and the spray, 1 ms for the eraser.
+TEST_F(PatternToolsTest, TrackingLoopsSleepTheirIntervalOncePerPass) {
+    struct Case {
+        int tool;
+        int passes;
+        bigtime_t interval;
+    } cases[] = {{2, 12, 2000}, {3, 7, 2000}, {4, 9, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        Tool(c.tool);
+        BPrivate::VirtualClock clock;
+        // The line's drag reads the press position first, then one position a pass.
+        Path path;
+        for (int i = 0; i < c.passes; i++) path.push_back({BPoint(100 + 10.f * i, 100), 1});
+        Drag(path);
+        EXPECT_EQ(clock.SnoozeCount(), c.passes);
+        EXPECT_EQ(clock.SnoozedTime(), c.passes * c.interval);
+    }
+}
+
+// The zoom tools tell the main window, so they are tried in its own pattern view. The
+// factors show in the labels: a 1 s plane zoomed by f labels its second line 0.2 / f.
+class PatternZoomTest : public PatternTest {
+protected:
+    void SetUp() override {
+        PatternTest::SetUp();
+        UseMainView();
+    }
+    void Zoom(int tool, int times) {
+        Tool(tool);
+        for (int i = 0; i < times; i++) Click(BPoint(100, 100));
+    }
+    std::string Second(const std::vector<std::string>& labels) { return labels.at(1); }
+};
+
+TEST_F(PatternZoomTest, ZoomDoublesOrHalvesBothFactorsWithinOneTo32) {
+    Zoom(5, 5);
+    EXPECT_EQ(Second(DestinationLabels()), "0.006");  // 0.2 / 32 = 0.00625
+    Zoom(5, 1);
+    EXPECT_EQ(Second(DestinationLabels()), "0.006");
+    EXPECT_EQ(Second(SourceLabels()), "0.006");
+    Zoom(6, 4);
+    EXPECT_EQ(Second(DestinationLabels()), "0.100");
+    Zoom(6, 2);
+    EXPECT_EQ(Second(DestinationLabels()), "0.200");
+    EXPECT_EQ(Second(SourceLabels()), "0.200");
+    EXPECT_FALSE(CursorShown());
+    // From factors 1 and 4 to 2 and 8.
+    Locked(win, [&] {
+        MainWindow()->SetFactors(1, 4);
+        view->SetAttributes(0, 0, 1, 4);
+    });
+    Zoom(5, 1);
+    EXPECT_EQ(Second(DestinationLabels()), "0.100");
+    EXPECT_EQ(Second(SourceLabels()), "0.025");
+}
+
+TEST_F(PatternToolsTest, PlayAndStopToolsChangeNothingNorTheCursor) {
+    Add(0.25f, 0.25f, 0.75f, 0.75f);
+    for (int tool : {7, 8}) {
+        Tool(tool);
+        Locked(win, [&] { display->Press(win, BPoint(100, 100)); });
+        Idle();
+        EXPECT_FALSE(CursorShown());
+        display->Release(win, BPoint(200, 200));
+        Idle();
+        EXPECT_EQ(Grains().size(), 1u);
+        ExpectPoint(Grains()[0].destStart, Grains()[0].srcStart, 0.25f, 0.25f);
+    }
+}
+
+// Offsets below 0 are stored as 0 by the next frame: the tools then map from 0.
+TEST_F(PatternToolsTest, NegativeOffsetsAreStoredAsZeroByAFrame) {
+    Attributes(-1, -1, 1, 1);
+    Redraw();
+    Tool(1);
+    Click(BPoint(200, 100));
+    ExpectPoint(Selected().destStart, Selected().srcStart, 0.5f, 0.25f);
+}
+
+TEST_F(PatternToolsTest, KeysDeleteChooseToolsAndDropTheSelection) {
+    Add(0.25f, 0.25f, 0.75f, 0.75f);
+    Locked(win, [&] { view->MakeFocus(true); });
+    display->Key(win, "\x1b");  // Escape
+    Idle();
+    EXPECT_FALSE(HasSelection());
+    for (int digit = 1; digit <= 9; digit++) {
+        char key[2] = {char('0' + digit), 0};
+        display->Key(win, key);
+        Idle();
+        EXPECT_EQ(app->GetActiveTool(), digit - 1);
+    }
+    // Delete asks the application, which removes the grain only with the select tool.
+    Add(0.25f, 0.25f, 0.75f, 0.75f);
+    display->Key(win, "\x7f");
+    Idle();
+    EXPECT_EQ(Grains().size(), 2u);
+    display->Key(win, "1");
+    display->Key(win, "\x08");  // Backspace
+    Idle();
+    EXPECT_EQ(Grains().size(), 1u);
+}

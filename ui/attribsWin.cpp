@@ -1,0 +1,244 @@
+#include "ui/attribsWin.h"
+
+#include <cmath>
+#include <string>
+
+#include "app/granApp.h"
+#include "audio/soundWave.h"
+#include "interface/Button.h"
+#include "interface/CheckBox.h"
+#include "interface/Slider.h"
+#include "interface/StringView.h"
+#include "synthesis/table.h"
+#include "ui/granWin.h"
+
+namespace {
+
+constexpr rgb_color kFace = {192, 192, 192, 255};
+constexpr int32 kTuneRange = 9600;       // cents either way
+constexpr int32 kDestinationRate = 44100; // the destination is only ever made at this rate
+
+granApp* App() { return dynamic_cast<granApp*>(be_app); }
+
+BSlider* AddSlider(BView* panel, BRect frame, const char* name, const char* label,
+                   int32 minimum, int32 maximum, rgb_color bar, int32 hashMarks,
+                   const char* minLabel, const char* maxLabel, const rgb_color* fill) {
+    auto* slider = new BSlider(frame, name, label, new BMessage(MSG_SLIDER_CHANGED), minimum,
+                               maximum, B_BLOCK_THUMB, B_FOLLOW_NONE, B_WILL_DRAW);
+    slider->SetBarColor(bar);
+    slider->SetHashMarks(B_HASH_MARKS_BOTTOM);
+    slider->SetHashMarkCount(hashMarks);
+    if (minLabel) slider->SetLimitLabels(minLabel, maxLabel);
+    if (fill) slider->UseFillColor(true, fill);
+    panel->AddChild(slider);
+    return slider;
+}
+
+// A sound's length in seconds, read under its lock (Set may replace it meanwhile).
+float SecondsOf(soundWave* sound) {
+    sound->pas_touche();
+    float seconds = float(sound->Length()) / float(sound->SampleRate());
+    sound->touche();
+    return seconds;
+}
+
+// srcSec / dstSec: a grain of ratio r reads r times this many source seconds per
+// destination second. 1 when either sound has no usable length.
+float SpeedFactor() {
+    granApp* app = App();
+    if (!app) return 1;
+    float k = SecondsOf(app->GetSource()) / SecondsOf(app->GetDestination());
+    return std::isfinite(k) && k > 0 ? k : 1;
+}
+
+// The transposition of a speed, in whole cents toward zero, within the slider's range.
+int32 CentsOf(float speed) {
+    double cents = 1200 * std::log(std::fabs(double(speed))) / std::log(2.0);
+    if (std::isnan(cents)) return 0;
+    if (cents <= -kTuneRange) return -kTuneRange;
+    if (cents >= kTuneRange) return kTuneRange;
+    return int32(cents);
+}
+
+uint8 Channel(float value) { return uint8(std::fmin(std::fmax(value, 0.0f), 255.0f)); }
+
+} // namespace
+
+attribsView::attribsView(BRect frame)
+    : BView(frame, "MyDearToolbar", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW) {
+    SetViewColor(kFace);
+    const rgb_color timeFill = {64, 64, 64, 255}, tuneFill = {0, 80, 96, 255},
+                    lengthFill = {0, 96, 64, 255};
+    AddSlider(this, BRect(10, 10, 120, 255), "Tim", "Duration", 1, 10000, kFace, 10, "0%",
+              "100%", &timeFill);
+    AddSlider(this, BRect(10, 60, 120, 255), "Tra", "Tune", -kTuneRange, kTuneRange, kFace, 9,
+              nullptr, nullptr, &tuneFill);
+    AddChild(new BStringView(BRect(10, 95, 120, 110), "Zone", "0 tons",
+                             B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW));
+    AddSlider(this, BRect(10, 120, 120, 275), "Pan", "Pan", 0, 1000, make_color(128, 0, 128), 10,
+              "Left", "Right", nullptr)
+        ->SetPosition(0.5f);
+    AddSlider(this, BRect(10, 170, 120, 275), "Vol", "Volume", 0, 1000, make_color(0, 0, 0), 10,
+              "10%", "100%", nullptr)
+        ->SetPosition(1);
+    AddChild(new BCheckBox(BRect(10, 220, 120, 250), "X", "Reverse",
+                           new BMessage(MSG_SLIDER_CHANGED), B_FOLLOW_NONE, B_WILL_DRAW));
+    AddSlider(this, BRect(10, 250, 120, 290), "Dur", "1 s", 1, 60, kFace, 10, "1 s", "1 min",
+              &lengthFill);
+    // Both buttons are named "Go"; their messages tell them apart.
+    AddChild(new BButton(BRect(10, 300, 120, 320), "Go", "Stretch", new BMessage(MSG_STRETCH),
+                         B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE));
+    AddChild(new BButton(BRect(10, 330, 120, 350), "Go", "Extend", new BMessage(MSG_EXTEND),
+                         B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE));
+}
+
+attribsView::~attribsView() = default;
+
+attribsWin::attribsWin()
+    : BWindow(BRect(20, 200, 151, 560), "Properties", B_FLOATING_WINDOW,
+              B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_CLOSABLE | B_NOT_ZOOMABLE |
+                  B_AVOID_FOCUS | B_NOT_MINIMIZABLE) {
+    // The selection notice locks this window from the other windows' threads: it is the
+    // innermost window, and its own thread never waits for another window.
+    SetLockRank(B_LOCK_RANK_INNER_WINDOW);
+    panel = new attribsView(Bounds());
+    AddChild(panel);
+}
+
+attribsWin::~attribsWin() = default;
+
+BSlider* attribsWin::Slider(const char* name) const {
+    return static_cast<BSlider*>(FindView(name));
+}
+BCheckBox* attribsWin::Reverse() const { return static_cast<BCheckBox*>(FindView("X")); }
+BStringView* attribsWin::Zone() const { return static_cast<BStringView*>(FindView("Zone")); }
+
+void attribsWin::SetAttachedTable(table* t) { attachedTable = t; }
+
+void attribsWin::DataToSliders() {
+    if (!attachedTable) return;
+    float k = SpeedFactor(); // before the table's lock: it takes the sounds' locks
+    Attributes g;
+    bool ratioDefined = true;
+    {
+        table::Locker lock(attachedTable);
+        grainNode* selected = attachedTable->Selection();
+        if (selected) {
+            selected->duration = selected->destEnd - selected->destStart;
+            // A grain without extent in time has no slope: it keeps the ratio it had.
+            float ratio = (selected->srcEnd - selected->srcStart) / selected->duration;
+            if (std::isfinite(ratio))
+                selected->ratio = ratio;
+            else
+                ratioDefined = false;
+        }
+        grainNode* target = selected ? selected : attachedTable->Modele();
+        g = {target->volume, target->pan, target->duration, target->ratio};
+    }
+    Slider("Vol")->SetPosition((g.volume - 0.1f) * 1.111111f);
+    Slider("Pan")->SetPosition(g.pan);
+    Slider("Tim")->SetPosition(g.duration);
+    Reverse()->SetValue(g.ratio < 0 ? 1 : 0);
+    Slider("Tra")->SetValue(ratioDefined ? CentsOf(k * g.ratio) : 0);
+    SetColorBars();
+}
+
+attribsWin::Attributes attribsWin::ReadControls() {
+    Attributes a;
+    a.volume = Slider("Vol")->Position() * 0.9f + 0.1f;
+    a.pan = Slider("Pan")->Position();
+    a.duration = Slider("Tim")->Position();
+    a.ratio = std::pow(2.0f, float(Slider("Tra")->Value()) / 1200.0f) / SpeedFactor();
+    if (Reverse()->Value() == 1) a.ratio = -a.ratio;
+    return a;
+}
+
+bool attribsWin::Store(const Attributes& a) {
+    grainNode* selected = attachedTable->Selection();
+    grainNode* g = selected ? selected : attachedTable->Modele();
+    g->volume = a.volume;
+    g->pan = a.pan;
+    g->duration = a.duration;
+    g->ratio = a.ratio;
+    if (selected) {
+        g->destEnd = g->destStart + g->duration;
+        g->srcEnd = g->srcStart + g->duration * g->ratio;
+    }
+    return selected != nullptr;
+}
+
+void attribsWin::SlidersToData() {
+    if (!attachedTable) return;
+    Attributes a = ReadControls();
+    table::Locker lock(attachedTable);
+    Store(a);
+}
+
+void attribsWin::SetColorBars() {
+    BSlider* pan = Slider("Pan");
+    BSlider* volume = Slider("Vol");
+    float p = pan->Position(), v = volume->Position();
+    rgb_color panColor;
+    panColor.red = Channel(p * 255);
+    panColor.blue = uint8(255 - panColor.red);
+    panColor.green = Channel(std::fabs(p - 0.5f) * 255);
+    panColor.alpha = 255;
+    pan->SetBarColor(panColor);
+    pan->Draw(BRect(0, 0, 1000, 1000));
+
+    auto fade = [v](uint8 c) { return Channel(v * float(c) + (1 - v) * 192); };
+    volume->SetBarColor(
+        make_color(fade(panColor.red), fade(panColor.green), fade(panColor.blue)));
+    volume->Draw(BRect(0, 0, 1000, 1000));
+
+    BSlider* length = Slider("Dur");
+    length->SetLabel((std::to_string(length->Value()) + " s").c_str());
+    std::string zone = std::to_string(Slider("Tra")->Value() / 100) + " half-tones";
+    if (zone != Zone()->Text()) Zone()->SetText(zone.c_str());
+}
+
+void attribsWin::SetDestinationLength(bool keepTimes) {
+    granApp* app = App();
+    if (!app || !attachedTable) return;
+    soundWave* destination = app->GetDestination();
+    int32 seconds = Slider("Dur")->Value();
+    float k = 1;
+    if (keepTimes) k = SecondsOf(destination) / float(seconds);
+    // A length that cannot be had leaves the sound and the grains as they were.
+    if (!destination->Set(long(seconds) * kDestinationRate, kDestinationRate, false)) return;
+    Attributes a = ReadControls(); // the ratio now against the new length
+    {
+        table::Locker lock(attachedTable);
+        attachedTable->DeSelect();
+        Store(a);
+        if (keepTimes) {
+            for (grainNode* g = attachedTable->Root(); g; g = g->next) {
+                g->destStart *= k;
+                g->destEnd *= k;
+            }
+        }
+    }
+    if (granWin* main = app->GetWin()) main->UpdateAll();
+}
+
+void attribsWin::MessageReceived(BMessage* message) {
+    switch (message->what) {
+    case MSG_SLIDER_CHANGED: {
+        SetColorBars();
+        if (!attachedTable) break;
+        Attributes a = ReadControls();
+        bool selected;
+        {
+            table::Locker lock(attachedTable);
+            selected = Store(a);
+        }
+        // A change of the model grain alone shows nowhere else.
+        granApp* app = App();
+        if (selected && app && app->GetWin()) app->GetWin()->UpdateTable();
+        break;
+    }
+    case MSG_STRETCH: SetDestinationLength(false); break;
+    case MSG_EXTEND: SetDestinationLength(true); break;
+    default: BWindow::MessageReceived(message); break;
+    }
+}

@@ -1,0 +1,225 @@
+#include "ui/granWin.h"
+
+#include <string>
+
+#include "app/granApp.h"
+#include "app/utils.h"
+#include "interface/Menu.h"
+#include "interface/MenuBar.h"
+#include "interface/MenuItem.h"
+#include "interface/ScrollBar.h"
+#include "interface/StringView.h"
+#include "ui/patternView.h"
+#include "ui/waveView.h"
+
+namespace {
+
+const float kMenuHeight = 20;
+const float kBar = 14;  // the status bar's height and the scroll bars' thickness
+const unsigned long kReady = 100;
+
+granApp* application() { return static_cast<granApp*>(be_app); }
+
+BMenuItem* addItem(BMenu* menu, const char* label, uint32 what, char shortcut = 0) {
+    auto* item = new BMenuItem(label, new BMessage(what));
+    menu->AddItem(item);
+    if (shortcut) item->SetShortcut(shortcut, 0);
+    return item;
+}
+
+}  // namespace
+
+statusbarView::statusbarView(BRect frame)
+    : BView(frame, "MyDearStatusbar", B_FOLLOW_LEFT | B_FOLLOW_BOTTOM, 0) {
+    SetViewColor(192, 192, 192);
+    statusText = new BStringView(BRect(0, 0, 150, kBar), "Zone", StringRC(kReady),
+                                 B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+    AddChild(statusText);
+}
+
+statusbarView::~statusbarView() = default;
+
+void statusbarView::status(const char* text) { statusText->SetText(text); }
+
+granWin::granWin()
+    : BWindow(BRect(170, 100, 750, 550), "Poudrelle", B_DOCUMENT_WINDOW,
+              B_WILL_ACCEPT_FIRST_CLICK | B_OUTLINE_RESIZE) {
+    SetSizeLimits(240, 1024, 180, 768);
+    SetMenus();
+
+    const float W = Bounds().right, H = Bounds().bottom;
+    statusBar = new statusbarView(BRect(0, H - kBar, 0.2f * W, H));
+    AddChild(statusBar);
+    sourceView = new waveView(BRect(0, 0.2f * H + kMenuHeight, 0.2f * W, H - kBar), false);
+    sourceView->SetAttachedWave(application()->GetSource());
+    AddChild(sourceView);
+    destinationView = new waveView(BRect(0.2f * W, kMenuHeight, W - kBar, 0.2f * H + kMenuHeight), true);
+    destinationView->SetAttachedWave(application()->GetDestination());
+    AddChild(destinationView);
+    pattern = new patternView(BRect(0.2f * W + 1, 0.2f * H + kMenuHeight + 1, W, H));
+    pattern->SetAttachedTable(application()->GetMotif());
+    AddChild(pattern);
+
+    const float w = pattern->Bounds().right, h = pattern->Bounds().bottom;
+    vScroll = new BScrollBar(BRect(w - kBar, 0, w, h - kBar), "vscroll", pattern, 1, 1, B_VERTICAL);
+    hScroll = new BScrollBar(BRect(0, h - kBar, w - kBar, h), "hscroll", pattern, 1, 1, B_HORIZONTAL);
+    // Inert until the first zoom.
+    vScroll->SetRange(0, 0);
+    hScroll->SetRange(0, 0);
+    pattern->AddChild(vScroll);
+    pattern->AddChild(hScroll);
+}
+
+void granWin::SetMenus() {
+    auto* bar = new BMenuBar(BRect(0, 0, 610, kMenuHeight), "Menu",
+                             B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_ITEMS_IN_ROW, true);
+    AddChild(bar);
+
+    auto* patternMenu = new BMenu("Pattern", B_ITEMS_IN_COLUMN);
+    addItem(patternMenu, "New pattern", MSG_NEW_PATTERN, 'n');
+    patternMenu->AddSeparatorItem();
+    addItem(patternMenu, "Open...", MSG_OPEN_PATTERN_PANEL, 'o');
+    addItem(patternMenu, "Save...", MSG_SAVE_PATTERN_PANEL, 's');
+    patternMenu->AddSeparatorItem();
+    addItem(patternMenu, "Delete selected grain", MSG_DELETE_GRAIN, 'd');
+    addItem(patternMenu, "Grains cleanup", MSG_CLEANUP);
+    patternMenu->AddSeparatorItem();
+    addItem(patternMenu, "Quit", B_QUIT_REQUESTED, 'q');
+    patternMenu->SetTargetForItems(be_app);
+    bar->AddItem(patternMenu);
+
+    auto* samplesMenu = new BMenu("Samples", B_ITEMS_IN_COLUMN);
+    addItem(samplesMenu, "Open source sample...", MSG_OPEN_SAMPLE_PANEL, 'r');
+    samplesMenu->AddSeparatorItem();
+    auto* formats = new BMenu("Save rendered sample", B_ITEMS_IN_COLUMN);
+    {
+        AudioCodecFinder catalogue;
+        for (int i = 0; i < catalogue.GetCodecNumbers(); ++i) {
+            auto* message = new BMessage(MSG_SAVE_SAMPLE_PANEL);
+            message->AddInt32("id", i);
+            const BString* name = catalogue.GetCodecName(i);
+            formats->AddItem(new BMenuItem(name ? name->String() : "", message));
+        }
+    }
+    formats->SetTargetForItems(be_app);
+    samplesMenu->AddItem(formats);
+    samplesMenu->AddSeparatorItem();
+    addItem(samplesMenu, "Render !", MSG_RENDER, 'g');
+    samplesMenu->AddSeparatorItem();
+    addItem(samplesMenu, "Normalize", MSG_NORMALIZE);
+    addItem(samplesMenu, "Interpolation", MSG_INTERPOLATE);
+    addItem(samplesMenu, "To mono", MSG_TO_MONO);
+    samplesMenu->SetTargetForItems(be_app);
+    bar->AddItem(samplesMenu);
+
+    auto* windowsMenu = new BMenu("Windows", B_ITEMS_IN_COLUMN);
+    paletteItem = addItem(windowsMenu, "Tools", MSG_TOGGLE_PALETTE);
+    attribsItem = addItem(windowsMenu, "Properties", MSG_TOGGLE_PROPERTIES);
+    paletteItem->SetMarked(true);
+    attribsItem->SetMarked(true);
+    windowsMenu->AddSeparatorItem();
+    addItem(windowsMenu, "About Poudrelle...", B_ABOUT_REQUESTED);
+    windowsMenu->SetTargetForItems(be_app);
+    bar->AddItem(windowsMenu);
+}
+
+bool granWin::QuitRequested() {
+    be_app->PostMessage(B_QUIT_REQUESTED);
+    return true;
+}
+
+void granWin::FrameResized(float width, float height) {
+    const float w = width, h = height;
+    pattern->MoveTo(0.2f * w + 1, 0.2f * h + kMenuHeight + 1);
+    pattern->ResizeTo(0.8f * w, 0.8f * h - kMenuHeight);
+    statusBar->ResizeTo(0.2f * w, kBar);
+    sourceView->MoveTo(0, 0.2f * h + kMenuHeight);
+    sourceView->ResizeTo(0.2f * w, 0.8f * h - kMenuHeight - kBar);
+    destinationView->MoveTo(0.2f * w, kMenuHeight);
+    destinationView->ResizeTo(0.8f * w - kBar, 0.2f * h);
+    UpdateAll();
+}
+
+granWin::Axis granWin::AxisOf(bool horizontal) {
+    if (horizontal) return {hScroll, &xFactor, &xOffset, destinationView};
+    return {vScroll, &yFactor, &yOffset, sourceView};
+}
+
+// Steps shared by both zooms: the factor, the bar's range, proportion and value, the offset
+// read back from the bar and the wave view of the axis.
+void granWin::ZoomAxis(float factor, bool horizontal) {
+    Axis axis = AxisOf(horizontal);
+    *axis.factor = factor;
+    const float max = 101 - 100 / factor;
+    if (axis.bar->Value() > max) axis.bar->SetValue(max);
+    axis.bar->SetRange(1, max);
+    axis.bar->SetProportion(1 / factor);
+    *axis.offset = axis.bar->Value() - 1;
+    axis.wave->SetZoomAttributes(factor, *axis.offset);
+}
+
+void granWin::SetZoomFactor(float factor, bool horizontal) {
+    Lock();
+    ZoomAxis(factor, horizontal);
+    pattern->SetAttributes(xOffset, yOffset, xFactor, yFactor);
+    Update(horizontal);
+    Unlock();
+}
+
+void granWin::SetFactors(float x, float y) {
+    Lock();
+    ZoomAxis(y, false);
+    ZoomAxis(x, true);
+    UpdateAll();
+    Unlock();
+}
+
+void granWin::SetOffsets() {
+    Lock();
+    for (bool horizontal : {true, false}) {
+        Axis axis = AxisOf(horizontal);
+        const float value = axis.bar->Value() - 1;
+        if (*axis.offset == value) continue;
+        *axis.offset = value;
+        axis.wave->SetZoomAttributes(*axis.factor, value);
+        pattern->SetAttributes(xOffset, yOffset, xFactor, yFactor);
+        axis.wave->Invalidate();
+    }
+    pattern->Invalidate();
+    Sync();
+    Unlock();
+}
+
+// On this window's thread the work is done at once; any other thread hands it over and
+// goes on, so no thread ever waits for this window's lock here.
+void granWin::OnOwnThread(std::function<void()> work) {
+    if (IsLooperThread()) {
+        Lock();
+        work();
+        Unlock();
+    } else {
+        PostRequest(std::move(work));
+    }
+}
+
+void granWin::Redraw(bool source, bool destination) {
+    OnOwnThread([this, source, destination] {
+        if (source) sourceView->Invalidate();
+        if (destination) destinationView->Invalidate();
+        pattern->Invalidate();
+        Sync();
+    });
+}
+
+void granWin::UpdateTable() { Redraw(false, false); }
+void granWin::UpdateAll() { Redraw(true, true); }
+void granWin::Update(bool destination) { Redraw(!destination, destination); }
+
+// Marks are atomic and redraw their menu by message: safe from any thread without the lock.
+void granWin::SetAttribsMark(bool shown) { attribsItem->SetMarked(shown); }
+void granWin::SetPaletteMark(bool shown) { paletteItem->SetMarked(shown); }
+
+void granWin::Status(const char* text) {
+    std::string copy = text ? text : "";
+    OnOwnThread([this, copy] { statusBar->status(copy.c_str()); });
+}

@@ -1,0 +1,15 @@
+#include "ui/paletteWin.h"
+
+#include "ui/toolbarView.h"
+
+paletteWin::paletteWin()
+    : BWindow(BRect(20, 100, 151, 158), "Tools", B_FLOATING_WINDOW,
+              B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_CLOSABLE | B_NOT_ZOOMABLE |
+                  B_AVOID_FRONT | B_AVOID_FOCUS | B_NOT_MINIMIZABLE) {
+    toolbar = new toolbarView(Bounds());
+    AddChild(toolbar);
+}
+
+paletteWin::~paletteWin() = default;
+
+void paletteWin::SetActiveTool(int32 tool) { toolbar->SetActiveTool(tool); }

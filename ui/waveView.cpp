@@ -1,0 +1,140 @@
+#include "ui/waveView.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/granApp.h"
+#include "audio/soundPlay.h"
+#include "audio/soundWave.h"
+#include "interface/Bitmap.h"
+#include "interface/Cursor.h"
+#include "ui/granWin.h"
+
+namespace {
+
+enum { kZoomIn = 5, kZoomOut = 6, kPlay = 7, kStop = 8 };
+const float kMaxZoom = 32, kMinZoom = 1;
+
+granApp* application() { return static_cast<granApp*>(be_app); }
+
+}  // namespace
+
+waveView::waveView(BRect frame, bool isHorizontal)
+    : BView(frame, "MyDearView", 0, B_WILL_DRAW), horizontal(isHorizontal ? 1.0f : 0.0f) {
+    SetViewColor(255, 255, 255, 255);
+}
+
+waveView::~waveView() { delete offscreen; }
+
+void waveView::SetAttachedWave(soundWave* w) { wave = w; }
+
+void waveView::SetZoomAttributes(float z, float o) { zoom = z, offset = o; }
+
+// The picture is as big as the view, so a strip drawn wider or taller than it was at
+// start is drawn to its edge.
+void waveView::FitBitmap() {
+    BRect size(0, 0, Bounds().Width(), Bounds().Height());
+    if (offscreen && pictureSize == size) return;
+    pictureSize = size;
+    ClearViewBitmap();
+    delete offscreen;  // and offscreenView with it
+    offscreen = new BBitmap(size, B_CMAP8, true);
+    offscreenView = new BView(size, "", 0, 0);
+    offscreen->AddChild(offscreenView);
+    // Shown under Draw while the view redraws; set once per picture, since setting it
+    // asks for a redraw.
+    SetViewBitmap(offscreen, B_FOLLOW_TOP | B_FOLLOW_LEFT, B_TILE_BITMAP);
+}
+
+void waveView::Draw(BRect update) {
+    if (!wave) return;
+    FitBitmap();
+    const float w = Bounds().Width(), h = Bounds().Height();
+    const bool across = horizontal != 0;  // long axis horizontal
+
+    offscreen->Lock();
+    offscreenView->SetHighColor(255, 255, 255);
+    offscreenView->FillRect(update.OffsetByCopy(-Bounds().left, -Bounds().top));
+    offscreenView->SetHighColor(0, 0, 0, 255);
+
+    wave->pas_touche();
+    const int16* L = wave->SampleL();
+    const int16* R = wave->IsMono() ? L : wave->SampleR();
+    const long length = wave->Length();
+    const long N = long(across ? w : h);
+    const float mid = across ? h / 2 : w / 2;
+    const long S = N > 0 ? long(length / (zoom * N)) : 0;
+    const long step = S / 10 + 1;
+
+    if (across)
+        offscreenView->StrokeLine(BPoint(0, mid), BPoint(w, mid));
+    else
+        offscreenView->StrokeLine(BPoint(mid, 0), BPoint(mid, h));
+
+    if (L && R && N > 0 && length > 0) {
+        const long start = std::max(0L, long(offset * length / 100));
+        long first = start;
+        auto line = [&](long k, float from, float to, rgb_color c) {
+            if (across)
+                offscreenView->AddLine(BPoint(k, from), BPoint(k, to), c);
+            else
+                offscreenView->AddLine(BPoint(from, k), BPoint(to, k), c);
+        };
+        offscreenView->BeginLineArray(3 * N);
+        for (long k = 0; k < N; ++k, first += S) {
+            int maxL = -32768, minL = 32767, maxR = -32768, minR = 32767;
+            // A column that covers no whole sample (a short sound zoomed in) shows the
+            // sample under it.
+            long from = S > 0 ? first : start + long(double(k) * length / (double(zoom) * N));
+            long span = std::max(S, 1L);
+            bool read = false;
+            for (long j = 0; j < span && from + j < length; j += step) {
+                int l = L[from + j], r = R[from + j];
+                maxL = std::max(maxL, l), minL = std::min(minL, l);
+                maxR = std::max(maxR, r), minR = std::min(minR, r);
+                read = true;
+            }
+            if (!read) continue;
+            const int spreadR = maxR - minR, spreadL = maxL - minL;
+            const int D = spreadR + spreadL + 1;
+            const int red = 255 * spreadR / D, blue = 255 * spreadL / D;
+            const int green = std::abs(red - blue) / 2;
+            const int hi = (maxR + maxL) / 2, lo = (minR + minL) / 2;
+            const int A = std::max(std::abs(hi), std::abs(lo));
+            line(k, mid + 2 + mid * A / 20000, mid + 2 - mid * A / 20000, make_color(240, 240, 240));
+            line(k, mid + 2 + mid * A / 30000, mid + 2 - mid * A / 30000, make_color(208, 208, 208));
+            line(k, mid + mid * hi / 35000, mid + mid * lo / 35000,
+                 make_color(uint8(red), uint8(green), uint8(blue)));
+        }
+        offscreenView->EndLineArray();
+    }
+    wave->touche();
+    offscreenView->Sync();
+    offscreen->Unlock();
+    DrawBitmap(offscreen, Bounds().OffsetToCopy(0, 0), Bounds());
+}
+
+void waveView::MouseDown(BPoint) {
+    const int tool = application()->GetActiveTool();
+    if (tool < kZoomIn || tool > kStop) return;
+    BCursor* cursor = application()->GetCurseur(tool);
+    SetViewCursor(cursor ? cursor : B_CURSOR_SYSTEM_DEFAULT);
+}
+
+void waveView::MouseUp(BPoint) {
+    const int tool = application()->GetActiveTool();
+    switch (tool) {
+    case kZoomIn:
+    case kZoomOut:
+        zoom = tool == kZoomIn ? std::min(zoom * 2, kMaxZoom) : std::max(zoom / 2, kMinZoom);
+        application()->GetWin()->SetZoomFactor(zoom, horizontal != 0);
+        break;
+    case kPlay:
+        application()->GetLecteur()->Stop();
+        application()->GetLecteur()->Play(wave, 0);
+        break;
+    case kStop: application()->GetLecteur()->Stop(); break;
+    default: break;
+    }
+    SetViewCursor(B_CURSOR_SYSTEM_DEFAULT);
+}
