@@ -2,7 +2,8 @@
 // server, read with Xlib as a desktop would see it: the drawing has the keyboard at start though two floating windows
 // come up after it; every window carries the program's icon and class; an open panel stands
 // above the floating windows, also after one of them is clicked, which leaves the keyboard
-// in the panel; an alert is a modal dialog of the drawing. Screenshots of the panel over
+// in the panel; an alert is a modal dialog of the drawing; a button of a floating window
+// works and the keyboard comes back to the drawing. Screenshots of the panel over
 // the floating windows and of the alert go to the build folder's artifacts.
 // GoogleTest first: Xlib's headers define None, which its own headers use as a name.
 #include <gtest/gtest.h>
@@ -303,6 +304,14 @@ TEST_P(Dialogs, PanelsAndAlertsStandAboveTheFloatingWindows) {
     xdotool("key Escape"); // the only button answers Escape
     ASSERT_TRUE(wait_for([&] { return desk->Level(title) < 0; }));
     ASSERT_TRUE(wait_for([&] { return desk->Active() == drawing; }));
+
+    // A click on a button of the floating window that never takes the keyboard does its work.
+    xdotool("mousemove " + std::to_string(cx + 80) + " " + std::to_string(cy + 268) + " click 1");
+    ASSERT_TRUE(wait_for([&] { return desk->Level(title) >= 0; })) << "the button did nothing";
+    ASSERT_TRUE(wait_for([&] { return desk->Active() == title; }));
+    xdotool("key Return");
+    ASSERT_TRUE(wait_for([&] { return desk->Level(title) < 0; }));
+    EXPECT_TRUE(wait_for([&] { return desk->Active() == drawing; })) << desk->Active();
     xdotool("key ctrl+q");
     EXPECT_EQ(ExitStatus(20), 0) << Log();
 }
