@@ -229,3 +229,29 @@ TEST_F(Import, FileLongerThanA32BitCountIsRefused) {
     EXPECT_EQ(alerts.Texts()[0], "This file is too long to be opened.");
     ExpectUnchanged();
 }
+
+TEST_F(Import, StreamOfUnknownLengthIsDecodedToItsEnd) {
+    // Bytes after the last Ogg page (a tag some tools append) or a cut last page leave the
+    // decoder without a length: it reads on to the end, the sound growing as buffers come.
+    std::vector<int16> samples = Ramp(132300, 3);
+    ASSERT_TRUE(MakeAudio(dir, "whole.ogg", samples, 1));
+    std::string bytes = Bytes(dir / "whole.ogg");
+    WriteBytes(dir / "tagged.ogg", bytes + "TAG" + std::string(125, 'x'));
+    WriteBytes(dir / "cut.ogg", bytes.substr(0, bytes.size() - 300));
+    struct Case {
+        const char* name;
+        int32 atLeast;
+    } cases[] = {{"whole.ogg", 132300}, {"tagged.ogg", 132300}, {"cut.ogg", 50000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(wave.Load(dir.Ref(c.name)));
+        EXPECT_TRUE(alerts.Texts().empty());
+        ASSERT_GE(wave.Length(), c.atLeast);
+        EXPECT_LE(wave.Length(), 132300 + 2048);
+        // Decoded sound, not silence, reaches the last frames that were there.
+        int32 loud = 0;
+        for (int32 i = c.atLeast - 2000; i < c.atLeast; ++i)
+            loud += wave.SampleL(i) != 0;
+        EXPECT_GT(loud, 1000);
+    }
+}

@@ -74,12 +74,18 @@ SndfileReader::SndfileReader(const std::string& path) {
         fStatus = B_MEDIA_NO_HANDLER;
         return;
     }
-    if (fInfo.channels < 1 || fInfo.samplerate < 1 || fInfo.frames < 0) {
+    if (fInfo.channels < 1 || fInfo.samplerate < 1) {
         fStatus = B_MEDIA_BAD_FORMAT;
         return;
     }
     fSampleFormat = StoredFormat(fInfo.format & SF_FORMAT_SUBMASK);
     fStatus = B_OK;
+}
+
+int64 SndfileReader::Frames() const {
+    // libsndfile says "unknown" with its largest count.
+    if (fInfo.frames < 0 || fInfo.frames == SF_COUNT_MAX) return -1;
+    return fInfo.frames;
 }
 
 SndfileReader::~SndfileReader() {

@@ -24,7 +24,9 @@ public:
     status_t InitCheck() const { return fStatus; }
     media_format Encoded() const;
     media_format Decoded() const;
-    int64 Frames() const { return fInfo.frames; }
+    // The frame count the file announces, or −1 when it does not know it (a stream cut
+    // short or with data after its last page): the decoder then reads on to the end.
+    int64 Frames() const;
     // At most kBufferSize bytes of whole decoded frames into buffer; *count 0 at the end.
     status_t Read(void* buffer, int64* count);
 
