@@ -324,7 +324,10 @@ bool soundWave::Save(entry_ref ref, int codec, status_t* cause) {
     // A file that was not completed never replaces the one at ref.
     status_t closed = file.CloseFile();
     touche();
-    if (!ok || closed != B_OK) return refuse(ok ? closed : status);
+    if (!ok || closed != B_OK) {
+        // A track that could not be made leaves its reason (a full disk) with the file.
+        return refuse(ok || (!track && closed != B_OK) ? closed : status);
+    }
 
     BNode node(&ref);
     BNodeInfo* info = new BNodeInfo;

@@ -10,6 +10,35 @@ namespace BPrivate {
 
 namespace {
 
+// The bits a subtype stores per sample; 0 for lossy and companded codecs, which have none.
+uint32 StoredBits(int subtype) {
+    switch (subtype) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_DPCM_8:
+        return 8;
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_DWVW_16:
+    case SF_FORMAT_DPCM_16:
+    case SF_FORMAT_ALAC_16:
+        return 16;
+    case SF_FORMAT_ALAC_20:
+        return 20;
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_DWVW_24:
+    case SF_FORMAT_ALAC_24:
+        return 24;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_ALAC_32:
+    case SF_FORMAT_FLOAT:
+        return 32;
+    case SF_FORMAT_DOUBLE:
+        return 64;
+    default:
+        return 0;
+    }
+}
+
 // The resolution a subtype stores; lossy and companded codecs have none and give 16 bits.
 uint32 StoredFormat(int subtype) {
     switch (subtype) {
@@ -62,9 +91,10 @@ SndfileReader::SndfileReader(const std::string& path) {
         return;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    bool statted = fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
         close(fd);
-        fStatus = B_MEDIA_NO_HANDLER;
+        fStatus = statted && S_ISDIR(st.st_mode) ? B_IS_A_DIRECTORY : B_MEDIA_NO_HANDLER;
         return;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -116,6 +146,7 @@ media_format SndfileReader::Decoded() const {
     f.u.raw_audio.format = fSampleFormat;
     f.u.raw_audio.byte_order = B_MEDIA_HOST_ENDIAN;
     f.u.raw_audio.buffer_size = kBufferSize;
+    f.u.raw_audio.valid_bits = StoredBits(fInfo.format & SF_FORMAT_SUBMASK);
     return f;
 }
 

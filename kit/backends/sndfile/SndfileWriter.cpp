@@ -99,13 +99,15 @@ status_t SndfileWriter::Open(const media_raw_audio_format& format) {
     info.samplerate = int(format.frame_rate);
     info.format = sndfile_write_format(fMajor, info.channels, info.samplerate);
     if (info.format == 0) return Fail(B_MEDIA_BAD_FORMAT);
+    errno = 0;
     if (fTemp->IsStream()) {
         fMemory = std::make_unique<SndfileMemory>();
         fFile = sf_open_virtual(&gMemoryIO, SFM_WRITE, &info, fMemory.get());
     } else {
         fFile = sf_open_fd(fTemp->Descriptor(), SFM_WRITE, &info, SF_FALSE);
     }
-    if (!fFile) return Fail(B_MEDIA_BAD_FORMAT);
+    // The header is written here: on a full disk that is the first write to fail.
+    if (!fFile) return Fail(errno == ENOSPC ? B_DEVICE_FULL : B_MEDIA_BAD_FORMAT);
     fChannels = info.channels;
     fVerify = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
     fPending.reserve(size_t(kPendingSamples / fChannels) * size_t(fChannels));
