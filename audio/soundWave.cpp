@@ -152,9 +152,15 @@ struct GrowingArrays {
         if (frames > INT32_MAX) return false;
         size_t bytes = 2 * size_t(frames) + 1, old = 2 * size_t(capacity) + 1;
         for (int16** array : {&left, &right}) {
+            // The first arrays come zeroed from calloc, untouched until samples arrive.
+            if (!*array) {
+                *array = static_cast<int16*>(calloc(1, bytes));
+                if (!*array) return false;
+                continue;
+            }
             void* grown = realloc(*array, bytes);
             if (!grown) return false;
-            memset(static_cast<uint8*>(grown) + (*array ? old : 0), 0, *array ? bytes - old : bytes);
+            memset(static_cast<uint8*>(grown) + old, 0, bytes - old);
             *array = static_cast<int16*>(grown);
         }
         capacity = int32(frames);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace BPrivate {
@@ -97,6 +98,7 @@ SndfileReader::SndfileReader(const std::string& path) {
         fStatus = statted && S_ISDIR(st.st_mode) ? B_IS_A_DIRECTORY : B_MEDIA_NO_HANDLER;
         return;
     }
+    fBytes = int64(st.st_size);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fFile = sf_open_fd(fd, SFM_READ, &fInfo, SF_TRUE);
     if (!fFile) {
@@ -115,7 +117,15 @@ SndfileReader::SndfileReader(const std::string& path) {
 int64 SndfileReader::Frames() const {
     // libsndfile says "unknown" with its largest count.
     if (fInfo.frames < 0 || fInfo.frames == SF_COUNT_MAX) return -1;
-    return fInfo.frames;
+    // A header may announce more than the file holds. PCM keeps every sample whole, so the
+    // file's size bounds the count; a codec packs at most a few thousand frames into a byte
+    // (silence in FLAC or ALAC), and a count beyond that is no count at all.
+    if (StoredAsIs(fInfo.format)) {
+        int64 bits = StoredBits(fInfo.format & SF_FORMAT_SUBMASK);
+        int64 frameBytes = (bits ? bits / 8 : 2) * fInfo.channels;
+        return std::min<int64>(fInfo.frames, fBytes / frameBytes);
+    }
+    return fInfo.frames <= fBytes * kFramesPerByte ? fInfo.frames : -1;
 }
 
 SndfileReader::~SndfileReader() {
