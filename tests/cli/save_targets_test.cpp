@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -329,4 +330,42 @@ TEST_F(SaveTargets, EachTargetGetsTheFileOrARefusalAndKeepsItsKind) {
         }
     }
     if (skipped) std::printf("%d rows skipped: no mount namespace here\n", skipped);
+}
+
+TEST_F(SaveTargets, ModesComeFromTheUmaskOrTheOldFileAndNoOtherThreadSeesTheUmaskChange) {
+    const mode_t mask = umask(027);
+    const std::string folder = dir / "modes";
+    fs::create_directory(folder);
+    // Another thread makes files all along: the saves never change the umask it gets.
+    std::atomic<bool> saving{true};
+    std::atomic<int> wrongModes{0};
+    std::thread other([&] {
+        for (int i = 0; saving; ++i) {
+            std::string path = folder + "/other" + std::to_string(i % 8);
+            int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            struct stat st;
+            if (fd >= 0 && fstat(fd, &st) == 0 && (st.st_mode & 0777) != 0640) ++wrongModes;
+            if (fd >= 0) close(fd);
+            unlink(path.c_str());
+        }
+    });
+    for (int i = 0; i < 100; ++i) {
+        std::string name = "new" + std::to_string(i) + ".pattern";
+        ASSERT_EQ(SavePatternFile(pattern, entry_ref(folder.c_str(), name.c_str())), B_OK);
+        struct stat st;
+        ASSERT_EQ(stat((folder + "/" + name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u) << name;
+    }
+    saving = false;
+    other.join();
+    EXPECT_EQ(wrongModes, 0);
+    // A file that was there keeps its own mode, whatever the umask.
+    std::string kept = folder + "/kept.wav";
+    std::ofstream(kept) << kOld;
+    chmod(kept.c_str(), 0604);
+    ASSERT_TRUE(sound.Save(entry_ref(folder.c_str(), "kept.wav"), CodecIndex("wav")));
+    struct stat st;
+    ASSERT_EQ(stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
+    umask(mask);
 }

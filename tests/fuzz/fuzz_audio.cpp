@@ -72,6 +72,8 @@ extern "C" void PoudrelleFuzzSeeds(const char* folder) {
         SF_FORMAT_INFO major = {};
         major.format = m;
         sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &major, sizeof major);
+        // Sound Designer II keeps half of itself in a "._" file beside it: no file to seed.
+        if (major.format == SF_FORMAT_SD2) continue;
         for (int s = 0; s < subtypes; ++s) {
             SF_FORMAT_INFO subtype = {};
             subtype.format = s;
