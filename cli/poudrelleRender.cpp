@@ -37,7 +37,9 @@
 namespace {
 
 const char kProgram[] = "poudrelle-render";
-const unsigned long kNotAPattern = 206, kPatternNotOpened = 208, kNotSaved = 204;
+const unsigned long kNotAPattern = 206, kPatternNotOpened = 208, kNotSaved = 204, kTooLong = 207;
+// A source read from a stream is kept in memory: at most this much of it.
+const int64 kMostBuffered = int64(2) << 30;
 
 std::string gAlertText;
 
@@ -175,15 +177,18 @@ bool readAll(int fd, std::vector<uint8>* out) {
 }
 
 // A pipe, a terminal or standard input is read whole into an anonymous file in memory, so
-// the decoder can seek in it as in any file. Returns the ref to read, or a failure status.
+// the decoder can seek in it as in any file. Returns the ref to read, or a failure status
+// (B_MEDIA_BAD_FORMAT for a stream longer than any sound, such as /dev/zero).
 status_t bufferedSource(const std::string& path, entry_ref* ref) {
     int in = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return status_from_errno(errno);
     int copy = memfd_create("poudrelle-source", MFD_CLOEXEC);
     status_t status = copy < 0 ? status_from_errno(errno) : B_OK;
     uint8 block[65536];
+    int64 total = 0;
     while (status == B_OK) {
         ssize_t n = read(in, block, sizeof block);
+        if (n > 0 && (total += n) > kMostBuffered) status = B_MEDIA_BAD_FORMAT;
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n < 0) status = status_from_errno(errno);
@@ -348,7 +353,7 @@ int main(int argc, char** argv) {
     entry_ref sourceRef, outputRef;
     status_t status = isStream(sourcePath) ? bufferedSource(sourcePath, &sourceRef)
                                            : get_ref_for_path(sourcePath.c_str(), &sourceRef);
-    if (status != B_OK) return fail(sourceName, cause(status, StringRC(200)));
+    if (status != B_OK) return fail(sourceName, cause(status, StringRC(status == B_MEDIA_BAD_FORMAT ? kTooLong : 200)));
     soundWave source;
     if (!source.Load(sourceRef, &status)) {
         if (gAlertText == StringRC(202))
@@ -386,8 +391,8 @@ int main(int argc, char** argv) {
 
     if (!quiet) {
         double taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        fprintf(stderr, "%s: rendered %lld grains into %ld s of stereo sound in %.2f s\n", kProgram,
-                (long long)stats.grains, seconds, taken);
+        fprintf(stderr, "%s: rendered %lld grains into %ld s of stereo sound on %d thread%s in %.2f s\n", kProgram,
+                (long long)stats.grains, seconds, stats.threads, stats.threads == 1 ? "" : "s", taken);
     }
     return 0;
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/soundWave.h"
@@ -176,6 +178,11 @@ TEST_F(Render, HelpVersionAndQuiet) {
     EXPECT_EQ(plain.status, 0);
     EXPECT_EQ(std::count(plain.err.begin(), plain.err.end(), '\r'), 0) << plain.err;
     EXPECT_EQ(std::count(plain.err.begin(), plain.err.end(), '\n'), 1) << plain.err;
+    // Without --threads, as many threads as CPUs the process may run on.
+    if (sh("taskset -c 0,1 true") == 0) {
+        Result two = Run("taskset -c 0,1 " + std::string(RENDER_PROGRAM) + " --length 30 --format aiff" + files, false);
+        EXPECT_NE(two.err.find(" on 2 threads in "), std::string::npos) << two.err;
+    }
 }
 
 TEST_F(Render, StandardInputAndOutputWorkLikeFiles) {
@@ -232,5 +239,41 @@ TEST_F(Render, StopSignalsLeaveNoTemporaryFile) {
         // Ended by the signal, as a shell reports it: 128 + the signal's number.
         EXPECT_EQ(o.signal, signal) << o.exit << " " << o.err;
         EXPECT_TRUE(std::filesystem::is_empty(folder));
+    }
+}
+
+TEST_F(Render, ProgressShowsOnATerminalOnlyAndIsCleared) {
+    // Standard error on a pseudo-terminal: a render of some seconds shows its progress line.
+    for (bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet" : "not quiet");
+        int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        const std::string terminal = ptsname(master);
+        std::string seen;
+        std::thread reader([&] {
+            char block[4096];
+            for (ssize_t n; (n = read(master, block, sizeof block)) > 0;)
+                seen.append(block, size_t(n));
+        });
+        std::vector<std::string> args = {"--length", "300", "--threads", "1", "--format", "wav",
+                                         dir + "/source.wav", dir + "/grains.pattern", "/dev/null"};
+        if (quiet) args.insert(args.begin(), "--quiet");
+        pid_t pid = rendertest::Spawn(args, -1, -1, terminal);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        reader.join();  // the terminal's last writer has gone: the read fails
+        close(master);
+        if (quiet) {
+            EXPECT_EQ(seen, "");
+            continue;
+        }
+        EXPECT_NE(seen.find("grains mixed, "), std::string::npos) << seen;
+        EXPECT_NE(seen.find(" %, "), std::string::npos) << seen;
+        // Cleared before the closing line.
+        EXPECT_NE(seen.find("\r\033[Kpoudrelle-render: rendered "), std::string::npos) << seen;
     }
 }
