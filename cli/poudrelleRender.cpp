@@ -6,6 +6,7 @@
 // shell reports 130, 143 and 129).
 #include <fcntl.h>
 #include <getopt.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -385,6 +386,10 @@ int main(int argc, char** argv) {
                       : get_ref_for_path(outputPath.c_str(), &outputRef);
     if (status != B_OK) return fail(outputName, cause(status, StringRC(kNotSaved)));
     if (!destination.Save(outputRef, codec, &status)) {
+        // A pipe whose reader went away reports a write error: say what it was.
+        pollfd out = {STDOUT_FILENO, POLLOUT, 0};
+        if (toStdout && status == B_IO_ERROR && poll(&out, 1, 0) == 1 && (out.revents & POLLERR))
+            return fail(outputName, strerror(EPIPE));
         if (status == B_NOT_ALLOWED) return fail(outputName, "not a file, a FIFO or a device: " + gAlertText);
         return fail(outputName, cause(status, gAlertText));
     }

@@ -110,7 +110,9 @@ ssize_t WriteWithoutSigpipe(int fd, const void* data, size_t size) {
     bool wasPending = sigismember(&pending, SIGPIPE);
     ssize_t n = write(fd, data, size);
     int err = errno;
-    if (n < 0 && err == EPIPE && !wasPending) {
+    // The signal may come with a short count as well as with EPIPE.
+    sigpending(&pending);
+    if (!wasPending && sigismember(&pending, SIGPIPE)) {
         const timespec now = {0, 0};
         sigtimedwait(&pipe, nullptr, &now);
     }

@@ -206,6 +206,12 @@ TEST_F(Render, StandardInputAndOutputWorkLikeFiles) {
         // Sizes and samples alike: the file sent through a pipe is finished before it leaves.
         EXPECT_TRUE(Slurp(dir + "/out.wav") == expected) << c.name;
     }
+    // A reader that stops early: said, not a silent death by SIGPIPE.
+    Result early = Run("bash -c \"" + prog + " -q " + src + " " + pat +
+                           " - --format wav | head -c 10 >/dev/null; exit \\${PIPESTATUS[0]}\"",
+                       false);
+    EXPECT_EQ(early.status, 1);
+    EXPECT_EQ(early.err, "poudrelle-render: standard output: Broken pipe\n");
     // The command the README gives.
     ASSERT_EQ(sh(prog + " -q " + src + " " + pat + " - --format wav | sox -t wav - '" + dir + "/sox.wav'"), 0);
     EXPECT_EQ(sh("test \"$(soxi -s '" + dir + "/sox.wav')\" = 44100"), 0);
