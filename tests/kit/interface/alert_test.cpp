@@ -154,7 +154,7 @@ TEST_F(AlertTest, TheWindowBehindAnAlertItStartedKeepsRedrawing) {
     display->UserResize(asking, 599, 499);
     bool redrawn = false;
     for (int i = 0; i < 500 && !redrawn; ++i, snooze(4000))
-        redrawn = same(display->PixelAt(asking, 580, 480), make_color(0, 90, 200));
+        redrawn = same_color(display->PixelAt(asking, 580, 480), make_color(0, 90, 200));
     EXPECT_TRUE(redrawn) << "what the resize uncovered stayed stale while the alert waited";
     // Clicks on the window behind are ignored while the alert is up, and not kept for later.
     display->Key(alert, "\x1b");
