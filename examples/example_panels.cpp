@@ -38,7 +38,8 @@ class ControlPanel : public BWindow {
 public:
     explicit ControlPanel(BWindow* drawing)
         : BWindow(BRect(620, 150, 779, 449), "Controls", B_FLOATING_WINDOW,
-                  B_NOT_RESIZABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE) {
+                  B_NOT_RESIZABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_WILL_ACCEPT_FIRST_CLICK |
+                      B_AVOID_FOCUS) {
         auto* panel = new BView(Bounds(), "panel", B_FOLLOW_ALL, B_WILL_DRAW);
         panel->SetViewColor(216, 216, 216);
         AddChild(panel);

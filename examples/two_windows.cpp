@@ -289,10 +289,11 @@ public:
         drawing->Lock();
         drawing->SetPartners(palette, controls, fOpen.get(), fSave.get());
         drawing->Unlock();
-        // The drawing last, so that it starts with the keyboard.
+        // The floating windows never take the keyboard: the drawing keeps it, whatever the
+        // order they come up in.
+        drawing->Show();
         palette->Show();
         controls->Show();
-        drawing->Show();
     }
 
 private:

@@ -73,6 +73,10 @@ public:
     virtual bool DeliversEveryMotion() const = 0;
     // Whether the calling thread is the one that drives the window system.
     virtual bool IsDisplayThread() const = 0;
+    // The window a dialog belongs to (the window manager keeps it above that one), for a
+    // dialog shown from then on; 0: the document window in front. Displays without window
+    // managers ignore it.
+    virtual void SetParent(int32 id, int32 parentId) { (void)id, (void)parentId; }
     // The clipboard (primary false) and the X primary selection (true) as UTF-8 text. A
     // display that has neither keeps them in the process, as the headless one does.
     virtual std::string ClipboardText(bool primary) {

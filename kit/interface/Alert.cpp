@@ -267,15 +267,18 @@ static int32 run_alert(const BAlert& alert) {
     BWindow* caller = BPrivate::window_of_this_thread();
     BRect over;
     bool hasOver = false;
+    int32 parent = 0;
     if (caller && caller->IsLocked() && !caller->IsHidden() && !caller->IsFloating()) {
         over = caller->Frame();
         hasOver = true;
+        parent = BPrivate::native_window(caller);
     } else {
         hasOver = BPrivate::document_window(nullptr, &over);
     }
     BRect frame = place(BRect(0, 0, kWidth - 1, height), hasOver ? &over : nullptr);
     std::string title = *alert.Title() ? alert.Title() : BPrivate::application_name();
     auto* window = new AlertWindow(frame, title.c_str(), alert.CancelIndex());
+    if (parent) BPrivate::display()->SetParent(BPrivate::native_window(window), parent);
     window->fSem = create_sem(0, "alert");
     auto* panel = new AlertPanel(window->Bounds(), alert.Type(), lines);
     window->AddChild(panel);

@@ -176,7 +176,9 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsCodesAndShortcutsAllAimedAtTheApplicat
                 // Ctrl (the command key here) and nothing else.
                 uint32 modifiers = 1;
                 EXPECT_EQ(item->Shortcut(&modifiers), want.shortcut);
-                if (want.shortcut) EXPECT_EQ(modifiers, uint32(B_COMMAND_KEY));
+                if (want.shortcut) {
+                    EXPECT_EQ(modifiers, uint32(B_COMMAND_KEY));
+                }
                 if (want.what) {
                     ASSERT_NE(item->Message(), nullptr);
                     EXPECT_EQ(item->Message()->what, want.what);

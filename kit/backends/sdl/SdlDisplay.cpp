@@ -34,6 +34,7 @@ struct Win {
     NativeWindowSpec spec;
     bool shown = false;
     SDL_Cursor* cursor = nullptr;  // null: the system default
+    int32 parent = 0;              // for a dialog: the window it belongs to
 };
 
 // What window threads hand over: the pixels they presented, until the main thread shows them.
@@ -208,6 +209,12 @@ struct SdlDisplay::Impl {
         win.spec = spec;
         if (icon) SDL_SetWindowIcon(sdl, icon);
         if (spec.flags & B_AVOID_FOCUS) refuse_focus(sdl);
+        if (!(flags & SDL_WINDOW_BORDERLESS)) {
+            bool resize = !(spec.flags & B_NOT_RESIZABLE);
+            set_window_functions(sdl, {resize, !(spec.flags & B_NOT_MINIMIZABLE) && !is_dialog(spec),
+                                       resize && !(spec.flags & B_NOT_ZOOMABLE),
+                                       !(spec.flags & B_NOT_CLOSABLE)});
+        }
     }
 
     // The document window in front, or null.
@@ -582,7 +589,8 @@ void SdlDisplay::ShowWindow(int32 id, bool show) {
         win->shown = show;
         if (show) {
             if (is_dialog(win->spec)) {
-                Win* front = impl->FrontDocument();
+                Win* front = impl->Find(win->parent);
+                if (!front || !front->shown) front = impl->FrontDocument();
                 mark_dialog(win->sdl, front ? front->sdl : nullptr,
                             win->spec.feel == B_MODAL_APP_WINDOW_FEEL ||
                                 win->spec.feel == B_MODAL_ALL_WINDOW_FEEL);
@@ -684,6 +692,13 @@ void SdlDisplay::Present(int32 id, const PixelBuffer& buffer, const BRect* rects
         Impl* impl = fImpl.get();
         fImpl->Request([impl, id] { impl->Blit(id, false); });
     }
+}
+
+void SdlDisplay::SetParent(int32 id, int32 parentId) {
+    Impl* impl = fImpl.get();
+    fImpl->Request([impl, id, parentId] {
+        if (Win* win = impl->Find(id)) win->parent = parentId;
+    });
 }
 
 void SdlDisplay::SetCursor(int32 id, const CursorImage* cursor) {

@@ -26,6 +26,7 @@ public:
     void SetSizeLimits(int32 id, int32 minW, int32 maxW, int32 minH, int32 maxH) override;
     void Present(int32 id, const PixelBuffer& buffer, const BRect* rects, int32 count) override;
     void SetCursor(int32 id, const CursorImage* cursor) override;
+    void SetParent(int32 id, int32 parentId) override;
     BRect ScreenFrame() override;
     bool DeliversEveryMotion() const override { return false; }
     bool IsDisplayThread() const override;

@@ -110,4 +110,26 @@ void refuse_focus(SDL_Window* window) {
     x->flush(d);
 }
 
+void set_window_functions(SDL_Window* window, WindowFunctions f) {
+    const Xlib* x = xlib();
+    Display* d;
+    Window w;
+    if (!x || !x_window(window, &d, &w)) return;
+    // The Motif hints, which window managers still read: flags, functions, decorations,
+    // input mode, status.
+    constexpr unsigned long kFunctions = 1, kDecorations = 2;
+    constexpr unsigned long kResize = 2, kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32;
+    constexpr unsigned long kBorder = 2, kResizeHandle = 4, kTitle = 8, kMenu = 16,
+                            kMinimizeButton = 32, kMaximizeButton = 64;
+    unsigned long functions = kMove | (f.resize ? kResize : 0) | (f.minimize ? kMinimize : 0) |
+                              (f.maximize ? kMaximize : 0) | (f.close ? kClose : 0);
+    unsigned long decorations = kBorder | kTitle | kMenu | (f.resize ? kResizeHandle : 0) |
+                                (f.minimize ? kMinimizeButton : 0) | (f.maximize ? kMaximizeButton : 0);
+    long hints[5] = {long(kFunctions | kDecorations), long(functions), long(decorations), 0, 0};
+    Atom motif = x->internAtom(d, "_MOTIF_WM_HINTS", False);
+    x->changeProperty(d, w, motif, motif, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(hints), 5);
+    x->flush(d);
+}
+
 } // namespace BPrivate

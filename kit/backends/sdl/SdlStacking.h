@@ -20,4 +20,11 @@ void mark_dialog(SDL_Window* window, SDL_Window* parent, bool modal);
 // focus (the "no input" model of the X conventions), clicks still reach it.
 void refuse_focus(SDL_Window* window);
 
+// What the window manager offers on the window's frame: resizing, minimising, maximising
+// and closing, each only when allowed. For windows with a frame.
+struct WindowFunctions {
+    bool resize, minimize, maximize, close;
+};
+void set_window_functions(SDL_Window* window, WindowFunctions functions);
+
 } // namespace BPrivate
