@@ -87,6 +87,21 @@ TEST_F(WindowInputTest, MovesAndReleaseFollowThePressedViewUntilTheButtonsAreUp)
     EXPECT_EQ(EventsOf(right), (Events{"moved 11,11 0"}));
 }
 
+// A hook that draws at once, outside Draw and without invalidating (as the palette's buttons
+// redraw themselves), is shown when its message is done, with no later redraw needed.
+TEST_F(WindowInputTest, DrawingOutsideDrawIsShownAfterTheHook) {
+    MakeTwo();
+    left->onDown = [](ProbeView* v, BPoint) {
+        v->SetHighColor(200, 0, 0);
+        v->FillRect(v->Bounds());
+    };
+    display->Press(w, BPoint(5, 5));
+    Idle();
+    EXPECT_COLOR(Pixel(w, 10, 10), 200, 0, 0);
+    display->Release(w, BPoint(5, 5));
+    Idle();
+}
+
 // A tracking loop in MouseDown, as the editor's tools run them: it reads every injected
 // position in order, the window shows each step while the loop still runs, and MouseUp
 // follows the loop.
