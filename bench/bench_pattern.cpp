@@ -42,7 +42,8 @@ granApp& TheApp() {
 void AddGrain(table& t, double x0, double y0, double x1, double y1, double volume, double pan) {
     t.AddNode();
     grainNode* g = t.Selection();
-    g->destStart = float(x0), g->srcStart = float(y0), g->destEnd = float(x1), g->srcEnd = float(y1);
+    g->destStart = float(x0), g->srcStart = float(y0), g->destEnd = float(x1),
+    g->srcEnd = float(y1);
     g->volume = float(volume), g->pan = float(pan), g->windowed = 1;
 }
 
@@ -72,9 +73,11 @@ void FillScatteredCloud(table& t, int count) {
         t.Extermination();
     }
     std::vector<void*> blocks(static_cast<size_t>(count));
-    for (void*& b : blocks) b = std::malloc(sizeof(grainNode));
+    for (void*& b : blocks)
+        b = std::malloc(sizeof(grainNode));
     std::shuffle(blocks.begin(), blocks.end(), std::mt19937(3));
-    for (void* b : blocks) std::free(b);
+    for (void* b : blocks)
+        std::free(b);
     FillCloud(t, count);
 }
 
@@ -111,13 +114,20 @@ void BM_Frame(benchmark::State& state, void (*fill)(table&, int)) {
     fill(t, int(state.range(0)));
     t.DeSelect();
     Screen screen(&t);
-    for (auto _ : state) screen.Frame();
+    for (auto _ : state)
+        screen.Frame();
     state.counters["grains"] = double(state.range(0));
 }
 
-void BM_CloudFrame(benchmark::State& state) { BM_Frame(state, FillCloud); }
-void BM_ScatteredCloudFrame(benchmark::State& state) { BM_Frame(state, FillScatteredCloud); }
-void BM_LongLinesFrame(benchmark::State& state) { BM_Frame(state, FillLongLines); }
+void BM_CloudFrame(benchmark::State& state) {
+    BM_Frame(state, FillCloud);
+}
+void BM_ScatteredCloudFrame(benchmark::State& state) {
+    BM_Frame(state, FillScatteredCloud);
+}
+void BM_LongLinesFrame(benchmark::State& state) {
+    BM_Frame(state, FillLongLines);
+}
 
 // One pass of EditLigne with the pointer moved: what it does between two reads of the mouse.
 void BM_DragPass(benchmark::State& state) {
