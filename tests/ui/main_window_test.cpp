@@ -286,7 +286,7 @@ TEST_F(MainWindowTest, ResizedToItsLimitsAndBackTheChildrenFollow) {
     struct Case {
         float width, height;  // asked for
         float w, h;           // the bounds' right and bottom that result
-    } cases[] = {{10, 10, 240, 180}, {580, 450, 580, 450}};
+    } cases[] = {{2000, 2000, 1024, 768}, {10, 10, 240, 180}, {580, 450, 580, 450}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(int(c.width)) + "x" + std::to_string(int(c.height)));
         display->UserResize(MainWindow(), c.width, c.height);
