@@ -109,7 +109,7 @@ void soundWave::ToStereo() {
     touche();
 }
 
-void soundWave::pas_touche(std::source_location where) {
+void soundWave::pas_touche(BPrivate::lock_site where) {
     BPrivate::lock_order_acquire(this, lockRank, "sound", where);
     // Interrupted waits are retried: returning without the lock would let two holders in.
     while (acquire_sem(lock) == B_INTERRUPTED) {

@@ -10,7 +10,6 @@
 // called while the caller holds it. The accessors take no lock. Any thread.
 #pragma once
 
-#include <source_location>
 
 #include "kernel/OS.h"
 #include "storage/Entry.h"
@@ -42,7 +41,7 @@ public:
     void ToStereo();    // SampleR = SampleL
 
     // Takes the buffer lock, blocking until it is free.
-    void pas_touche(std::source_location where = std::source_location::current());
+    void pas_touche(BPrivate::lock_site where = BPrivate::lock_site::current());
     void touche(); // releases it
     // The sound's role in the lock order: B_LOCK_RANK_DESTINATION_SOUND for the sound a
     // render writes, B_LOCK_RANK_SOURCE_SOUND for the one it reads; B_LOCK_RANK_SOUND until

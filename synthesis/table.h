@@ -11,7 +11,6 @@
 #pragma once
 
 #include <mutex>
-#include <source_location>
 
 #include "support/LockOrder.h"
 #include "support/SupportDefs.h"
@@ -62,7 +61,7 @@ public:
     bool Splice(size_t first, size_t count, const grainNode* with, size_t n);
     void SelectAt(size_t index);
 
-    void Lock(std::source_location where = std::source_location::current()) {
+    void Lock(BPrivate::lock_site where = BPrivate::lock_site::current()) {
         BPrivate::lock_order_acquire(this, B_LOCK_RANK_GRAIN_TABLE, "grain table", where);
         fLock.lock();
     }
@@ -74,11 +73,11 @@ public:
     // Holds the table's lock for a scope.
     class Locker {
     public:
-        explicit Locker(table& t, std::source_location where = std::source_location::current())
+        explicit Locker(table& t, BPrivate::lock_site where = BPrivate::lock_site::current())
             : fTable(t) {
             fTable.Lock(where);
         }
-        explicit Locker(table* t, std::source_location where = std::source_location::current())
+        explicit Locker(table* t, BPrivate::lock_site where = BPrivate::lock_site::current())
             : fTable(*t) {
             fTable.Lock(where);
         }

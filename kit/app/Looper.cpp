@@ -323,7 +323,7 @@ void BLooper::DispatchMessage(BMessage* message, BHandler* handler) {
 
 void BLooper::MessageReceived(BMessage* message) { BHandler::MessageReceived(message); }
 
-bool BLooper::Lock(std::source_location where) {
+bool BLooper::Lock(BPrivate::lock_site where) {
     BPrivate::lock_order_acquire(this, LockRank(), Name(), where);
     std::unique_lock<std::mutex> lock(fLockState);
     std::thread::id me = std::this_thread::get_id();
@@ -338,7 +338,7 @@ bool BLooper::Lock(std::source_location where) {
     return true;
 }
 
-status_t BLooper::LockWithTimeout(bigtime_t timeout, std::source_location where) {
+status_t BLooper::LockWithTimeout(bigtime_t timeout, BPrivate::lock_site where) {
     std::unique_lock<std::mutex> lock(fLockState);
     std::thread::id me = std::this_thread::get_id();
     if (fLockCount > 0 && fOwner == me) {

@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <source_location>
 #include <thread>
 #include <vector>
 
@@ -56,9 +55,9 @@ public:
     // Lock waits as long as it takes; the lock-order checker (support/LockOrder.h) stops the
     // program when the calling thread holds a lock that this looper's rank may not follow.
     // A timed attempt is not checked (it cannot wait forever) but counts as held.
-    bool Lock(std::source_location where = std::source_location::current());
+    bool Lock(BPrivate::lock_site where = BPrivate::lock_site::current());
     status_t LockWithTimeout(bigtime_t timeout,
-                             std::source_location where = std::source_location::current());
+                             BPrivate::lock_site where = BPrivate::lock_site::current());
     void Unlock();
     // Where this looper's lock stands in the lock order: B_LOCK_RANK_WINDOW for a looper or
     // window unless it declares another (the application B_LOCK_RANK_APPLICATION, the

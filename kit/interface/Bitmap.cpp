@@ -96,7 +96,7 @@ rgb_color BBitmap::PixelAt(int32 x, int32 y) const {
     return {p[2], p[1], p[0], p[3]};
 }
 
-bool BBitmap::Lock(std::source_location where) {
+bool BBitmap::Lock(BPrivate::lock_site where) {
     BPrivate::lock_order_acquire(this, B_LOCK_RANK_BITMAP, "bitmap", where);
     fLock.lock();
     std::lock_guard<std::mutex> guard(fOwnerLock);

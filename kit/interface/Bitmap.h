@@ -7,7 +7,6 @@
 #pragma once
 
 #include <mutex>
-#include <source_location>
 #include <thread>
 #include <vector>
 
@@ -55,7 +54,7 @@ public:
     BView* ChildAt(int32 index) const;
     BView* FindView(const char* name) const;
 
-    bool Lock(std::source_location where = std::source_location::current());
+    bool Lock(BPrivate::lock_site where = BPrivate::lock_site::current());
     void Unlock();         // ignored unless the calling thread holds the lock
     bool IsLocked() const; // whether the calling thread holds the lock
 

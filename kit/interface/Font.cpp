@@ -187,7 +187,7 @@ private:
 class EngineLock {
 public:
     explicit EngineLock(FontEngine& engine,
-                        std::source_location where = std::source_location::current())
+                        BPrivate::lock_site where = BPrivate::lock_site::current())
         : fEngine(engine) {
         BPrivate::lock_order_acquire(&engine, B_LOCK_RANK_GLYPH_CACHE, "glyph cache", where);
         fEngine.fLock.lock();

@@ -43,7 +43,7 @@ bool recursive(lock_rank rank) {
 }
 
 [[noreturn]] void report(const Held& held, const void* lock, lock_rank rank, const char* name,
-                         const std::source_location& where) {
+                         const BPrivate::lock_site& where) {
     std::fprintf(stderr,
                  "lock order violated: taking %s \"%s\" (%p) at %s:%u while holding %s \"%s\" "
                  "(%p) taken at %s:%u\n",
@@ -57,7 +57,7 @@ bool recursive(lock_rank rank) {
 }  // namespace
 
 void lock_order_acquire(const void* lock, lock_rank rank, const char* name,
-                        const std::source_location& where, bool check) {
+                        const BPrivate::lock_site& where, bool check) {
     if (rank == B_LOCK_RANK_NONE) return;
     if (Held* again = find_held(lock)) {
         if (check && !recursive(rank)) report(*again, lock, rank, name, where);

@@ -39,7 +39,6 @@
 // check (they cannot wait forever). All of it is per thread: any thread, no lock needed.
 #pragma once
 
-#include <source_location>
 
 #include "support/SupportDefs.h"
 
@@ -60,12 +59,25 @@ enum lock_rank : int32 {
 
 namespace BPrivate {
 
+// Where a lock is taken: a default argument lock_site::current() names the caller's file and
+// line (std::source_location is missing from some compilers we build with).
+struct lock_site {
+    const char* fFile;
+    unsigned fLine;
+    static constexpr lock_site current(const char* file = __builtin_FILE(),
+                                       unsigned line = __builtin_LINE()) {
+        return {file, line};
+    }
+    constexpr const char* file_name() const { return fFile; }
+    constexpr unsigned line() const { return fLine; }
+};
+
 #ifndef NDEBUG
 #define POUDRELLE_LOCK_ORDER 1
 // lock identifies the lock (its address); name is shown in the message and must live as
 // long as the lock is held.
 void lock_order_acquire(const void* lock, lock_rank rank, const char* name,
-                        const std::source_location& where, bool check = true);
+                        const BPrivate::lock_site& where, bool check = true);
 void lock_order_release(const void* lock);
 void lock_order_forget(const void* lock);
 // How many levels of lock the calling thread holds (0 when none); for tests.
@@ -76,7 +88,7 @@ const char* lock_rank_name(lock_rank rank);
 // the lock it needs.
 [[noreturn]] void lock_missing(const char* message);
 #else
-inline void lock_order_acquire(const void*, lock_rank, const char*, const std::source_location&,
+inline void lock_order_acquire(const void*, lock_rank, const char*, const BPrivate::lock_site&,
                                bool = true) {}
 inline void lock_order_release(const void*) {}
 inline void lock_order_forget(const void*) {}

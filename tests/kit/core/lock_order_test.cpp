@@ -19,7 +19,7 @@ using BPrivate::lock_order_release;
 struct Ranked {
     lock_rank rank;
     const char* name;
-    void Take(std::source_location where = std::source_location::current()) {
+    void Take(BPrivate::lock_site where = BPrivate::lock_site::current()) {
         lock_order_acquire(this, rank, name, where);
     }
     void Give() { lock_order_release(this); }
