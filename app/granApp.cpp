@@ -6,6 +6,7 @@
 #include "audio/soundPlay.h"
 #include "audio/soundWave.h"
 #include "interface/Cursor.h"
+#include "interface/Window.h"
 #include "storage/Directory.h"
 #include "storage/Entry.h"
 #include "storage/File.h"
@@ -145,9 +146,31 @@ BCursor* granApp::GetCurseur(int tool) const {
     return tool >= 0 && tool < 9 ? fCursors[tool].get() : nullptr;
 }
 
-void granApp::Status(unsigned long stringId) { fMainWindow->Status(StringRC(stringId)); }
+// On the main window's own thread the window cannot go away meanwhile, and what it is asked
+// may draw, so no guard is held; other threads are only ever handed over work that never
+// waits, so the guard they hold is innermost.
+void granApp::AskMainWindow(const std::function<void(granWin*)>& ask) {
+    granWin* w = fMainWindow.load();
+    if (w && BPrivate::window_of_this_thread() == w) {
+        ask(w);
+        return;
+    }
+    std::lock_guard<std::mutex> guard(fMainWindowGone);
+    if ((w = fMainWindow.load())) ask(w);
+}
 
-void granApp::UpdateSound(bool destination) { fMainWindow->Update(destination); }
+void granApp::MainWindowGone() {
+    std::lock_guard<std::mutex> guard(fMainWindowGone);
+    fMainWindow = nullptr;
+}
+
+void granApp::Status(unsigned long stringId) {
+    AskMainWindow([stringId](granWin* w) { w->Status(StringRC(stringId)); });
+}
+
+void granApp::UpdateSound(bool destination) {
+    AskMainWindow([destination](granWin* w) { w->Update(destination); });
+}
 
 // The one call from one window into another that waits: the Properties window is the
 // innermost window lock, and its own thread never waits for another window.
@@ -156,7 +179,7 @@ void granApp::SelectionChanged() {
         fProperties->DataToSliders();
         fProperties->Unlock();
     }
-    if (fMainWindow) fMainWindow->UpdateTable();
+    AskMainWindow([](granWin* w) { w->UpdateTable(); });
 }
 
 void granApp::SetActiveTool(int tool) {
@@ -257,17 +280,18 @@ void granApp::MessageReceived(BMessage* message) {
         fSplashGrace = false;
         break;
     case MSG_SHOW_WINDOWS:
-        for (BWindow* w : {static_cast<BWindow*>(fMainWindow), static_cast<BWindow*>(fPalette),
-                           static_cast<BWindow*>(fProperties)})
-            if (w->IsHidden()) w->Show();
+        // Before this the main window is hidden and cannot have been closed.
+        for (BWindow* w : {static_cast<BWindow*>(fMainWindow.load()),
+                           static_cast<BWindow*>(fPalette), static_cast<BWindow*>(fProperties)})
+            if (w && w->IsHidden()) w->Show();
         break;
     case MSG_TOGGLE_PALETTE:
         toggle(fPalette);
-        fMainWindow->SetPaletteMark(!fPalette->IsHidden());
+        AskMainWindow([this](granWin* w) { w->SetPaletteMark(!fPalette->IsHidden()); });
         break;
     case MSG_TOGGLE_PROPERTIES:
         toggle(fProperties);
-        fMainWindow->SetAttribsMark(!fProperties->IsHidden());
+        AskMainWindow([this](granWin* w) { w->SetAttribsMark(!fProperties->IsHidden()); });
         break;
     case MSG_OPEN_SAMPLE: LoadWave(message); break;
     case MSG_OPEN_PATTERN: LoadPattern(message); break;

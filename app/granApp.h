@@ -5,7 +5,9 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include "app/Application.h"
 #include "app/MessageRunner.h"
@@ -69,7 +71,7 @@ public:
     soundWave* GetDestination() const { return fDestination.get(); }
     table* GetMotif() const { return fMotif.get(); }
     soundPlay* GetLecteur() const { return fLecteur.get(); }
-    granWin* GetWin() const { return fMainWindow; }
+    granWin* GetWin() const { return fMainWindow.load(); }
     paletteWin* GetPalette() const { return fPalette; }
     attribsWin* GetProperties() const { return fProperties; }
     splashWin* GetSplash() const { return fSplash; }
@@ -82,13 +84,21 @@ public:
 
     int32 SelectedCodec() const { return fSelectedCodec; }
 
+    // Called by the main window as it goes away (closing it ends the program, but commands
+    // already queued still run): from then on nothing is asked of it.
+    void MainWindowGone();
+
 private:
     void Status(unsigned long stringId);
     void UpdateSound(bool destination);
     void ShowPanel(BFilePanel* panel);
+    // Runs ask with the main window while it exists; the window is not deleted meanwhile.
+    // What the main window is asked here never waits for a lock.
+    void AskMainWindow(const std::function<void(granWin*)>& ask);
 
     std::atomic<int> fActiveTool{0};
-    granWin* fMainWindow = nullptr;
+    std::atomic<granWin*> fMainWindow{nullptr};
+    std::mutex fMainWindowGone;  // held while the main window is asked something
     paletteWin* fPalette = nullptr;
     attribsWin* fProperties = nullptr;
     splashWin* fSplash = nullptr;

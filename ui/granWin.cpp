@@ -123,6 +123,11 @@ void granWin::SetMenus() {
     bar->AddItem(windowsMenu);
 }
 
+// Waits until the application has finished asking anything of this window.
+granWin::~granWin() {
+    if (be_app) application()->MainWindowGone();
+}
+
 bool granWin::QuitRequested() {
     be_app->PostMessage(B_QUIT_REQUESTED);
     return true;

@@ -33,6 +33,7 @@ private:
 class granWin : public BWindow {
 public:
     granWin();
+    ~granWin() override;
     bool QuitRequested() override;
     void FrameResized(float width, float height) override;
 

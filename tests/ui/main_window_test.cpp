@@ -426,3 +426,29 @@ TEST_F(MainWindowTest, ThePropertiesAndMainWindowsNeverWaitForEachOther) {
     EXPECT_EQ(fromMain, kRounds);
     Idle();
 }
+
+// Commands queued before the main window was closed still run, and ask nothing of the
+// window that is gone.
+TEST_F(MainWindowTest, CommandsQueuedBeforeTheWindowClosedRunWithoutIt) {
+    AddGrain();
+    const BWindow* closed = MainWindow();
+    // The destination's lock held here keeps the render waiting until the window is gone.
+    app->GetDestination()->pas_touche();
+    for (uint32 what : {MSG_RENDER, MSG_NORMALIZE, MSG_NEW_PATTERN, MSG_TOGGLE_PALETTE,
+                        MSG_TOGGLE_PROPERTIES, MSG_TO_MONO})
+        app->PostMessage(what);
+    display->CloseBox(MainWindow());
+    auto alive = [&] {
+        for (BLooper* l : BLooper::LiveLoopers())
+            if (l == closed) return true;
+        return false;
+    };
+    for (int i = 0; i < 500 && alive(); ++i) snooze(10000);
+    EXPECT_FALSE(alive());
+    EXPECT_EQ(app->GetWin(), nullptr);
+    app->GetDestination()->touche();
+    loop.join();  // the quit the window asked for, after the commands
+    loop = std::thread([] {});
+    EXPECT_EQ(Grains(), 0);
+    EXPECT_TRUE(app->GetDestination()->IsMono());
+}
