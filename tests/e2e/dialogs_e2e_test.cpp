@@ -305,6 +305,18 @@ TEST_P(Dialogs, PanelsAndAlertsStandAboveTheFloatingWindows) {
     ASSERT_TRUE(wait_for([&] { return desk->Level(title) < 0; }));
     ASSERT_TRUE(wait_for([&] { return desk->Active() == drawing; }));
 
+    // Saving over colour.txt asks first, in a dialog of the save panel; Escape is Cancel.
+    xdotool("key ctrl+s");
+    ASSERT_TRUE(wait_for([&] { return desk->Active() == "Save colour"; })) << desk->Active();
+    xdotool("key Return");
+    ASSERT_TRUE(wait_for([&] { return desk->Active() == title; })) << "no replace question";
+    EXPECT_EQ(desk->TransientFor(desk->Find(title)), desk->Find("Save colour"));
+    Screenshot("replace-question");
+    xdotool("key Escape");
+    ASSERT_TRUE(wait_for([&] { return desk->Active() == "Save colour"; })) << desk->Active();
+    xdotool("key Escape");
+    ASSERT_TRUE(wait_for([&] { return desk->Active() == drawing; })) << desk->Active();
+
     // A click on a button of the floating window that never takes the keyboard does its work.
     xdotool("mousemove " + std::to_string(cx + 80) + " " + std::to_string(cy + 268) + " click 1");
     ASSERT_TRUE(wait_for([&] { return desk->Level(title) >= 0; })) << "the button did nothing";
