@@ -162,3 +162,32 @@ TEST_F(AlertTest, TheWindowBehindAnAlertItStartedKeepsRedrawing) {
     EXPECT_EQ(asking->answer.load(), 0);
     Idle();
 }
+
+// The button that has the keyboard shows it, with the default frame, and Tab moves both.
+TEST_F(AlertTest, TabShowsWhichButtonHasTheKeyboard) {
+    auto answer = replace_question();
+    BWindow* alert = wait_for_alert(display);
+    ASSERT_NE(alert, nullptr);
+    Idle();
+    if (!alert->IsActive()) GTEST_SKIP() << "this display does not activate windows";
+    auto marked = [&](const char* name) {
+        alert->Lock();
+        BView* button = alert->FindView(name);
+        BPoint origin = button->ConvertToWindow(BPoint(0, 0));
+        BRect frame = button->Bounds().OffsetByCopy(origin.x, origin.y);
+        alert->Unlock();
+        for (int y = int(frame.top); y <= int(frame.bottom); ++y)
+            for (int x = int(frame.left); x <= int(frame.right); ++x)
+                if (same(display->PixelAt(alert, x, y), make_color(0, 70, 200))) return true;
+        return false;
+    };
+    EXPECT_TRUE(marked("button1"));
+    EXPECT_FALSE(marked("button0"));
+    display->Key(alert, "\t");
+    Idle();
+    EXPECT_TRUE(marked("button0"));
+    EXPECT_FALSE(marked("button1"));
+    display->Key(alert, "\x1b");
+    ASSERT_TRUE(answered(answer));
+    EXPECT_EQ(answer.get(), 0);
+}
