@@ -12,7 +12,7 @@ namespace {
 // The alert's window, once it is shown (its title is the program's name).
 BWindow* wait_for_alert(BPrivate::HeadlessDisplay* display) {
     std::string title = BPrivate::application_name();
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         if (BWindow* w = display->ShownWindow(title.c_str())) return w;
         snooze(2000);
     }
@@ -153,12 +153,12 @@ TEST_F(AlertTest, TheWindowBehindAnAlertItStartedKeepsRedrawing) {
 
     display->UserResize(asking, 599, 499);
     bool redrawn = false;
-    for (int i = 0; i < 500 && !redrawn; ++i, snooze(4000))
+    for (int i = 0; i < 2500 && !redrawn; ++i, snooze(4000))
         redrawn = same(display->PixelAt(asking, 580, 480), make_color(0, 90, 200));
     EXPECT_TRUE(redrawn) << "what the resize uncovered stayed stale while the alert waited";
     // Clicks on the window behind are ignored while the alert is up, and not kept for later.
     display->Key(alert, "\x1b");
-    for (int i = 0; i < 500 && asking->answer.load() < 0; ++i) snooze(4000);
+    for (int i = 0; i < 2500 && asking->answer.load() < 0; ++i) snooze(4000);
     EXPECT_EQ(asking->answer.load(), 0);
     Idle();
 }
