@@ -1,9 +1,11 @@
 #include "audio/soundPlay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
 #include "audio/soundWave.h"
+#include "kernel/OS.h"
 #include "media/SoundPlayer.h"
 
 static_assert(sizeof(std::atomic<float>) == 4 && std::atomic<float>::is_always_lock_free,
@@ -61,11 +63,20 @@ void soundPlay::Play(soundWave* w, float start) {
     cursor.current = cursor.loopStart = samples + 2 * size_t(s);
     cursor.currentFrame = cursor.loopFrame = s;
     cursor.endFrame = frames;
+    cursor.position = &position;
 
     player = new BSoundPlayer(&format, "wave_player", BufferProc, nullptr, &cursor);
-    player->Start();
+    position.heard.store(play_position::kNothingHeard | (uint64(s) << 32),
+                         std::memory_order_relaxed);
+    position.loopFrame.store(s, std::memory_order_relaxed);
+    position.endFrame.store(frames, std::memory_order_relaxed);
+    position.bufferFrames.store(int32(player->Format().buffer_size / 8), std::memory_order_relaxed);
+    position.frameRate.store(format.frame_rate, std::memory_order_relaxed);
+    // Without a device nothing is heard, so no playhead is shown.
+    bool started = player->Start() == B_OK;
     player->SetHasData(true);
     playing = true;
+    if (started) heardWave.store(w, std::memory_order_release);
 }
 
 void soundPlay::Replay(soundWave* w) {
@@ -81,6 +92,7 @@ void soundPlay::Stop() {
     std::lock_guard<std::mutex> guard(lock);
     if (!playing) return;
     playing = false;
+    heardWave.store(nullptr, std::memory_order_release);
     player->Stop(true, true);
     delete[] samples;
     samples = nullptr;
@@ -99,6 +111,8 @@ void soundPlay::BufferProc(void* cookie, void* buffer, size_t size,
     if (format.format != B_AUDIO_FLOAT || !cookie || !buffer) return;
     play_cursor* c = static_cast<play_cursor*>(cookie);
     if (c->endFrame <= 0) return;
+    if (size < 8) return;
+    int32 first = c->currentFrame;
     float* out = static_cast<float*>(buffer);
     for (size_t n = size / 8; n > 0; --n) {
         *out++ = c->current[0].load(std::memory_order_relaxed);
@@ -109,4 +123,44 @@ void soundPlay::BufferProc(void* cookie, void* buffer, size_t size,
             c->currentFrame = c->loopFrame;
         }
     }
+    // The buffer just filled is the one the device plays next.
+    if (c->position)
+        c->position->heard.store((uint64(uint32(first)) << 32) | uint32(system_time()),
+                                 std::memory_order_release);
+}
+
+bool soundPlay::Position(soundWave** which, int32* frame, int32* frames) const {
+    // Read the sound again after the frame: if a Stop or Play came in between, read anew.
+    soundWave* w = heardWave.load(std::memory_order_acquire);
+    int32 f = 0, length = 0;
+    for (int tries = 0; tries < 4; ++tries) {
+        f = w ? HeardFrame(position, system_time()) : 0;
+        length = w ? position.endFrame.load(std::memory_order_relaxed) : 0;
+        soundWave* again = heardWave.load(std::memory_order_acquire);
+        if (again == w) break;
+        w = again;
+    }
+    if (which) *which = w;
+    if (frame) *frame = w ? f : 0;
+    if (frames) *frames = w ? length : 0;
+    return w != nullptr;
+}
+
+int32 soundPlay::HeardFrame(const play_position& p, bigtime_t now) {
+    uint64 heard = p.heard.load(std::memory_order_acquire);
+    int32 end = p.endFrame.load(std::memory_order_relaxed);
+    int32 loop = p.loopFrame.load(std::memory_order_relaxed);
+    if (end <= 0) return 0;
+    if (loop < 0 || loop >= end) loop = 0;
+    int64 frame = int64((heard >> 32) & 0x7fffffff);
+    if (!(heard & play_position::kNothingHeard)) {
+        // Microseconds since the buffer was handed over, right across the 32-bit wrap.
+        uint32 elapsed = uint32(now) - uint32(heard);
+        double ahead = double(elapsed) * double(p.frameRate.load(std::memory_order_relaxed)) / 1e6;
+        double most = std::max(p.bufferFrames.load(std::memory_order_relaxed) - 1, 0);
+        if (!(ahead < most)) ahead = most;
+        frame += int64(ahead);
+        if (frame >= end) frame = loop + (frame - end) % (end - loop);
+    }
+    return int32(std::clamp<int64>(frame, 0, end - 1));
 }

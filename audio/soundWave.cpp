@@ -129,20 +129,67 @@ void soundWave::Warn(const char* text) {
 
 namespace {
 
-// Closes the media file and shows string id in the warning alert; always false.
-bool Refuse(soundWave* wave, BMediaFile& file, unsigned long id) {
+// Closes the media file and shows string id in the warning alert; always false. The cause,
+// when the caller asked for it, is what the platform said, else the alert's reason.
+bool Refuse(soundWave* wave, BMediaFile& file, unsigned long id, status_t* cause,
+            status_t why = B_MEDIA_BAD_FORMAT) {
     file.CloseFile();
+    if (cause) *cause = why;
     wave->Warn(StringRC(id));
     return false;
 }
 
+// Channel arrays that grow as decoded frames arrive; both are always of 2 * capacity + 1
+// bytes, zero past what was written.
+struct GrowingArrays {
+    int16 *left = nullptr, *right = nullptr;
+    int32 capacity = 0, written = 0;
+
+    ~GrowingArrays() {
+        free(left);
+        free(right);
+    }
+    bool Reserve(int64 frames) {
+        if (frames <= capacity) return true;
+        if (frames > INT32_MAX) return false;
+        size_t bytes = 2 * size_t(frames) + 1, old = 2 * size_t(capacity) + 1;
+        for (int16** array : {&left, &right}) {
+            // The first arrays come zeroed from calloc, untouched until samples arrive.
+            if (!*array) {
+                *array = static_cast<int16*>(calloc(1, bytes));
+                if (!*array) return false;
+                continue;
+            }
+            void* grown = realloc(*array, bytes);
+            if (!grown) return false;
+            memset(static_cast<uint8*>(grown) + old, 0, bytes - old);
+            *array = static_cast<int16*>(grown);
+        }
+        capacity = int32(frames);
+        return true;
+    }
+    // Gives back what a doubling took beyond frames.
+    void Shrink(int32 frames) {
+        if (frames >= capacity) return;
+        for (int16** array : {&left, &right})
+            if (void* kept = realloc(*array, 2 * size_t(frames) + 1)) *array = static_cast<int16*>(kept);
+        capacity = frames;
+    }
+    // Room for n more frames: doubling, so a long stream of unknown length costs few copies.
+    bool MakeRoom(int64 n) {
+        int64 need = int64(written) + n;
+        if (need <= capacity) return true;
+        return Reserve(std::max(need, std::min<int64>(2 * int64(capacity), INT32_MAX)));
+    }
+};
+
 } // namespace
 
-bool soundWave::Load(entry_ref ref) {
+bool soundWave::Load(entry_ref ref, status_t* cause) {
     media_format format;
     memset(&format, 0, sizeof format);
     BMediaFile file(&ref);
-    if (file.InitCheck() != B_OK) return Refuse(this, file, 200);
+    if (file.InitCheck() != B_OK) return Refuse(this, file, 200, cause, file.InitCheck());
 
     // The last audio track of the file is the one read.
     BMediaTrack* track = nullptr;
@@ -151,60 +198,66 @@ bool soundWave::Load(entry_ref ref) {
         if (!t || t->EncodedFormat(&format) != B_OK) continue;
         if (format.type == B_MEDIA_RAW_AUDIO || format.type == B_MEDIA_ENCODED_AUDIO) track = t;
     }
-    if (!track) return Refuse(this, file, 201);
+    if (!track) return Refuse(this, file, 201, cause);
 
     track->EncodedFormat(&format);
     track->DecodedFormat(&format);
     const media_raw_audio_format& raw = format.u.raw_audio;
-    if (raw.format != B_AUDIO_SHORT) return Refuse(this, file, 202);
-    if (raw.channel_count != 1 && raw.channel_count != 2) return Refuse(this, file, 203);
+    if (raw.format != B_AUDIO_SHORT) return Refuse(this, file, 202, cause);
+    if (raw.channel_count != 1 && raw.channel_count != 2) return Refuse(this, file, 203, cause);
     bool isMono = raw.channel_count == 1;
     int32 channels = int32(raw.channel_count);
     // A rate no 32-bit count holds is no rate at all.
-    if (!(raw.frame_rate >= 1.0f && raw.frame_rate < 2147483520.0f)) return Refuse(this, file, 200);
+    if (!(raw.frame_rate >= 1.0f && raw.frame_rate < 2147483520.0f))
+        return Refuse(this, file, 200, cause);
     long rate = long(raw.frame_rate);
 
-    // Room for the announced frames and one buffer more; a count that does not fit in 32
-    // bits, or arrays that cannot be had, refuse the file and leave the sound as it was.
     size_t bufferSize = raw.buffer_size;
+    if (bufferSize < 2 * size_t(channels) || bufferSize > (64u << 20))
+        return Refuse(this, file, 207, cause);
+    const int64 maxRead = int64(bufferSize / (2 * size_t(channels)));
+    // The sound holds what was decoded, at least the announced frames, and one buffer more.
+    // A stream of unknown length (−1) or one that goes on past its count is decoded to the
+    // end, the arrays growing; a count too large for a sound refuses the file at once.
     int64 announced = track->CountFrames();
-    int64 frames = announced + int64(bufferSize / (2 * size_t(channels)));
-    if (announced < 0 || bufferSize < 2 * size_t(channels) || bufferSize > (64u << 20) ||
-        frames > INT32_MAX)
-        return Refuse(this, file, 207);
+    if (announced > INT32_MAX - maxRead) return Refuse(this, file, 207, cause);
+    if (announced < 0) announced = 0;
     std::unique_ptr<int16[]> buffer(new (std::nothrow) int16[bufferSize / 2 + 1]);
-    int16 *left, *right;
-    if (!buffer || !Allocate(int32(frames), &left, &right)) return Refuse(this, file, 207);
+    GrowingArrays arrays;
+    if (!buffer || !arrays.Reserve(announced + maxRead)) return Refuse(this, file, 207, cause, B_NO_MEMORY);
 
-    pas_touche();
-    Replace(left, right, int32(frames), rate, isMono);
-    touche();
-
-    pas_touche();
     const int16* in = buffer.get();
-    int64 maxRead = int64(bufferSize / (2 * size_t(channels)));
-    int32 written = 0;
     for (;;) {
         int64 count = 0;
         track->ReadFrames(buffer.get(), &count, nullptr);
         if (count <= 0) break;
-        // A decoder that gives more than asked or than announced is cut at the arrays' end.
+        // A decoder that gives more than asked is cut to what the buffer holds.
         if (count > maxRead) count = maxRead;
-        int32 n = int32(std::min<int64>(count, int64(length - written)));
+        if (!arrays.MakeRoom(count + maxRead))
+            return Refuse(this, file, 207, cause,
+                          int64(arrays.written) + count + maxRead > INT32_MAX ? B_MEDIA_BAD_FORMAT
+                                                                              : B_NO_MEMORY);
+        int32 n = int32(count), at = arrays.written;
         if (isMono) {
-            memcpy(samplesL + written, in, size_t(n) * 2);
+            memcpy(arrays.left + at, in, size_t(n) * 2);
         } else {
             for (int32 i = 0; i < n; ++i) {
-                samplesR[written + i] = in[2 * i];
-                samplesL[written + i] = in[2 * i + 1];
+                arrays.right[at + i] = in[2 * i];
+                arrays.left[at + i] = in[2 * i + 1];
             }
         }
-        written += n;
-        if (written >= length) break;
+        arrays.written += n;
     }
     file.ReleaseAllTracks();
     file.CloseFile();
+
+    const int32 frames = int32(std::max<int64>(arrays.written, announced) + maxRead);
+    arrays.Shrink(frames);
+    // Replaced only once the whole file was read, so a failure leaves the sound as it was.
+    pas_touche();
+    Replace(arrays.left, arrays.right, frames, rate, isMono);
     touche();
+    arrays.left = arrays.right = nullptr;
     return true;
 }
 
@@ -212,12 +265,15 @@ namespace {
 const char kCopyright[] = "Poudrelle granular synthesis editor";
 }
 
-bool soundWave::Save(entry_ref ref, int codec) {
+bool soundWave::Save(entry_ref ref, int codec, status_t* cause) {
     AudioCodecFinder catalogue;
-    if (codec < 0 || codec >= catalogue.GetCodecNumbers()) {
+    // Every failure shows the alert; the cause goes to the caller who asked for it.
+    auto refuse = [&](status_t why) {
+        if (cause) *cause = why;
         Warn(StringRC(204));
         return false;
-    }
+    };
+    if (codec < 0 || codec >= catalogue.GetCodecNumbers()) return refuse(B_BAD_VALUE);
     int32 cookie = 0;
     media_file_format fileFormat;
     bool found = false;
@@ -227,16 +283,10 @@ bool soundWave::Save(entry_ref ref, int codec) {
             break;
         }
     }
-    if (!found) {
-        Warn(StringRC(204));
-        return false;
-    }
+    if (!found) return refuse(B_MEDIA_NO_HANDLER);
 
     BMediaFile file(&ref, &fileFormat, 0);
-    if (file.InitCheck() != B_OK) {
-        Warn(StringRC(204));
-        return false;
-    }
+    if (file.InitCheck() != B_OK) return refuse(file.InitCheck());
 
     pas_touche();
     // Read under the lock: a resize on another thread may not slip in between.
@@ -250,11 +300,12 @@ bool soundWave::Save(entry_ref ref, int codec) {
     format.u.raw_audio.byte_order = B_MEDIA_LITTLE_ENDIAN;
     format.u.raw_audio.buffer_size = 2048 >> channels;
     BMediaTrack* track = file.CreateTrack(&format);
-    bool ok = track != nullptr;
-    if (ok) {
+    status_t status = track ? B_OK : B_MEDIA_BAD_FORMAT;
+    if (track) {
         file.AddCopyright(kCopyright);
-        ok = file.CommitHeader() == B_OK;
+        status = file.CommitHeader();
     }
+    bool ok = status == B_OK;
 
     // One reused chunk, little-endian 16-bit frames, SampleR first in a stereo frame.
     const int64 chunkFrames = int64(format.u.raw_audio.buffer_size);
@@ -274,15 +325,16 @@ bool soundWave::Save(entry_ref ref, int codec) {
         }
         done += n;
         remaining -= n;
-        ok = track->WriteChunk(chunk, size_t(n) * size_t(channels) * 2, 0) == B_OK;
+        status = track->WriteChunk(chunk, size_t(n) * size_t(channels) * 2, 0);
+        ok = status == B_OK;
         if (remaining == 0) break;
     }
     // A file that was not completed never replaces the one at ref.
     status_t closed = file.CloseFile();
     touche();
     if (!ok || closed != B_OK) {
-        Warn(StringRC(204));
-        return false;
+        // A track that could not be made leaves its reason (a full disk) with the file.
+        return refuse(ok || (!track && closed != B_OK) ? closed : status);
     }
 
     BNode node(&ref);

@@ -26,10 +26,15 @@ public:
     // length frames of silence. False (contents kept) when length is out of range or the
     // arrays cannot be allocated.
     bool Set(long length, long rate, bool mono);
-    // Replaces the contents by an audio file's; false after an alert, contents kept.
-    bool Load(entry_ref ref);
+    // Replaces the contents by an audio file's; false after an alert, contents kept. A
+    // stream of unknown length is decoded to its end.
+    bool Load(entry_ref ref, status_t* cause = nullptr);
     // Writes the sound in export format codec (AudioCodecFinder index); false after an alert.
-    bool Save(entry_ref ref, int codec);
+    // A FIFO, a device or standard output gets the whole file in order; a target that is
+    // neither such a stream nor a regular file is refused and left alone.
+    bool Save(entry_ref ref, int codec, status_t* cause = nullptr);
+    // cause, when given, receives on failure why: the platform's status (a missing folder,
+    // a full disk, no permission), else B_MEDIA_BAD_FORMAT for a file the program refuses.
 
     void Normalize();   // peak scaled to 32760, one factor for both channels
     void Interpolate(); // two-tap moving average, in place

@@ -1,6 +1,7 @@
 // The pattern view at 1024 × 768 on one core: a whole frame (labels, grains, selection marks,
 // grid, the copy to the screen) with 1 000, 10 000 and 100 000 grains of the render
-// benchmark's cloud (10-200 ms grains in 60 s, so a few pixels each), the same counts of long
+// benchmark's cloud (10-200 ms grains in 60 s, so a few pixels each; 100 000 of them also
+// strewn over memory), the same counts of long
 // random lines as the worst case, and one pass of an end-point drag with 100 000 grains: the
 // grain moved under the table's lock, the selection notice (the Properties window refreshed,
 // a redraw asked of the main window) and the view's redraw.
@@ -9,7 +10,10 @@
 // window's own background paint is not counted.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
+#include <vector>
 
 #include "app/granApp.h"
 #include "audio/soundWave.h"
@@ -38,7 +42,8 @@ granApp& TheApp() {
 void AddGrain(table& t, double x0, double y0, double x1, double y1, double volume, double pan) {
     t.AddNode();
     grainNode* g = t.Selection();
-    g->destStart = float(x0), g->srcStart = float(y0), g->destEnd = float(x1), g->srcEnd = float(y1);
+    g->destStart = float(x0), g->srcStart = float(y0), g->destEnd = float(x1),
+    g->srcEnd = float(y1);
     g->volume = float(volume), g->pan = float(pan), g->windowed = 1;
 }
 
@@ -47,7 +52,7 @@ void FillCloud(table& t, int count) {
     std::mt19937 rng(2024);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     table::Locker lock(t);
-    t.Extermination();
+    if (t.Root()) t.Extermination();
     for (int i = 0; i < count; ++i) {
         double seconds = 0.010 + 0.190 * u(rng);
         double width = seconds * kRate / (kDestFrames - 1);
@@ -57,6 +62,23 @@ void FillCloud(table& t, int count) {
         double y = height > 0 ? u(rng) * (1 - height) : -height + u(rng) * (1 + height);
         AddGrain(t, x, y, x + width, y + height, 0.2 + 0.8 * u(rng), u(rng));
     }
+}
+
+// The same cloud with its grains strewn over memory in random order, as a pattern edited for
+// a long time leaves them: blocks of a grain's size freed in random order are what the
+// allocator hands out next, in reverse.
+void FillScatteredCloud(table& t, int count) {
+    {
+        table::Locker lock(t);
+        t.Extermination();
+    }
+    std::vector<void*> blocks(static_cast<size_t>(count));
+    for (void*& b : blocks)
+        b = std::malloc(sizeof(grainNode));
+    std::shuffle(blocks.begin(), blocks.end(), std::mt19937(3));
+    for (void* b : blocks)
+        std::free(b);
+    FillCloud(t, count);
 }
 
 // Segments between random points of the plane: about 400 pixels each.
@@ -92,12 +114,20 @@ void BM_Frame(benchmark::State& state, void (*fill)(table&, int)) {
     fill(t, int(state.range(0)));
     t.DeSelect();
     Screen screen(&t);
-    for (auto _ : state) screen.Frame();
+    for (auto _ : state)
+        screen.Frame();
     state.counters["grains"] = double(state.range(0));
 }
 
-void BM_CloudFrame(benchmark::State& state) { BM_Frame(state, FillCloud); }
-void BM_LongLinesFrame(benchmark::State& state) { BM_Frame(state, FillLongLines); }
+void BM_CloudFrame(benchmark::State& state) {
+    BM_Frame(state, FillCloud);
+}
+void BM_ScatteredCloudFrame(benchmark::State& state) {
+    BM_Frame(state, FillScatteredCloud);
+}
+void BM_LongLinesFrame(benchmark::State& state) {
+    BM_Frame(state, FillLongLines);
+}
 
 // One pass of EditLigne with the pointer moved: what it does between two reads of the mouse.
 void BM_DragPass(benchmark::State& state) {
@@ -127,6 +157,7 @@ void BM_DragPass(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_CloudFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScatteredCloudFrame)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongLinesFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragPass)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 
 #include "synthesis/granularRenderer.h"
 #include "synthesis/table.h"
+#include "tests/synthesis/grains.h"
 
 namespace {
 
@@ -37,15 +38,11 @@ struct Scene {
             double height = speed * seconds * kRate / (kSourceFrames - 1);
             double x = u(rng) * (1 - width);
             double y = height > 0 ? u(rng) * (1 - height) : -height + u(rng) * (1 + height);
-            pattern.AddNode();
-            grainNode* g = pattern.Selection();
-            g->destStart = float(x);
-            g->destEnd = float(x + width);
-            g->srcStart = float(y);
-            g->srcEnd = float(y + height);
-            g->volume = float(0.2 + 0.8 * u(rng));
-            g->pan = float(u(rng));
-            g->windowed = u(rng) < 0.8 ? 1 : 0;
+            Seg g{float(x), float(y), float(x + width), float(y + height)};
+            g.volume = float(0.2 + 0.8 * u(rng));
+            g.pan = float(u(rng));
+            g.windowed = u(rng) < 0.8 ? 1 : 0;
+            Append(pattern, g);
         }
     }
 };

@@ -1,19 +1,35 @@
 // poudrelle-render: renders a grain pattern over a source sample into an audio file, with the
 // editor's own code for reading samples and patterns, rendering and writing files.
+//
+// Exit status: 0 done, 1 a file could not be read or written, 2 a usage mistake; SIGINT,
+// SIGTERM and SIGHUP remove the temporary file and end the program by that signal (the
+// shell reports 130, 143 and 129).
+#include <fcntl.h>
 #include <getopt.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/utils.h"
 #include "audio/soundWave.h"
 #include "interface/Alert.h"
+#include "media/MediaFile.h"
 #include "media/MediaFormats.h"
+#include "media/MediaTrack.h"
+#include "storage/AtomicFile.h"
 #include "storage/Entry.h"
 #include "synthesis/granularRenderer.h"
 #include "synthesis/patternFile.h"
@@ -22,7 +38,9 @@
 namespace {
 
 const char kProgram[] = "poudrelle-render";
-const unsigned long kNotAPattern = 206, kPatternNotOpened = 208, kNotSaved = 204;
+const unsigned long kNotAPattern = 206, kPatternNotOpened = 208, kNotSaved = 204, kTooLong = 207;
+// A source read from a stream is kept in memory: at most this much of it.
+const int64 kMostBuffered = int64(2) << 30;
 
 std::string gAlertText;
 
@@ -31,18 +49,55 @@ int32 keepAlertText(const BAlert& alert) {
     return 0;
 }
 
+// Whether a progress line is on the terminal, for the signal handler to clear it.
+std::atomic<bool> gProgressShown{false};
+
+void stopBySignal(int signal) {
+    BPrivate::RemoveTemporaryFiles();
+    if (gProgressShown) {
+        const char clear[] = "\r\033[K";
+        ssize_t ignored = write(STDERR_FILENO, clear, sizeof clear - 1);
+        (void)ignored;
+    }
+    // Ended by the signal itself, so that a shell or a make sees the interruption.
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+void catchStops() {
+    struct sigaction action = {};
+    action.sa_handler = stopBySignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, s);
+    // A signal ignored on entry (nohup, a shell's background job) stays ignored.
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old;
+        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(s, &action, nullptr);
+    }
+}
+
 void usage(FILE* out) {
     fprintf(out,
             "usage: %s [options] SOURCE PATTERN OUTPUT\n"
             "Renders the grain PATTERN over the SOURCE sample and writes the result to OUTPUT.\n"
+            "SOURCE or PATTERN may be - for standard input, OUTPUT - for standard output.\n"
             "\n"
             "  --length SECONDS  length of the rendered sound, whole seconds from 1 to 3600 (default 1)\n"
-            "  --format FORMAT   wav or aiff (default: from OUTPUT's extension .wav, .aif or .aiff)\n"
-            "  --threads N       threads to render with (default: all cores)\n"
-            "  --quiet           print nothing on success\n"
-            "  --help            show this help\n"
-            "  --version         show the version\n",
+            "  --format FORMAT   wav or aiff (default: from OUTPUT's extension .wav, .aif or .aiff;\n"
+            "                    needed when OUTPUT is -)\n"
+            "  --threads N       threads to render with (default: the CPUs this process may use)\n"
+            "  -q, --quiet       print nothing on success, and no progress\n"
+            "  -h, --help        show this help\n"
+            "  -V, --version     show the version\n"
+            "\n"
+            "Exit status: 0 done, 1 a file could not be read or written, 2 a usage mistake.\n",
             kProgram);
+}
+
+int usageError(const std::string& message) {
+    fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, message.c_str(), kProgram);
+    return 2;
 }
 
 int fail(const std::string& file, const std::string& message) {
@@ -50,10 +105,29 @@ int fail(const std::string& file, const std::string& message) {
     return 1;
 }
 
-int usageError(const char* message) {
-    fprintf(stderr, "%s: %s\n", kProgram, message);
-    usage(stderr);
-    return 2;
+// The system's words for a cause the kit reports, or "" when it is not a system error.
+std::string systemText(status_t status) {
+    int err = 0;
+    switch (status) {
+    case B_ENTRY_NOT_FOUND: err = ENOENT; break;
+    case B_PERMISSION_DENIED: err = EACCES; break;
+    case B_IS_A_DIRECTORY: err = EISDIR; break;
+    case B_NOT_A_DIRECTORY: err = ENOTDIR; break;
+    case B_DEVICE_FULL: err = ENOSPC; break;
+    case B_READ_ONLY_DEVICE: err = EROFS; break;
+    case B_NO_MEMORY: err = ENOMEM; break;
+    case B_NAME_IN_USE: err = ENAMETOOLONG; break;
+    case B_IO_ERROR: err = EIO; break;
+    default: return "";
+    }
+    return strerror(err);
+}
+
+// What the command line says about a failed file: the system's cause when there is one,
+// else the editor's alert text.
+std::string cause(status_t status, const std::string& alert) {
+    std::string text = systemText(status);
+    return text.empty() ? alert : text;
 }
 
 bool parseCount(const char* text, long low, long high, long* out) {
@@ -85,6 +159,138 @@ int codecIndex(const char* shortName) {
     return -1;
 }
 
+int cpusToUse() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// All of a descriptor's bytes; false with errno set when a read fails.
+bool readAll(int fd, std::vector<uint8>* out) {
+    uint8 block[65536];
+    for (;;) {
+        ssize_t n = read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        out->insert(out->end(), block, block + n);
+    }
+}
+
+// A pipe, a terminal or standard input is read whole into an anonymous file in memory, so
+// the decoder can seek in it as in any file. Returns the ref to read, or a failure status
+// (B_MEDIA_BAD_FORMAT for a stream longer than any sound, such as /dev/zero).
+status_t bufferedSource(const std::string& path, entry_ref* ref) {
+    int in = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return status_from_errno(errno);
+    int copy = memfd_create("poudrelle-source", MFD_CLOEXEC);
+    status_t status = copy < 0 ? status_from_errno(errno) : B_OK;
+    uint8 block[65536];
+    int64 total = 0;
+    while (status == B_OK) {
+        ssize_t n = read(in, block, sizeof block);
+        if (n > 0 && (total += n) > kMostBuffered) status = B_MEDIA_BAD_FORMAT;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0) status = status_from_errno(errno);
+            break;
+        }
+        for (ssize_t done = 0; done < n && status == B_OK;) {
+            ssize_t w = write(copy, block + done, size_t(n - done));
+            if (w < 0 && errno != EINTR) status = status_from_errno(errno);
+            if (w > 0) done += w;
+        }
+    }
+    if (in != STDIN_FILENO) close(in);
+    if (status != B_OK) {
+        if (copy >= 0) close(copy);
+        return status;
+    }
+    // Kept open for the life of the program; the decoder opens it by name.
+    *ref = entry_ref("/proc/self/fd", std::to_string(copy).c_str());
+    return B_OK;
+}
+
+bool isStream(const std::string& path) {
+    struct stat st;
+    return path == "-" || (stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)));
+}
+
+// "24-bit", "32-bit float", ... for a sample format the program does not take.
+std::string resolutionName(const entry_ref& ref) {
+    BMediaFile file(&ref);
+    BMediaTrack* track = file.InitCheck() == B_OK ? file.TrackAt(0) : nullptr;
+    media_format format = {};
+    if (!track || track->DecodedFormat(&format) != B_OK) return "";
+    const media_raw_audio_format& raw = format.u.raw_audio;
+    switch (raw.format) {
+    case B_AUDIO_FLOAT: return "32-bit float";
+    case B_AUDIO_DOUBLE: return "64-bit float";
+    case B_AUDIO_CHAR:
+    case B_AUDIO_UCHAR: return "8-bit";
+    default: return std::to_string(raw.valid_bits ? raw.valid_bits : 32) + "-bit";
+    }
+}
+
+status_t loadPattern(const std::string& path, table* pattern) {
+    if (path != "-") {
+        entry_ref ref;
+        status_t status = get_ref_for_path(path.c_str(), &ref);
+        return status == B_OK ? LoadPatternFile(*pattern, ref) : status;
+    }
+    std::vector<uint8> bytes;
+    if (!readAll(STDIN_FILENO, &bytes)) return status_from_errno(errno);
+    return DecodePattern(bytes.data(), bytes.size(), *pattern);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (a == "-" || b == "-" || stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Renders on its own thread; on a terminal, one line on standard error says how far it is,
+// a few times a second once it has taken half a second, and is cleared at the end.
+RenderStats renderWithProgress(table& pattern, soundWave& source, soundWave& destination, int threads,
+                               bool showProgress) {
+    RenderProgress progress;
+    RenderStats stats;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        stats = RenderGrains(pattern, source.SampleL(), source.Length(), destination.SampleL(),
+                             destination.SampleR(), destination.Length(), threads, &progress);
+        done = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    double shownAt = 0;
+    while (!done) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!showProgress || done || elapsed < 0.5 || elapsed - shownAt < 0.25) continue;
+        shownAt = elapsed;
+        int64 total = progress.totalGrainFrames;
+        double percent = total > 0 ? 100.0 * double(progress.grainFrames) / double(total) : 0.0;
+        fprintf(stderr, "\r%s: %d of %d grains mixed, %.0f %%, %.1f s\033[K", kProgram, int(progress.grains),
+                int(progress.totalGrains), percent, elapsed);
+        fflush(stderr);
+        gProgressShown = true;
+    }
+    worker.join();
+    if (gProgressShown) {
+        fputs("\r\033[K", stderr);
+        fflush(stderr);
+        gProgressShown = false;
+    }
+    return stats;
+}
+
+// The option getopt_long stopped at, as it was written (without a value after '=').
+std::string optionName(char** argv) {
+    std::string word = optind > 0 ? argv[optind - 1] : "";
+    if (word.compare(0, 2, "--") == 0) return word.substr(0, word.find('='));
+    return std::string("-") + char(optopt);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,11 +300,11 @@ int main(int argc, char** argv) {
     static const option options[] = {
         {"length", required_argument, nullptr, 'l'}, {"format", required_argument, nullptr, 'f'},
         {"threads", required_argument, nullptr, 't'}, {"quiet", no_argument, nullptr, 'q'},
-        {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, 'v'},
+        {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0}};
     opterr = 0;
     int option;
-    while ((option = getopt_long(argc, argv, "", options, nullptr)) != -1) {
+    while ((option = getopt_long(argc, argv, ":hqV", options, nullptr)) != -1) {
         switch (option) {
         case 'l':
             if (!parseCount(optarg, 1, 3600, &seconds)) return usageError("--length takes whole seconds from 1 to 3600");
@@ -112,54 +318,89 @@ int main(int argc, char** argv) {
             break;
         case 'q': quiet = true; break;
         case 'h': usage(stdout); return 0;
-        case 'v': printf("%s %s\n", kProgram, POUDRELLE_VERSION); return 0;
-        default: return usageError("unknown option");
+        case 'V': printf("%s %s\n", kProgram, POUDRELLE_VERSION); return 0;
+        case ':': return usageError("option '" + optionName(argv) + "' needs a value");
+        default: return usageError("unknown option '" + optionName(argv) + "'");
         }
     }
-    if (argc - optind != 3) return usageError("expected SOURCE, PATTERN and OUTPUT");
+    const int given = argc - optind;
+    if (given < 3) {
+        const char* missing[] = {"SOURCE, PATTERN and OUTPUT", "PATTERN and OUTPUT", "OUTPUT"};
+        return usageError(std::string("missing ") + missing[given]);
+    }
+    if (given > 3) return usageError(std::string("unexpected argument '") + argv[optind + 3] + "'");
     const std::string sourcePath = argv[optind], patternPath = argv[optind + 1], outputPath = argv[optind + 2];
+    const bool toStdout = outputPath == "-";
+    if (sourcePath == "-" && patternPath == "-") return usageError("SOURCE and PATTERN cannot both be standard input");
 
     if (format.empty()) {
-        std::string ext = lower(outputPath.substr(outputPath.find_last_of('.') == std::string::npos
-                                                      ? outputPath.size()
-                                                      : outputPath.find_last_of('.')));
+        if (toStdout) return usageError("writing to standard output needs --format wav or --format aiff");
+        size_t dot = outputPath.find_last_of('.');
+        std::string ext = lower(outputPath.substr(dot == std::string::npos ? outputPath.size() : dot));
         if (ext == ".wav") format = "wav";
         else if (ext == ".aif" || ext == ".aiff") format = "aiff";
         else return usageError("cannot tell the format from OUTPUT's name: give --format wav or --format aiff");
     }
+    const std::string sourceName = sourcePath == "-" ? "standard input" : sourcePath;
+    const std::string patternName = patternPath == "-" ? "standard input" : patternPath;
+    const std::string outputName = toStdout ? "standard output" : outputPath;
+    if (sameFile(outputPath, sourcePath)) return fail(outputName, "output is the source");
+    if (sameFile(outputPath, patternPath)) return fail(outputName, "output is the pattern");
 
     BPrivate::SetAlertHook(keepAlertText);
+    catchStops();
     const auto start = std::chrono::steady_clock::now();
 
-    entry_ref sourceRef, patternRef, outputRef;
-    if (get_ref_for_path(sourcePath.c_str(), &sourceRef) != B_OK) return fail(sourcePath, StringRC(200));
+    entry_ref sourceRef, outputRef;
+    status_t status = isStream(sourcePath) ? bufferedSource(sourcePath, &sourceRef)
+                                           : get_ref_for_path(sourcePath.c_str(), &sourceRef);
+    if (status != B_OK) return fail(sourceName, cause(status, StringRC(status == B_MEDIA_BAD_FORMAT ? kTooLong : 200)));
     soundWave source;
-    if (!source.Load(sourceRef)) return fail(sourcePath, gAlertText);
+    if (!source.Load(sourceRef, &status)) {
+        if (gAlertText == StringRC(202))
+            return fail(sourceName, gAlertText + " This file has " + resolutionName(sourceRef) +
+                                        " samples: convert it to 16 bits, e.g. sox IN -b 16 OUT");
+        return fail(sourceName, cause(status, gAlertText));
+    }
     source.ToMono();
 
     table pattern;
-    status_t status = get_ref_for_path(patternPath.c_str(), &patternRef);
-    if (status == B_OK) status = LoadPatternFile(pattern, patternRef);
-    if (status != B_OK) return fail(patternPath, StringRC(status == B_BAD_DATA ? kNotAPattern : kPatternNotOpened));
+    status = loadPattern(patternPath, &pattern);
+    if (status != B_OK)
+        return fail(patternName, cause(status, StringRC(status == B_BAD_DATA ? kNotAPattern : kPatternNotOpened)));
 
     soundWave destination;
-    if (!destination.Set(int32(seconds) * 44100, 44100, false)) return fail(outputPath, "Not enough memory.");
+    if (!destination.Set(int32(seconds) * 44100, 44100, false)) return fail(outputName, strerror(ENOMEM));
+    // As in the editor: a render locks the destination, then the source.
+    destination.SetLockRank(B_LOCK_RANK_DESTINATION_SOUND);
+    source.SetLockRank(B_LOCK_RANK_SOURCE_SOUND);
     destination.pas_touche();
     source.pas_touche();
-    RenderStats stats = RenderGrains(pattern, source.SampleL(), source.Length(), destination.SampleL(),
-                                     destination.SampleR(), destination.Length(), int(threads));
+    const bool showProgress = !quiet && isatty(STDERR_FILENO);
+    RenderStats stats = renderWithProgress(pattern, source, destination, threads > 0 ? int(threads) : cpusToUse(),
+                                           showProgress);
     source.touche();
     destination.touche();
 
     int codec = codecIndex(format == "wav" ? "wav" : "AIFF");
-    if (codec < 0) return fail(outputPath, StringRC(kNotSaved));
-    if (get_ref_for_path(outputPath.c_str(), &outputRef) != B_OK) return fail(outputPath, StringRC(kNotSaved));
-    if (!destination.Save(outputRef, codec)) return fail(outputPath, gAlertText);
+    if (codec < 0) return fail(outputName, StringRC(kNotSaved));
+    // Standard output is written through the descriptor the program was given.
+    status = toStdout ? (outputRef = entry_ref("/proc/self/fd", "1"), B_OK)
+                      : get_ref_for_path(outputPath.c_str(), &outputRef);
+    if (status != B_OK) return fail(outputName, cause(status, StringRC(kNotSaved)));
+    if (!destination.Save(outputRef, codec, &status)) {
+        // A pipe whose reader went away reports a write error: say what it was.
+        pollfd out = {STDOUT_FILENO, POLLOUT, 0};
+        if (toStdout && status == B_IO_ERROR && poll(&out, 1, 0) == 1 && (out.revents & POLLERR))
+            return fail(outputName, strerror(EPIPE));
+        if (status == B_NOT_ALLOWED) return fail(outputName, "not a file, a FIFO or a device: " + gAlertText);
+        return fail(outputName, cause(status, gAlertText));
+    }
 
     if (!quiet) {
         double taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        fprintf(stderr, "%s: rendered %lld grains into %ld s of stereo sound in %.2f s\n", kProgram,
-                (long long)stats.grains, seconds, taken);
+        fprintf(stderr, "%s: rendered %lld grains into %ld s of stereo sound on %d thread%s in %.2f s\n", kProgram,
+                (long long)stats.grains, seconds, stats.threads, stats.threads == 1 ? "" : "s", taken);
     }
     return 0;
 }

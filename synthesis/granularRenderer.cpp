@@ -73,6 +73,7 @@ struct Job {
     std::vector<int32> chunkStart;            // byChunk range of chunk c: chunkStart[c] .. [c + 1]
     std::vector<int32> firstChunk;            // per run; one more entry for the end
     std::vector<std::vector<Cursor>> borders; // per run: grains entering its first chunk
+    RenderProgress* progress = nullptr;
 };
 
 bool InUnitSquare(float v) {
@@ -324,6 +325,7 @@ void Sweep(const Job& job, int t) {
         else
             wide.assign(span, 0);
         next.clear();
+        int64 mixed = 0;
         for (Cursor cur : here) {
             const Grain& g = job.grains[size_t(cur.grain)];
             int32 from = std::max(g.d0, f0), end = std::min(g.d1, f1);
@@ -331,7 +333,12 @@ void Sweep(const Job& job, int t) {
                 Mix(job, cur, from, end, f0, narrow.data());
             else
                 Mix(job, cur, from, end, f0, wide.data());
+            mixed += end - from;
             if (g.d1 > f1) next.push_back(cur);
+        }
+        if (job.progress) {
+            job.progress->grainFrames.fetch_add(mixed, std::memory_order_relaxed);
+            job.progress->grains.fetch_add(int32(here.size() - next.size()), std::memory_order_relaxed);
         }
         std::swap(here, next);
         if (fits)
@@ -542,7 +549,7 @@ const float* GaussianWindow() {
 }
 
 RenderStats RenderGrains(table& pattern, const int16* source, int32 sourceFrames, int16* destL,
-                         int16* destR, int32 destFrames, int threads) {
+                         int16* destR, int32 destFrames, int threads, RenderProgress* progress) {
     Job job;
     job.source = source;
     job.lastSource = sourceFrames - 1;
@@ -559,6 +566,11 @@ RenderStats RenderGrains(table& pattern, const int16* source, int32 sourceFrames
     stats.grains = int32(job.grains.size());
     for (const Grain& g : job.grains)
         stats.grainFrames += g.d1 - g.d0;
+    if (progress) {
+        progress->totalGrains = stats.grains;
+        progress->totalGrainFrames = stats.grainFrames;
+    }
+    job.progress = progress;
     if (job.destFrames == 0) return stats;
 
     const int32 chunks = int32((int64(job.destFrames) + kChunk - 1) / kChunk);

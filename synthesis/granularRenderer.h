@@ -7,9 +7,18 @@
 // on the number of threads: the same inputs give the same bytes on every machine.
 #pragma once
 
+#include <atomic>
+
 #include "support/SupportDefs.h"
 
 class table;
+
+// How far a render has come, for another thread to show: the totals are set before mixing
+// starts, the counts grow as chunks are mixed.
+struct RenderProgress {
+    std::atomic<int32> grains{0}, totalGrains{0};          // grains mixed to their end
+    std::atomic<int64> grainFrames{0}, totalGrainFrames{0}; // frames of grains mixed
+};
 
 struct RenderStats {
     int32 grains = 0;      // grains that wrote at least one frame
@@ -29,7 +38,8 @@ struct RenderStats {
 // whole render. The caller keeps both sounds locked for the call, in the order of the kit's
 // support/LockOrder.h.
 RenderStats RenderGrains(table& grains, const int16* source, int32 sourceFrames, int16* destL,
-                         int16* destR, int32 destFrames, int threads = 0);
+                         int16* destR, int32 destFrames, int threads = 0,
+                         RenderProgress* progress = nullptr);
 
 // The 8192 values of the Gaussian window: exp(-((i - 4096) / 2048)^2) as float.
 const float* GaussianWindow();

@@ -179,3 +179,57 @@ void table::Clip() {
         return Degenerate(g);
     });
 }
+
+bool table::Splice(size_t first, size_t count, const grainNode* with, size_t n) {
+    Locker lock(this);
+    grainNode* before = nullptr; // the grain ahead of the run, none at the head
+    grainNode** link = &fHead;
+    for (size_t i = 0; i < first; ++i) {
+        if (!*link) return false;
+        before = *link;
+        link = &before->next;
+    }
+    grainNode* after = *link;
+    for (size_t i = 0; i < count; ++i) {
+        if (!after) return false;
+        after = after->next;
+    }
+    // The new run is made whole before the list is touched, so running out of memory
+    // leaves it as it was.
+    grainNode* runHead = nullptr;
+    grainNode* runTail = nullptr;
+    for (size_t i = 0; i < n; ++i) {
+        grainNode* g = new (std::nothrow) grainNode(with[i]);
+        if (!g) {
+            while (runHead) {
+                g = runHead;
+                runHead = g->next;
+                delete g;
+            }
+            return false;
+        }
+        g->next = nullptr;
+        (runTail ? runTail->next : runHead) = g;
+        runTail = g;
+    }
+    fSelection = nullptr;
+    while (*link != after) {
+        grainNode* doomed = *link;
+        *link = doomed->next;
+        delete doomed;
+    }
+    if (runHead) {
+        *link = runHead;
+        runTail->next = after;
+    }
+    if (!after) fTail = runTail ? runTail : before;
+    return true;
+}
+
+void table::SelectAt(size_t index) {
+    Locker lock(this);
+    grainNode* g = fHead;
+    for (; g && index > 0; --index)
+        g = g->next;
+    fSelection = g;
+}

@@ -55,6 +55,13 @@ public:
     // degenerate; nothing is selected afterwards.
     void Clip();
 
+    // For the pattern's history. Splice replaces the count grains from position first by
+    // copies of the n grains at with (every field but next) and leaves nothing selected;
+    // when memory runs out or the run reaches past the list it returns false and changes
+    // nothing. SelectAt selects the grain at that position, or none beyond the list.
+    bool Splice(size_t first, size_t count, const grainNode* with, size_t n);
+    void SelectAt(size_t index);
+
     void Lock(std::source_location where = std::source_location::current()) {
         BPrivate::lock_order_acquire(this, B_LOCK_RANK_GRAIN_TABLE, "grain table", where);
         fLock.lock();

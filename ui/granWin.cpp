@@ -202,13 +202,13 @@ void granWin::OnOwnThread(std::function<void()> work) {
     }
 }
 
+// Invalidating is free-threaded and the window coalesces the redraws it is asked for, so
+// another thread only invalidates; on the window's own thread the redraw is shown at once.
 void granWin::Redraw(bool source, bool destination) {
-    OnOwnThread([this, source, destination] {
-        if (source) sourceView->Invalidate();
-        if (destination) destinationView->Invalidate();
-        pattern->Invalidate();
-        Sync();
-    });
+    if (source) sourceView->Invalidate();
+    if (destination) destinationView->Invalidate();
+    pattern->Invalidate();
+    if (IsLooperThread()) Sync();
 }
 
 void granWin::UpdateTable() { Redraw(false, false); }

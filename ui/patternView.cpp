@@ -16,14 +16,16 @@
 
 namespace {
 
-const float kBars = 14;            // the two scroll bars lie inside the view
-const uint32 kGlyphBase = 100;     // 'BMP ' 100..109 the digits, 110 any other character
+const float kBars = 14;        // the two scroll bars lie inside the view
+const uint32 kGlyphBase = 100; // 'BMP ' 100..109 the digits, 110 any other character
 const int kOther = 10;
-const bigtime_t kDragPoll = 2000;  // end-point drag and spray
+const bigtime_t kDragPoll = 2000; // end-point drag and spray
 const bigtime_t kErasePoll = 1000;
 const float kMaxFactor = 32, kMinFactor = 1;
 
-granApp* theApp() { return dynamic_cast<granApp*>(be_app); }
+granApp* theApp() {
+    return dynamic_cast<granApp*>(be_app);
+}
 
 // One component of a grain's colour, truncated; volumes outside 0..1 stay in range.
 uint8 component(float value) {
@@ -98,7 +100,8 @@ patternView::patternView(BRect frame)
 patternView::~patternView() {
     ClearViewBitmap();
     delete offscreen; // deletes offscreenView with it
-    for (BBitmap* glyph : glyphs) delete glyph;
+    for (BBitmap* glyph : glyphs)
+        delete glyph;
 }
 
 void patternView::MakePicture(BRect bounds) {
@@ -110,10 +113,15 @@ void patternView::MakePicture(BRect bounds) {
     delete offscreen;
     offscreen = bitmap;
     offscreenView = view;
+    fPictureFor = bounds;
 }
 
-float patternView::PlaneWidth() const { return Bounds().right - kBars; }
-float patternView::PlaneHeight() const { return Bounds().bottom - kBars; }
+float patternView::PlaneWidth() const {
+    return Bounds().right - kBars;
+}
+float patternView::PlaneHeight() const {
+    return Bounds().bottom - kBars;
+}
 
 BPoint patternView::PixelOf(float x, float y) const {
     return BPoint((x - xOffset / 100) * xFactor * PlaneWidth(),
@@ -123,14 +131,17 @@ BPoint patternView::PixelOf(float x, float y) const {
 BPoint patternView::PlanePoint(BPoint pixel) const {
     // A view too small to hold a plane still maps to finite points.
     float pw = std::max(PlaneWidth(), 1.f), ph = std::max(PlaneHeight(), 1.f);
-    return BPoint(xOffset / 100 + pixel.x / (pw * xFactor), yOffset / 100 + pixel.y / (ph * yFactor));
+    return BPoint(xOffset / 100 + pixel.x / (pw * xFactor),
+                  yOffset / 100 + pixel.y / (ph * yFactor));
 }
 
 void patternView::SetAttributes(float xo, float yo, float xf, float yf) {
     xOffset = xo, yOffset = yo, xFactor = xf, yFactor = yf;
 }
 
-void patternView::SetAttachedTable(table* grains) { attachedTable = grains; }
+void patternView::SetAttachedTable(table* grains) {
+    attachedTable = grains;
+}
 
 void patternView::ScrollTo(BPoint) {
     // The view never scrolls its contents: the main window reads the bars and sets the offsets.
@@ -142,8 +153,9 @@ void patternView::ScrollTo(BPoint) {
 
 void patternView::Draw(BRect) {
     BRect bounds = Bounds();
-    if (!offscreen || offscreen->Bounds().Width() != bounds.Width() ||
-        offscreen->Bounds().Height() != bounds.Height())
+    // Compared with the bounds it was made for: a bitmap's own are whole pixels.
+    if (!offscreen || bounds.Width() != fPictureFor.Width() ||
+        bounds.Height() != fPictureFor.Height())
         MakePicture(bounds);
     if (!offscreen->IsValid()) { // no memory for the picture: the background only
         SetHighColor(248, 248, 248);
@@ -203,10 +215,21 @@ void patternView::DrawGrains() {
     if (attachedTable) {
         table::Locker lock(attachedTable);
         grainNode* selection = attachedTable->Selection();
-        for (grainNode* g = attachedTable->Root(); g; g = g->next) {
+        // Walking the list waits for each grain in turn. The list seldom changes between two
+        // frames, so the grains the last frame found a little further on are asked for ahead
+        // of time (a hint only: a stale address is never read).
+        const size_t ahead = 16, known = fWalked.size();
+        size_t i = 0;
+        for (grainNode* g = attachedTable->Root(); g; g = g->next, i++) {
+            if (i + ahead < known) __builtin_prefetch(fWalked[i + ahead]);
+            if (i < known)
+                fWalked[i] = g;
+            else
+                fWalked.push_back(g);
             if (g == selection) selected = fDrawn.size();
             fDrawn.push_back({g->destStart, g->srcStart, g->destEnd, g->srcEnd, g->volume, g->pan});
         }
+        fWalked.resize(i);
     }
     const BPrivate::PixelBuffer pic = offscreen->Buffer();
     const float sx = xFactor * PlaneWidth(), sy = yFactor * PlaneHeight();
@@ -217,8 +240,11 @@ void patternView::DrawGrains() {
         rgb_color color = grainColor(g.volume, g.pan);
         int32 ax = pixelOf(p1.x), ay = pixelOf(p1.y), bx = pixelOf(p2.x), by = pixelOf(p2.y);
         bool outside = (ax < 0 && bx < 0) || (ay < 0 && by < 0) ||
-                       (ax >= pic.width && bx >= pic.width) || (ay >= pic.height && by >= pic.height);
-        if (!outside && !strokeInside(pic, ax, ay, bx, by, pixelWord(color))) {
+                       (ax >= pic.width && bx >= pic.width) ||
+                       (ay >= pic.height && by >= pic.height);
+        bool finite = std::isfinite(p1.x) && std::isfinite(p1.y) && std::isfinite(p2.x) &&
+                      std::isfinite(p2.y);
+        if (finite && !outside && !strokeInside(pic, ax, ay, bx, by, pixelWord(color))) {
             offscreenView->SetHighColor(color);
             offscreenView->StrokeLine(p1, p2);
         }
@@ -247,7 +273,9 @@ void patternView::Notify() {
     if (granApp* app = theApp()) app->SelectionChanged();
 }
 
-void patternView::DefaultCursor() { SetViewCursor(B_CURSOR_SYSTEM_DEFAULT, true); }
+void patternView::DefaultCursor() {
+    SetViewCursor(B_CURSOR_SYSTEM_DEFAULT, true);
+}
 
 void patternView::MouseDown(BPoint where) {
     granApp* app = theApp();
@@ -274,7 +302,9 @@ void patternView::MouseDown(BPoint where) {
             EditLigne(false);
         break;
     }
-    case 1: attachedTable->DeSelect(); break;
+    case 1:
+        attachedTable->DeSelect();
+        break;
     case 2: {
         BPoint at = PlanePoint(where);
         bool added;
@@ -294,9 +324,14 @@ void patternView::MouseDown(BPoint where) {
         if (added) EditLigne(false);
         break;
     }
-    case 3: Arrose(); break;
-    case 4: Gomme(); break;
-    default: break;
+    case 3:
+        Arrose();
+        break;
+    case 4:
+        Gomme();
+        break;
+    default:
+        break;
     }
 }
 
@@ -326,7 +361,8 @@ void patternView::MouseUp(BPoint where) {
             }
             if (app->GetWin()) app->GetWin()->SetFactors(xFactor, yFactor);
             break;
-        default: break;
+        default:
+            break;
         }
     }
     pressed = false;

@@ -63,7 +63,9 @@ private:
     bool pressed = false;
     table* attachedTable = nullptr;
 
-    std::vector<Drawn> fDrawn; // reused by every frame
+    BRect fPictureFor;                // the view's bounds when offscreen was made
+    std::vector<Drawn> fDrawn;        // reused by every frame
+    std::vector<const void*> fWalked; // the grains of the last frame, in list order
     Drawn fSelected{};
     bool fHasSelected = false;
 };

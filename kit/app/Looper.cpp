@@ -113,10 +113,16 @@ status_t BLooper::PostMessage(BMessage* message, BHandler* handler, BHandler* re
 }
 
 status_t BLooper::PostRequest(std::function<void()> work) {
+    return PostRequest(nullptr, std::move(work));
+}
+
+status_t BLooper::PostRequest(BHandler* handler, std::function<void()> work) {
     if (!work) return B_BAD_VALUE;
+    if (handler && handler->Looper() != this) return B_BAD_VALUE;
+    int32 token = handler ? handler->Token() : 0;
     std::lock_guard<std::mutex> lock(fQueueLock);
     if (fQuitting) return B_BAD_PORT_ID;
-    fQueue.push_back({BMessage(B_LOOPER_REQUEST), 0, std::move(work)});
+    fQueue.push_back({BMessage(B_LOOPER_REQUEST), token, std::move(work)});
     fQueueChanged.notify_all();
     return B_OK;
 }
@@ -247,10 +253,6 @@ void BLooper::WaitForMessages(bigtime_t timeout) {
 }
 
 void BLooper::DispatchEnvelope(Envelope& envelope) {
-    if (envelope.request) {
-        envelope.request();
-        return;
-    }
     BHandler* target = fPreferred ? fPreferred : this;
     if (envelope.handlerToken) {
         std::unique_lock<std::mutex> registry(BPrivate::registry_lock());
@@ -258,6 +260,10 @@ void BLooper::DispatchEnvelope(Envelope& envelope) {
         registry.unlock();
         // A handler that has gone away, or moved to another looper, gets nothing.
         if (!target || target->Looper() != this) return;
+    }
+    if (envelope.request) {
+        envelope.request();
+        return;
     }
     BMessage* previous = fCurrentMessage;
     fCurrentMessage = &envelope.message;
@@ -318,7 +324,7 @@ void BLooper::DispatchMessage(BMessage* message, BHandler* handler) {
 void BLooper::MessageReceived(BMessage* message) { BHandler::MessageReceived(message); }
 
 bool BLooper::Lock(std::source_location where) {
-    BPrivate::lock_order_acquire(this, fLockRank, Name(), where);
+    BPrivate::lock_order_acquire(this, LockRank(), Name(), where);
     std::unique_lock<std::mutex> lock(fLockState);
     std::thread::id me = std::this_thread::get_id();
     if (fLockCount > 0 && fOwner == me) {
@@ -337,7 +343,7 @@ status_t BLooper::LockWithTimeout(bigtime_t timeout, std::source_location where)
     std::thread::id me = std::this_thread::get_id();
     if (fLockCount > 0 && fOwner == me) {
         ++fLockCount;
-        BPrivate::lock_order_acquire(this, fLockRank, Name(), where, false);
+        BPrivate::lock_order_acquire(this, LockRank(), Name(), where, false);
         return B_OK;
     }
     if (!fLockReleased.wait_for(lock, std::chrono::microseconds(timeout), [&] { return fLockCount == 0; }))
@@ -345,7 +351,7 @@ status_t BLooper::LockWithTimeout(bigtime_t timeout, std::source_location where)
     fOwner = me;
     fOwnerId = find_thread(nullptr);
     fLockCount = 1;
-    BPrivate::lock_order_acquire(this, fLockRank, Name(), where, false);
+    BPrivate::lock_order_acquire(this, LockRank(), Name(), where, false);
     return B_OK;
 }
 

@@ -41,6 +41,11 @@ public:
     // a window may ask another for a redraw or a status text while holding its own.
     // B_BAD_PORT_ID (work dropped) once the looper is quitting.
     status_t PostRequest(std::function<void()> work);
+    // The same for work on one of this looper's handlers (a view of a window): it runs only
+    // if the handler is still alive and still this looper's when its turn comes, so a
+    // request may name a view that could be removed meanwhile. B_BAD_VALUE for a handler of
+    // another looper.
+    status_t PostRequest(BHandler* handler, std::function<void()> work);
     // The same for the looper with this token, if it is still alive.
     static status_t PostRequestToToken(int32 looperToken, std::function<void()> work);
 
@@ -59,8 +64,8 @@ public:
     // window unless it declares another (the application B_LOCK_RANK_APPLICATION, the
     // Properties window B_LOCK_RANK_INNER_WINDOW). Call from the constructor, before the
     // looper runs or is locked.
-    void SetLockRank(lock_rank rank) { fLockRank = rank; }
-    lock_rank LockRank() const { return fLockRank; }
+    void SetLockRank(lock_rank rank) { fLockRank.store(rank, std::memory_order_relaxed); }
+    lock_rank LockRank() const { return fLockRank.load(std::memory_order_relaxed); }
     bool IsLocked() const;  // locked by the calling thread
     thread_id LockingThread() const;
     int32 CountLocks() const;
@@ -138,7 +143,7 @@ private:
     std::thread::id fOwner;
     thread_id fOwnerId = -1;
     int32 fLockCount = 0;
-    lock_rank fLockRank = B_LOCK_RANK_WINDOW;
+    std::atomic<lock_rank> fLockRank{B_LOCK_RANK_WINDOW};
 
     thread_id fThreadId = -1;
     std::atomic<bool> fDeleteOnExit{true};

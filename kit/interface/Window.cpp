@@ -365,7 +365,9 @@ void BWindow::InvalidateRect(BRect r) {
 
 void BWindow::PaintedRect(BRect r) {
     add_rect(fPainted, r);
-    if (!IsLooperThread()) PostUpdate();
+    // Also on the window's own thread: what a hook drew outside Draw is shown once the
+    // current message is done, not at some later redraw.
+    PostUpdate();
 }
 
 void BWindow::PostUpdate() {

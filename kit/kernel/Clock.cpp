@@ -26,6 +26,8 @@ namespace {
 std::mutex gInstallLock;
 std::shared_ptr<VirtualClock::State> gState;  // under gInstallLock
 VirtualClock* gClock = nullptr;                // under gInstallLock
+// Set while a virtual clock is installed: without one, system_time and snooze take no lock.
+std::atomic<bool> gInstalled{false};
 
 }  // namespace
 
@@ -39,6 +41,7 @@ void real_snooze(bigtime_t microseconds) {
 }
 
 bool virtual_time(bigtime_t* now) {
+    if (!gInstalled.load(std::memory_order_acquire)) return false;
     std::lock_guard<std::mutex> install(gInstallLock);
     if (!gState) return false;
     *now = gState->now.load();
@@ -46,6 +49,7 @@ bool virtual_time(bigtime_t* now) {
 }
 
 bool virtual_snooze(bigtime_t microseconds) {
+    if (!gInstalled.load(std::memory_order_acquire)) return false;
     std::lock_guard<std::mutex> install(gInstallLock);
     if (!gState) return false;
     gState->snoozes.fetch_add(1);
@@ -58,6 +62,7 @@ VirtualClock::VirtualClock(bigtime_t start) : fState(std::make_shared<State>()) 
     std::lock_guard<std::mutex> install(gInstallLock);
     gState = fState;
     gClock = this;
+    gInstalled = true;
 }
 
 VirtualClock::~VirtualClock() {
@@ -66,6 +71,7 @@ VirtualClock::~VirtualClock() {
         if (gState == fState) {
             gState = nullptr;
             gClock = nullptr;
+            gInstalled = false;
         }
     }
     // Timers still registered fire no more.

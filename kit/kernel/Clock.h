@@ -22,8 +22,7 @@
 // One virtual clock at a time; create and destroy it on the test's thread while no runner
 // made under it is in use elsewhere. Destroying it restores the real clock, and runners
 // made under it send nothing more. Now, Advance and the counters may be called from any
-// thread (Advance not from inside a message a runner is posting, which never happens: a
-// post does not dispatch).
+// thread, except Advance from inside a timer's Fire.
 #pragma once
 
 #include <memory>

@@ -37,6 +37,7 @@ struct media_raw_audio_format {
     uint32 format;        // one of the sample formats above
     uint32 byte_order;    // B_MEDIA_LITTLE_ENDIAN or B_MEDIA_BIG_ENDIAN
     size_t buffer_size;   // bytes per buffer
+    uint32 valid_bits;    // bits of each sample the file stores (24 in B_AUDIO_INT), 0 if none
 };
 
 enum : uint32 {

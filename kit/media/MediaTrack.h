@@ -21,6 +21,7 @@ public:
     // What ReadFrames delivers: raw, interleaved, host byte order, at the stored resolution
     // (16-bit for lossy and companded codecs). The format passed in is replaced.
     status_t DecodedFormat(media_format* format, uint32 flags = 0);
+    // The frames the file announces; −1 when it cannot tell (read on to the end).
     int64 CountFrames() const;
     // Up to buffer_size bytes of whole frames; *count is 0 at the end and after an error.
     status_t ReadFrames(void* buffer, int64* count, media_header* header = nullptr);

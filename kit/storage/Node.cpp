@@ -19,7 +19,9 @@ status_t BNode::SetTo(const char* path) {
 }
 
 status_t BNode::OpenNode(const std::string& path) {
-    fFd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A node is opened for its attributes and status, never read: a FIFO or a terminal must
+    // not make the open wait.
+    fFd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fFd < 0) return status_from_errno(errno);
     fPath = path;
     return B_OK;

@@ -14,6 +14,7 @@
 #include "interface/Alert.h"
 #include "synthesis/table.h"
 #include "tests/support/TempDir.h"
+#include "tests/synthesis/grains.h"
 
 namespace {
 
@@ -47,14 +48,7 @@ protected:
         BMessage m(what);
         app->MessageReceived(&m);
     }
-    grainNode* AddGrain(float x0, float y0, float x1, float y1) {
-        table* t = app->GetMotif();
-        t->AddNode();
-        grainNode* g = t->Selection();
-        g->destStart = x0, g->srcStart = y0, g->destEnd = x1, g->srcEnd = y1;
-        g->volume = 1, g->pan = 0.5f, g->windowed = 0;
-        return g;
-    }
+    void AddGrain(float x0, float y0, float x1, float y1) { Append(*app->GetMotif(), {x0, y0, x1, y1}); }
     int Count() {
         int n = 0;
         for (grainNode* g = app->GetMotif()->Root(); g; g = g->next) ++n;

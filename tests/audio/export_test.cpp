@@ -288,52 +288,12 @@ std::string SaveOnFullDisk(const std::string& folder) {
     return "";
 }
 
-bool WriteProc(const char* path, const std::string& text) {
-    int fd = open(path, O_WRONLY);
-    if (fd < 0) return false;
-    bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
-    close(fd);
-    return ok;
-}
-
 } // namespace
 
 TEST_F(Export, FullFileSystemAlertsAndKeepsTheOldFile) {
     std::string folder = dir / "small";
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-    int mounted = mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k");
-    if (mounted == 0) {
-        std::string problem = SaveOnFullDisk(folder);
-        umount2(folder.c_str(), MNT_DETACH);
-        EXPECT_EQ(problem, "");
-        return;
-    }
-    // Without the right to mount here, a child in its own user and mount namespaces may.
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    uid_t uid = getuid();
-    gid_t gid = getgid();
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(pipeFds[0]);
-        std::string result = "skip";
-        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
-            WriteProc("/proc/self/setgroups", "deny") &&
-            WriteProc("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
-            WriteProc("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") &&
-            mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0)
-            result = "ran:" + SaveOnFullDisk(folder);
-        (void)!write(pipeFds[1], result.data(), result.size());
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    std::string result;
-    char buffer[256];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        result.append(buffer, size_t(n));
-    close(pipeFds[0]);
-    waitpid(pid, nullptr, 0);
-    if (result == "skip") GTEST_SKIP() << "no way to mount a small file system here";
-    EXPECT_EQ(result, "ran:");
+    std::optional<std::string> problem = InOwnMounts(folder, false, [&] { return SaveOnFullDisk(folder); });
+    if (!problem) GTEST_SKIP() << "no way to mount a small file system here";
+    EXPECT_EQ(*problem, "");
 }

@@ -2,6 +2,7 @@
 // alert, each leaving the previous sound as it was. Also the sample panels' filter.
 #include <gtest/gtest.h>
 
+#include <sndfile.h>
 #include <sys/xattr.h>
 
 #include <filesystem>
@@ -228,4 +229,55 @@ TEST_F(Import, FileLongerThanA32BitCountIsRefused) {
     ASSERT_EQ(alerts.Texts().size(), 1u);
     EXPECT_EQ(alerts.Texts()[0], "This file is too long to be opened.");
     ExpectUnchanged();
+}
+
+namespace {
+
+// An Ogg file of one codec written by libsndfile; false when this libsndfile has no such codec.
+bool WriteOgg(const std::string& path, int codec, int rate, const std::vector<int16>& samples) {
+    SF_INFO info = {};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_OGG | codec;
+    if (!sf_format_check(&info)) return false;
+    SNDFILE* out = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!out) return false;
+    bool whole = sf_writef_short(out, samples.data(), sf_count_t(samples.size())) == sf_count_t(samples.size());
+    return sf_close(out) == 0 && whole;
+}
+
+} // namespace
+
+TEST_F(Import, StreamOfUnknownLengthIsDecodedToItsEnd) {
+    // Bytes after the last Ogg page (a tag some tools append) or a cut last page leave the
+    // decoder without a length: it reads on to the end, the sound growing as buffers come.
+    const int32 frames = 132300;
+    std::vector<int16> samples = Ramp(size_t(frames), 3);
+    for (auto [codec, rate] : {std::pair{SF_FORMAT_VORBIS, 44100}, std::pair{SF_FORMAT_OPUS, 48000}}) {
+        SCOPED_TRACE(codec == SF_FORMAT_VORBIS ? "Vorbis" : "Opus");
+        if (!WriteOgg(dir / "whole.ogg", codec, rate, samples)) {
+            ADD_FAILURE() << "libsndfile cannot write this codec";
+            continue;
+        }
+        std::string bytes = Bytes(dir / "whole.ogg");
+        WriteBytes(dir / "tagged.ogg", bytes + "TAG" + std::string(125, 'x'));
+        WriteBytes(dir / "cut.ogg", bytes.substr(0, bytes.size() - 300));
+        struct Case {
+            const char* name;
+            int32 atLeast;
+        } cases[] = {{"whole.ogg", frames}, {"tagged.ogg", frames}, {"cut.ogg", frames / 3}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_TRUE(wave.Load(dir.Ref(c.name)));
+            EXPECT_TRUE(alerts.Texts().empty());
+            EXPECT_EQ(wave.SampleRate(), rate);
+            ASSERT_GE(wave.Length(), c.atLeast);
+            EXPECT_LE(wave.Length(), frames + 2048 + 960);  // Opus may pad its last packet
+            // Decoded sound, not silence, reaches the last frames that were there.
+            int32 loud = 0;
+            for (int32 i = c.atLeast - 2000; i < c.atLeast; ++i)
+                loud += wave.SampleL(i) != 0;
+            EXPECT_GT(loud, 1000);
+        }
+    }
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +15,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,54 @@
 extern char** environ;
 
 namespace mediatest {
+
+inline bool WriteProc(const char* path, const std::string& text) {
+    int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
+    close(fd);
+    return ok;
+}
+
+// Runs body in a child that has a mount namespace of its own (and, without root, a user
+// namespace) with a tmpfs of 64 KiB mounted at folder, read-only when asked, so a test can
+// fill a disk or meet a read-only folder without touching the system's. Returns what body
+// returned, or nothing when this system gives no such namespace.
+inline std::optional<std::string> InOwnMounts(const std::string& folder, bool readOnly,
+                                              const std::function<std::string()>& body) {
+    int report[2];
+    if (pipe(report) != 0) return std::nullopt;
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    pid_t pid = fork();
+    if (pid < 0) return std::nullopt;
+    if (pid == 0) {
+        close(report[0]);
+        bool own = unshare(CLONE_NEWNS) == 0 ||
+                   (unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && WriteProc("/proc/self/setgroups", "deny") &&
+                    WriteProc("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+                    WriteProc("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"));
+        if (!own || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0 ||
+            (readOnly && mount("tmpfs", folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k") != 0))
+            _exit(77);
+        std::string found = body();
+        (void)!write(report[1], found.data(), found.size());
+        _exit(0);
+    }
+    close(report[1]);
+    std::string found;
+    char block[4096];
+    for (ssize_t n; (n = read(report[0], block, sizeof block)) > 0;)
+        found.append(block, size_t(n));
+    close(report[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return std::nullopt;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child died";
+    return found;
+}
 
 // Runs a program found on PATH with its arguments; true when it exits with 0.
 // With outPath, standard output and error go to that file.

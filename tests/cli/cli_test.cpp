@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/soundWave.h"
@@ -15,13 +19,16 @@
 #include "synthesis/granularRenderer.h"
 #include "synthesis/patternFile.h"
 #include "synthesis/table.h"
+#include "render_fixture.h"
 #include "tests/support/TempDir.h"
+
+using rendertest::Slurp;
 
 namespace {
 
 struct Result {
     int status;
-    std::string err;
+    std::string err, out;
 };
 
 int32 silentAlert(const BAlert&) { return 0; }
@@ -33,38 +40,25 @@ protected:
 
     void SetUp() override {
         BPrivate::SetAlertHook(silentAlert);
-        ASSERT_EQ(sh("sox -n -r 22050 -c 2 -b 16 '" + dir + "/source.wav' synth 1.5 sine 300 sine 500 vol 0.8"), 0);
-        MakePattern(dir + "/grains.pattern");
+        ASSERT_TRUE(rendertest::MakeSource(dir + "/source.wav"));
+        ASSERT_TRUE(rendertest::MakePattern(dir + "/grains.pattern"));
     }
     void TearDown() override {
         BPrivate::SetAlertHook(nullptr);
     }
-    static int sh(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+    static int sh(const std::string& command) { return rendertest::Shell(command); }
 
-    void MakePattern(const std::string& path) {
-        table t;
-        std::mt19937 rng(7);
-        std::uniform_real_distribution<float> u(0, 1);
-        for (int i = 0; i < 300; ++i) {
-            t.AddNode();
-            grainNode* g = t.Selection();
-            g->destStart = u(rng), g->srcStart = u(rng);
-            g->destEnd = g->destStart + 0.05f * u(rng), g->srcEnd = g->srcStart + 0.1f * (u(rng) - 0.5f);
-            g->volume = u(rng), g->pan = u(rng), g->windowed = i % 3 != 0;
-        }
-        entry_ref ref;
-        get_ref_for_path(path.c_str(), &ref);
-        ASSERT_EQ(SavePatternFile(t, ref), B_OK);
-    }
-
-    Result Run(const std::string& arguments) {
-        std::string errFile = dir + "/stderr.txt";
-        std::string command = std::string(RENDER_PROGRAM) + " " + arguments + " 2>'" + errFile + "' >/dev/null";
+    // The program with arguments through the shell (or a whole command line when program is
+    // false); standard error, and standard output when asked, are kept.
+    Result Run(const std::string& arguments, bool program = true, bool keepOut = false) {
+        std::string errFile = dir + "/stderr.txt", outFile = dir + "/stdout.txt";
+        std::string command = (program ? std::string(RENDER_PROGRAM) + " " : std::string()) + arguments +
+                              " 2>'" + errFile + "' >" + (keepOut ? "'" + outFile + "'" : std::string("/dev/null"));
         int raw = std::system(command.c_str());
-        std::ifstream in(errFile);
-        std::string err((std::istreambuf_iterator<char>(in)), {});
+        Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(errFile), keepOut ? Slurp(outFile) : ""};
         unlink(errFile.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, err};
+        unlink(outFile.c_str());
+        return r;
     }
     bool Exists(const std::string& path) {
         struct stat st;
@@ -109,47 +103,183 @@ TEST_F(Render, WritesWhatTheEditorsOwnRenderGives) {
     EXPECT_EQ(sh("test \"$(sox --i -t '" + dir + "/out.aiff')\" = aiff"), 0);
 }
 
-TEST_F(Render, RefusalsSayWhyAndLeaveNoOutput) {
+TEST_F(Render, EachMistakeIsSaidInOneLine) {
+    // Run from the folder, so the names in the messages are the ones given.
     std::ofstream(dir + "/words.txt") << "not a sound at all";
     ASSERT_EQ(sh("sox -n -r 44100 -c 1 -b 24 '" + dir + "/deep.wav' synth 0.1 sine 200"), 0);
+    ASSERT_EQ(sh("sox -n -r 44100 -c 1 -b 8 '" + dir + "/coarse.wav' synth 0.1 sine 200"), 0);
+    ASSERT_EQ(sh("sox -n -r 44100 -c 1 -e floating-point -b 32 '" + dir + "/float.wav' synth 0.1 sine 200"), 0);
+    ASSERT_EQ(sh("mkdir '" + dir + "/folder.wav'"), 0);
+    const std::string tryHelp = "Try 'poudrelle-render --help' for more information.\n";
+    const std::string hint = ": convert it to 16 bits, e.g. sox IN -b 16 OUT";
     struct Case {
-        std::string source, pattern, output, message;
+        std::string args, said;
+        int status;
     } cases[] = {
-        {"words.txt", "grains.pattern", "a.wav", "words.txt: Invalid media file type."},
-        {"deep.wav", "grains.pattern", "b.wav", "deep.wav: Samples resolution must be 16 bits."},
-        {"source.wav", "words.txt", "c.wav", "words.txt: This file is not a pattern file."},
-        {"source.wav", "missing.pattern", "d.wav", "missing.pattern: Couldn't open pattern file."},
-        {"source.wav", "grains.pattern", "no-such-folder/e.wav", "e.wav: Couldn't save output file."},
+        {"words.txt grains.pattern a.wav", "words.txt: Invalid media file type.", 1},
+        {"missing.wav grains.pattern a.wav", "missing.wav: No such file or directory", 1},
+        {"folder.wav grains.pattern a.wav", "folder.wav: Is a directory", 1},
+        {"deep.wav grains.pattern a.wav", "deep.wav: Samples resolution must be 16 bits. This file has 24-bit samples" + hint, 1},
+        {"coarse.wav grains.pattern a.wav", "coarse.wav: Samples resolution must be 16 bits. This file has 8-bit samples" + hint, 1},
+        {"float.wav grains.pattern a.wav", "float.wav: Samples resolution must be 16 bits. This file has 32-bit float samples" + hint, 1},
+        {"source.wav words.txt a.wav", "words.txt: This file is not a pattern file.", 1},
+        {"source.wav missing.pattern a.wav", "missing.pattern: No such file or directory", 1},
+        {"source.wav folder.wav a.wav", "folder.wav: Is a directory", 1},
+        {"source.wav grains.pattern no-such-folder/a.wav", "no-such-folder/a.wav: No such file or directory", 1},
+        {"source.wav grains.pattern folder.wav", "folder.wav: Is a directory", 1},
+        {"source.wav grains.pattern source.wav", "source.wav: output is the source", 1},
+        {"--format wav source.wav grains.pattern grains.pattern", "grains.pattern: output is the pattern", 1},
+        {"", "missing SOURCE, PATTERN and OUTPUT\n" + tryHelp, 2},
+        {"source.wav grains.pattern", "missing OUTPUT\n" + tryHelp, 2},
+        {"source.wav grains.pattern a.wav b.wav", "unexpected argument 'b.wav'\n" + tryHelp, 2},
+        {"--x source.wav grains.pattern a.wav", "unknown option '--x'\n" + tryHelp, 2},
+        {"--x=3 source.wav grains.pattern a.wav", "unknown option '--x'\n" + tryHelp, 2},
+        {"-x source.wav grains.pattern a.wav", "unknown option '-x'\n" + tryHelp, 2},
+        {"source.wav grains.pattern a.wav --length", "option '--length' needs a value\n" + tryHelp, 2},
+        {"--length 0 source.wav grains.pattern a.wav", "--length takes whole seconds from 1 to 3600\n" + tryHelp, 2},
+        {"--length 3601 source.wav grains.pattern a.wav", "--length takes whole seconds from 1 to 3600\n" + tryHelp, 2},
+        {"--threads none source.wav grains.pattern a.wav", "--threads takes a number from 1 to 1024\n" + tryHelp, 2},
+        {"--format mp3 source.wav grains.pattern a.wav", "--format takes wav or aiff\n" + tryHelp, 2},
+        {"source.wav grains.pattern a.raw",
+         "cannot tell the format from OUTPUT's name: give --format wav or --format aiff\n" + tryHelp, 2},
+        {"source.wav grains.pattern -", "writing to standard output needs --format wav or --format aiff\n" + tryHelp, 2},
+        {"- - a.wav", "SOURCE and PATTERN cannot both be standard input\n" + tryHelp, 2},
     };
     for (const Case& c : cases) {
-        Result r = Run("'" + dir + "/" + c.source + "' '" + dir + "/" + c.pattern + "' '" + dir + "/" + c.output + "'");
-        EXPECT_EQ(r.status, 1) << c.message;
-        EXPECT_NE(r.err.find("poudrelle-render: "), std::string::npos);
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_FALSE(Exists(dir + "/" + c.output));
+        Result r = Run("cd '" + dir + "' && " + RENDER_PROGRAM + " " + c.args, false);
+        EXPECT_EQ(r.err, "poudrelle-render: " + c.said + (c.status == 1 ? "\n" : "")) << c.args;
+        EXPECT_EQ(r.status, c.status) << c.args;
     }
+    EXPECT_FALSE(Exists(dir + "/a.wav"));
+    EXPECT_FALSE(Exists(dir + "/a.raw"));
     // A refused run leaves an output that is already there as it was.
     std::ofstream(dir + "/kept.wav") << "an older render";
-    Result r = Run("'" + dir + "/source.wav' '" + dir + "/words.txt' '" + dir + "/kept.wav'");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Run("'" + dir + "/source.wav' '" + dir + "/words.txt' '" + dir + "/kept.wav'").status, 1);
     std::ifstream kept(dir + "/kept.wav");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an older render");
 }
 
-TEST_F(Render, UsageErrorsExitWithTwo) {
-    std::string files = " '" + dir + "/source.wav' '" + dir + "/grains.pattern' '" + dir + "/x";
-    for (const std::string& args : {std::string(""), std::string("only-one"), "--length 0" + files + ".wav'",
-                                    "--length 3601" + files + ".wav'", "--threads none" + files + ".wav'",
-                                    "--format mp3" + files + ".wav'", "--bogus" + files + ".wav'", files + ".raw'"}) {
-        Result r = Run(args);
-        EXPECT_EQ(r.status, 2) << args;
-        EXPECT_NE(r.err.find("usage:"), std::string::npos) << args;
-    }
-    EXPECT_FALSE(Exists(dir + "/x.wav"));
-    EXPECT_EQ(Run("--version").status, 0);
-    Result quiet = Run("--quiet --format aiff" + files + ".out'");
+TEST_F(Render, HelpVersionAndQuiet) {
+    Result help = Run("-h", true, true);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: poudrelle-render [options] SOURCE PATTERN OUTPUT\n", 0), 0u) << help.out;
+    EXPECT_EQ(Run("--help", true, true).out, help.out);
+    Result version = Run("-V", true, true);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("poudrelle-render ") + POUDRELLE_VERSION + "\n");
+    std::string files = " '" + dir + "/source.wav' '" + dir + "/grains.pattern' '" + dir + "/x.out'";
+    // Neither a summary nor a progress line when asked for quiet, or when standard error is
+    // a file.
+    Result quiet = Run("--quiet --format aiff" + files);
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err, "");
     EXPECT_TRUE(Exists(dir + "/x.out"));
+    Result plain = Run("--length 30 --threads 1 --format aiff" + files);
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(std::count(plain.err.begin(), plain.err.end(), '\r'), 0) << plain.err;
+    EXPECT_EQ(std::count(plain.err.begin(), plain.err.end(), '\n'), 1) << plain.err;
+    // Without --threads, as many threads as CPUs the process may run on.
+    if (sh("taskset -c 0,1 true") == 0) {
+        Result two = Run("taskset -c 0,1 " + std::string(RENDER_PROGRAM) + " --length 30 --format aiff" + files, false);
+        EXPECT_NE(two.err.find(" on 2 threads in "), std::string::npos) << two.err;
+    }
+}
+
+TEST_F(Render, StandardInputAndOutputWorkLikeFiles) {
+    const std::string src = "'" + dir + "/source.wav'", pat = "'" + dir + "/grains.pattern'";
+    const std::string prog = RENDER_PROGRAM;
+    ASSERT_EQ(Run("--quiet " + src + " " + pat + " '" + dir + "/file.wav'").status, 0);
+    const std::string expected = Slurp(dir + "/file.wav");
+    struct Case {
+        const char* name;
+        std::string command;
+    } cases[] = {
+        {"pattern from a pipe", "cat " + pat + " | " + prog + " -q " + src + " - '" + dir + "/out.wav'"},
+        {"source from a pipe", "cat " + src + " | " + prog + " -q - " + pat + " '" + dir + "/out.wav'"},
+        {"source from a FIFO", prog + " -q <(cat " + src + ") " + pat + " '" + dir + "/out.wav'"},
+        {"output to a pipe", prog + " -q " + src + " " + pat + " - --format wav | cat > '" + dir + "/out.wav'"},
+        {"output to a file as standard output", prog + " -q " + src + " " + pat + " - --format wav > '" + dir + "/out.wav'"},
+    };
+    for (const Case& c : cases) {
+        unlink((dir + "/out.wav").c_str());
+        EXPECT_EQ(std::system(("bash -c \"" + c.command + "\"").c_str()), 0) << c.name;
+        // Sizes and samples alike: the file sent through a pipe is finished before it leaves.
+        EXPECT_TRUE(Slurp(dir + "/out.wav") == expected) << c.name;
+    }
+    // A reader that stops early: said, not a silent death by SIGPIPE.
+    Result early = Run("bash -c \"" + prog + " -q " + src + " " + pat +
+                           " - --format wav | head -c 10 >/dev/null; exit \\${PIPESTATUS[0]}\"",
+                       false);
+    EXPECT_EQ(early.status, 1);
+    EXPECT_EQ(early.err, "poudrelle-render: standard output: Broken pipe\n");
+    // The command the README gives.
+    ASSERT_EQ(sh(prog + " -q " + src + " " + pat + " - --format wav | sox -t wav - '" + dir + "/sox.wav'"), 0);
+    EXPECT_EQ(sh("test \"$(soxi -s '" + dir + "/sox.wav')\" = 44100"), 0);
+    ASSERT_EQ(sh(prog + " -q " + src + " " + pat + " - --format aiff | sox -t aiff - '" + dir + "/sox.aiff'"), 0);
+    EXPECT_EQ(sh("test \"$(soxi -s '" + dir + "/sox.aiff')\" = 44100"), 0);
+}
+
+TEST_F(Render, StopSignalsLeaveNoTemporaryFile) {
+    // A render long enough that the signal comes while its file is being written: the
+    // program is seen to have made its temporary file first.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const std::string folder = dir + "/signal" + std::to_string(signal);
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        char errPath[] = "/tmp/poudrelle-render-err-XXXXXX";
+        close(mkstemp(errPath));
+        pid_t pid = rendertest::Spawn({"--quiet", "--length", "1200", dir + "/source.wav", dir + "/grains.pattern",
+                                       folder + "/long.wav"},
+                                      -1, -1, errPath);
+        ASSERT_GT(pid, 0);
+        bool seen = false;
+        for (int i = 0; i < 600000 && !seen; ++i) {
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                seen = seen || entry.path().filename().string()[0] == '.';
+            if (!seen) usleep(100);
+            if (waitpid(pid, nullptr, WNOHANG) == pid) break;
+        }
+        ASSERT_TRUE(seen) << "the temporary file never appeared";
+        kill(pid, signal);
+        rendertest::Outcome o = rendertest::Wait(pid, errPath);
+        // Ended by the signal, as a shell reports it: 128 + the signal's number.
+        EXPECT_EQ(o.signal, signal) << o.exit << " " << o.err;
+        EXPECT_TRUE(std::filesystem::is_empty(folder));
+    }
+}
+
+TEST_F(Render, ProgressShowsOnATerminalOnlyAndIsCleared) {
+    // Standard error on a pseudo-terminal: a render of some seconds shows its progress line.
+    for (bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet" : "not quiet");
+        int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        const std::string terminal = ptsname(master);
+        std::string seen;
+        std::thread reader([&] {
+            char block[4096];
+            for (ssize_t n; (n = read(master, block, sizeof block)) > 0;)
+                seen.append(block, size_t(n));
+        });
+        std::vector<std::string> args = {"--length", "300", "--threads", "1", "--format", "wav",
+                                         dir + "/source.wav", dir + "/grains.pattern", "/dev/null"};
+        if (quiet) args.insert(args.begin(), "--quiet");
+        pid_t pid = rendertest::Spawn(args, -1, -1, terminal);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        reader.join();  // the terminal's last writer has gone: the read fails
+        close(master);
+        if (quiet) {
+            EXPECT_EQ(seen, "");
+            continue;
+        }
+        EXPECT_NE(seen.find("grains mixed, "), std::string::npos) << seen;
+        EXPECT_NE(seen.find(" %, "), std::string::npos) << seen;
+        // Cleared before the closing line.
+        EXPECT_NE(seen.find("\r\033[Kpoudrelle-render: rendered "), std::string::npos) << seen;
+    }
 }

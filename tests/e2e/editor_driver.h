@@ -45,7 +45,8 @@ inline bool run(const std::string& command) {
 
 inline std::string quoted(const std::string& text) {
     std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
 
@@ -75,9 +76,11 @@ public:
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
         posix_spawnattr_setpgroup(&attributes, 0);
         std::vector<char*> args, vars;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
-        for (const std::string& e : env) vars.push_back(const_cast<char*>(e.c_str()));
+        for (const std::string& e : env)
+            vars.push_back(const_cast<char*>(e.c_str()));
         vars.push_back(nullptr);
         int failed = posix_spawnp(&fPid, args[0], &actions, &attributes, args.data(), vars.data());
         posix_spawnattr_destroy(&attributes);
@@ -86,7 +89,6 @@ public:
         return !failed;
     }
 
-    pid_t Pid() const { return fPid; }
     bool Running() {
         if (fPid <= 0) return false;
         int status = 0;
@@ -135,7 +137,8 @@ inline std::vector<std::string> environment_with(const std::vector<std::string>&
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         bool replaced = false;
-        for (const std::string& c : changes) replaced |= nameOf(c) == nameOf(*e);
+        for (const std::string& c : changes)
+            replaced |= nameOf(c) == nameOf(*e);
         if (!replaced) env.push_back(*e);
     }
     for (const std::string& c : changes)
@@ -146,13 +149,22 @@ inline std::vector<std::string> environment_with(const std::vector<std::string>&
 // An Xvfb server of our own; it picks a free display number and tells us which.
 class PrivateX {
 public:
+    PrivateX() = default;
+    PrivateX(const PrivateX&) = delete;
+    PrivateX& operator=(const PrivateX&) = delete;
+    // Asked to end, the server removes its lock file and socket.
+    ~PrivateX() {
+        fServer.Terminate();
+        fServer.ExitStatus(5);
+    }
+
     bool Start(int width, int height) {
         int fds[2];
         if (pipe(fds) != 0) return false;
         std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        bool started = fServer.Start({"Xvfb", "-displayfd", "3", "-screen", "0", screen,
-                                      "-nolisten", "tcp", "-noreset"},
-                                     environment_with({}), "/dev/null", fds[1]);
+        bool started = fServer.Start(
+            {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+            environment_with({}), "/dev/null", fds[1]);
         close(fds[1]);
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
@@ -181,7 +193,8 @@ struct Picture {
     bool operator==(const Picture& other) const = default;
     int Count(const std::function<bool(uint32_t)>& wanted) const {
         int n = 0;
-        for (uint32_t p : pixels) n += wanted(p);
+        for (uint32_t p : pixels)
+            n += wanted(p);
         return n;
     }
 };

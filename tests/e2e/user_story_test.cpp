@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <utility>
 
@@ -78,6 +79,25 @@ bool read_sound(const std::string& path, Sound* sound) {
     return got == sound->info.frames;
 }
 
+// A grain as a pattern file holds it (a signature, then one 40-byte record per grain).
+struct Grain {
+    float destStart, srcStart, destEnd, srcEnd, volume, pan;
+    bool windowed;
+};
+
+std::vector<Grain> read_pattern(const std::string& path, bool* signed_) {
+    static const char kSignature[] = "PulverinthicorePattern"; // with its NUL: 23 bytes
+    std::string bytes = slurp(path);
+    *signed_ = bytes.compare(0, sizeof kSignature, kSignature, sizeof kSignature) == 0;
+    std::vector<Grain> grains;
+    for (size_t at = sizeof kSignature; at + 40 <= bytes.size(); at += 40) {
+        float f[6];
+        memcpy(f, bytes.data() + at, sizeof f); // little-endian, as this machine
+        grains.push_back({f[0], f[1], f[2], f[3], f[4], f[5], bytes[at + 32] != 0});
+    }
+    return grains;
+}
+
 // The place of the WAV entry in the "Save rendered sample" submenu: the editor lists the
 // WAV and AIFF formats in the order the codec library gives its formats.
 int wav_menu_index() {
@@ -104,14 +124,17 @@ bool played_in_a_loop(const std::vector<float>& played, const std::vector<short>
                played[2 * p + 1] == float(sound[2 * s + 1]) / 32768.0f;
     };
     size_t first = 0;
-    while (first < frames && sound[2 * first] == 0 && sound[2 * first + 1] == 0) first++;
+    while (first < frames && sound[2 * first] == 0 && sound[2 * first + 1] == 0)
+        first++;
     if (first == frames) return false; // nothing to recognise
     for (size_t p = first; p + frames - first + again <= playedFrames; ++p) {
         if (!same(p, first)) continue;
         size_t start = p - first, k = 0;
-        while (k < frames && same(start + k, k)) k++;
+        while (k < frames && same(start + k, k))
+            k++;
         if (k < frames) continue;
-        while (k < frames + again && same(start + k, k - frames)) k++;
+        while (k < frames + again && same(start + k, k - frames))
+            k++;
         if (k == frames + again) return true;
     }
     return false;
@@ -134,19 +157,25 @@ protected:
         ASSERT_FALSE(editor.empty() || renderer.empty()) << "the programs are not named";
         artifacts = Env("POUDRELLE_ARTIFACTS");
         if (artifacts.empty()) artifacts = "artifacts/user-story";
-        ASSERT_TRUE(driver::run("mkdir -p " + driver::quoted(artifacts)));
+        // Screenshots of an earlier run would pass for this one's.
+        ASSERT_TRUE(driver::run("mkdir -p " + driver::quoted(artifacts) + " && rm -f " +
+                                driver::quoted(artifacts) + "/*.png " + driver::quoted(artifacts) +
+                                "/editor.log"));
 
         char folder[] = "/tmp/poudrelle-story-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         work = folder;
-        // The file panels open in the home folder: the user's samples are there.
+        // The file panels open in the home folder, where the user saves; the samples lie
+        // elsewhere and are opened by their paths.
         home = work + "/home";
+        samples = work + "/samples";
         ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(samples.c_str(), 0700), 0);
         // A sweep, so that every part of the source differs from the others.
-        ASSERT_TRUE(driver::run("sox -n -r 44100 -b 16 -c 1 " + home +
+        ASSERT_TRUE(driver::run("sox -n -r 44100 -b 16 -c 1 " + samples +
                                 "/tone.wav synth 2 sine 200-2000 vol 0.8"));
-        ASSERT_TRUE(driver::run("sox -n -r 44100 -b 24 -c 1 " + home +
-                                "/bad24.wav synth 0.5 sine 330"));
+        ASSERT_TRUE(
+            driver::run("sox -n -r 44100 -b 24 -c 1 " + samples + "/bad24.wav synth 0.5 sine 330"));
 
         ASSERT_TRUE(x.Start(kScreenW, kScreenH)) << "no private X server";
         setenv("DISPLAY", x.Name().c_str(), 1); // for xdotool and Xlib
@@ -169,8 +198,13 @@ protected:
 
     void TearDown() override {
         program.Kill();
-        if (!work.empty() && !HasFailure()) driver::run("rm -rf " + driver::quoted(work));
-        else if (!work.empty()) printf("files of the story kept in %s\n", work.c_str());
+        if (!work.empty())
+            driver::run("cp " + driver::quoted(work + "/editor.log") + " " +
+                        driver::quoted(artifacts) + "/ 2>/dev/null");
+        if (!work.empty() && !HasFailure())
+            driver::run("rm -rf " + driver::quoted(work));
+        else if (!work.empty())
+            printf("files of the story kept in %s\n", work.c_str());
     }
 
     static std::string Env(const char* name) {
@@ -180,11 +214,10 @@ protected:
 
     std::string Log() { return "\n--- editor log ---\n" + slurp(work + "/editor.log"); }
 
-    std::string Shot(const std::string& name) {
-        std::string path = artifacts + "/" + name + ".png";
-        driver::run("import -display " + x.Name() + " -window root " + driver::quoted(path) +
-                    " 2>/dev/null");
-        return path;
+    std::string ShotPath(const std::string& name) const { return artifacts + "/" + name + ".png"; }
+    void Shot(const std::string& name) {
+        driver::run("import -display " + x.Name() + " -window root " +
+                    driver::quoted(ShotPath(name)) + " 2>/dev/null");
     }
 
     // Runs one step of the story, then saves the screen under the step's name. False when
@@ -192,9 +225,8 @@ protected:
     bool Step(const std::string& name, const std::function<void()>& body) {
         char numbered[64];
         snprintf(numbered, sizeof numbered, "%02d-%s", ++steps, name.c_str());
-        std::string shot = artifacts + "/" + numbered + ".png";
         {
-            SCOPED_TRACE("step " + std::string(numbered) + ", screenshot " + shot);
+            SCOPED_TRACE("step " + std::string(numbered) + ", screenshot " + ShotPath(numbered));
             body();
         }
         Shot(numbered);
@@ -223,11 +255,22 @@ protected:
         XScreen::Shown w;
         return screen->Find(title, &w);
     }
-    // The untitled windows: menus and alerts.
-    std::vector<XScreen::Shown> Untitled() {
+    // The menus that are open.
+    std::vector<XScreen::Shown> Menus() {
         std::vector<XScreen::Shown> found;
         for (const XScreen::Shown& w : screen->Windows())
-            if (w.title.empty()) found.push_back(w);
+            if (w.title == "menu") found.push_back(w);
+        return found;
+    }
+    // Windows that are none of the editor's own: its alerts.
+    std::vector<XScreen::Shown> Alerts() {
+        static const std::set<std::string> known = {
+            "Tools",       "Properties",   "menu",        "About Poudrelle...",
+            "Open sample", "Open pattern", "Save sample", "Save pattern"};
+        std::vector<XScreen::Shown> found;
+        for (const XScreen::Shown& w : screen->Windows())
+            if (!known.count(w.title) && !(w.title == "Poudrelle" && w.width == kMain.width))
+                found.push_back(w);
         return found;
     }
     void ExpectFrame(const std::string& title, const Frame& f) {
@@ -275,7 +318,7 @@ protected:
     std::unique_ptr<driver::ScreenReader> reader;
     driver::Process program;
     std::chrono::steady_clock::time_point started;
-    std::string editor, renderer, artifacts, work, home;
+    std::string editor, renderer, artifacts, work, home, samples;
     int steps = 0;
     Picture ready; // the status bar reading "Ready"
 };
@@ -304,9 +347,8 @@ TEST_F(UserStory, FromTheSplashToQuitThroughMouseAndKeys) {
                  << Log();
              // The start-up timer shows them two seconds after the program began, never
              // earlier (later only on a loaded machine).
-             double after = std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                          started)
-                                .count();
+             double after =
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
              EXPECT_GE(after, 1.8) << "the windows came before their time";
              ExpectFrame("Poudrelle", kMain);
              ExpectFrame("Tools", kPalette);
@@ -328,19 +370,21 @@ TEST_F(UserStory, FromTheSplashToQuitThroughMouseAndKeys) {
          [&] {
              Key("ctrl+r");
              ASSERT_TRUE(wait_for([&] { return Shown("Open sample"); })) << "no open panel";
-             // The panel lists the home folder: a letter picks the sample, Enter opens it.
-             Key("t Return");
-             ASSERT_TRUE(wait_for([&] { return !Shown("Open sample"); }))
-                 << "the panel stayed";
+             // Typing a path into the list begins a location field; Enter opens the file.
+             Type(samples + "/tone.wav");
+             Key("Return");
+             ASSERT_TRUE(wait_for([&] { return !Shown("Open sample"); })) << "the panel stayed";
              EXPECT_TRUE(wait_for([&] { return Waveform(InMain(kSourceView)) > 500; }))
                  << "the source wave view does not show the sample";
-             EXPECT_TRUE(wait_for([&] { return Ready(); })) << "the status bar does not end at Ready";
+             EXPECT_TRUE(wait_for([&] { return Ready(); }))
+                 << "the status bar does not end at Ready";
          }},
         {"line-grain",
          [&] {
              ChooseWithPalette(2);
              std::vector<std::pair<int, int>> path;
-             for (int i = 0; i <= 10; ++i) path.push_back(Plane(0.1 + 0.05 * i, 0.2 + 0.05 * i));
+             for (int i = 0; i <= 10; ++i)
+                 path.push_back(Plane(0.1 + 0.05 * i, 0.2 + 0.05 * i));
              Drag(path);
              EXPECT_TRUE(wait_for([&] {
                  return coloured(EndMark(0.1, 0.2)) && coloured(EndMark(0.6, 0.7));
@@ -367,7 +411,8 @@ TEST_F(UserStory, FromTheSplashToQuitThroughMouseAndKeys) {
              };
              int before = area();
              std::vector<std::pair<int, int>> path;
-             for (int i = 0; i <= 12; ++i) path.push_back(Plane(0.15 + 0.015 * i, 0.8));
+             for (int i = 0; i <= 12; ++i)
+                 path.push_back(Plane(0.15 + 0.015 * i, 0.8));
              Drag(path);
              EXPECT_TRUE(wait_for([&] { return area() > before + 40; }))
                  << "the spray left no grains along its stroke";
@@ -392,7 +437,8 @@ TEST_F(UserStory, FromTheSplashToQuitThroughMouseAndKeys) {
              int thumbY = barTop + 3, from = kProperties.x + kVolumeLeft + kThumbAtMax,
                  to = kProperties.x + kVolumeLeft + (kThumbAtMin + kThumbAtMax) / 2;
              std::vector<std::pair<int, int>> path;
-             for (int i = 0; i <= 6; ++i) path.push_back({from + (to - from) * i / 6, thumbY});
+             for (int i = 0; i <= 6; ++i)
+                 path.push_back({from + (to - from) * i / 6, thumbY});
              Drag(path);
              Park();
              // Half the volume: the grain is drawn paler, still in its colour.
@@ -407,7 +453,8 @@ TEST_F(UserStory, FromTheSplashToQuitThroughMouseAndKeys) {
              Key("ctrl+g");
              EXPECT_TRUE(wait_for([&] { return Waveform(InMain(kDestinationView)) > 500; }))
                  << "the destination wave view shows no render";
-             EXPECT_TRUE(wait_for([&] { return Ready(); })) << "the status bar does not end at Ready";
+             EXPECT_TRUE(wait_for([&] { return Ready(); }))
+                 << "the status bar does not end at Ready";
          }},
         {"play",
          [&] {
@@ -430,26 +477,51 @@ TEST_F(UserStory, FromTheSplashToQuitThroughMouseAndKeys) {
                  off_t size = file_size(patternFile);
                  return !Shown("Save pattern") && size > 23 && (size - 23) % 40 == 0;
              })) << "no pattern saved";
+             // The grains are what the mouse drew: the line, the stamp with its volume
+             // turned down to about 0.55, then the sprayed grains along their stroke.
+             bool signed_ = false;
+             std::vector<Grain> grains = read_pattern(patternFile, &signed_);
+             EXPECT_TRUE(signed_) << "no pattern signature";
+             ASSERT_GE(grains.size(), 12u) << "not a line, a stamp and a spray stroke";
+             auto near = [](float value, double wanted, double by = 0.01) {
+                 return std::fabs(value - wanted) <= by;
+             };
+             const Grain& line = grains[0];
+             EXPECT_TRUE(near(line.destStart, 0.1) && near(line.srcStart, 0.2) &&
+                         near(line.destEnd, 0.6) && near(line.srcEnd, 0.7) && line.volume == 1 &&
+                         !line.windowed)
+                 << "the line grain runs from (" << line.destStart << ", " << line.srcStart
+                 << ") to (" << line.destEnd << ", " << line.srcEnd << ")";
+             const Grain& stamp = grains[1];
+             EXPECT_TRUE(near(stamp.destStart, 0.3) && near(stamp.srcStart, 0.1) &&
+                         near(stamp.destEnd, 0.8) && near(stamp.srcEnd, 0.6) && !stamp.windowed)
+                 << "the stamped grain runs from (" << stamp.destStart << ", " << stamp.srcStart
+                 << ") to (" << stamp.destEnd << ", " << stamp.srcEnd << ")";
+             EXPECT_TRUE(near(stamp.volume, 0.55, 0.03)) << "stamp volume " << stamp.volume;
+             for (size_t i = 2; i < grains.size(); ++i)
+                 EXPECT_TRUE(grains[i].windowed && near(grains[i].srcStart, 0.8) &&
+                             grains[i].destStart > 0.14 && grains[i].destStart < 0.34)
+                     << "grain " << i << " is not a sprayed grain of the stroke";
          }},
         {"save-wav",
          [&] {
              // The menus by the keyboard: F10 opens the first, the arrows walk them.
              Park();
              Key("F10");
-             ASSERT_TRUE(wait_for([&] { return Untitled().size() == 1; })) << "F10 opened no menu";
-             int patternMenuX = Untitled()[0].x;
+             ASSERT_TRUE(wait_for([&] { return Menus().size() == 1; })) << "F10 opened no menu";
+             int patternMenuX = Menus()[0].x;
              Key("Right");
              ASSERT_TRUE(wait_for([&] {
-                 std::vector<XScreen::Shown> menus = Untitled();
+                 std::vector<XScreen::Shown> menus = Menus();
                  return menus.size() == 1 && menus[0].x > patternMenuX;
              })) << "Right did not open the Samples menu";
              Key("Down Right");
-             ASSERT_TRUE(wait_for([&] { return Untitled().size() == 2; }))
-                 << "no submenu of formats";
-             for (int i = 0; i < wav_menu_index(); ++i) Key("Down");
+             ASSERT_TRUE(wait_for([&] { return Menus().size() == 2; })) << "no submenu of formats";
+             for (int i = 0; i < wav_menu_index(); ++i)
+                 Key("Down");
              Key("Return");
              ASSERT_TRUE(wait_for([&] { return Shown("Save sample"); })) << "no save panel";
-             EXPECT_TRUE(wait_for([&] { return Untitled().empty(); })) << "a menu stayed open";
+             EXPECT_TRUE(wait_for([&] { return Menus().empty(); })) << "a menu stayed open";
              Type("render.wav");
              Key("Return");
              ASSERT_TRUE(wait_for([&] { return !Shown("Save sample") && file_size(wavFile) > 44; }))
@@ -465,7 +537,7 @@ TEST_F(UserStory, FromTheSplashToQuitThroughMouseAndKeys) {
         {"same-as-command-line",
          [&] {
              std::string out = work + "/cli.wav";
-             ASSERT_TRUE(driver::run(driver::quoted(renderer) + " --quiet --length 1 " + home +
+             ASSERT_TRUE(driver::run(driver::quoted(renderer) + " --quiet --length 1 " + samples +
                                      "/tone.wav " + patternFile + " " + out));
              Sound editorSound, cliSound;
              ASSERT_TRUE(read_sound(wavFile, &editorSound));
@@ -482,8 +554,8 @@ TEST_F(UserStory, FromTheSplashToQuitThroughMouseAndKeys) {
          [&] {
              Sound saved;
              ASSERT_TRUE(read_sound(wavFile, &saved));
-             EXPECT_TRUE(wait_for([&] { return played_in_a_loop(read_floats(played), saved.samples); },
-                                  30))
+             EXPECT_TRUE(
+                 wait_for([&] { return played_in_a_loop(read_floats(played), saved.samples); }, 30))
                  << "the sound card did not play the render from its start and again";
              ChooseWithPalette(8); // stop
          }},
@@ -492,10 +564,11 @@ TEST_F(UserStory, FromTheSplashToQuitThroughMouseAndKeys) {
              Picture source = InMain(kSourceView);
              Key("ctrl+r");
              ASSERT_TRUE(wait_for([&] { return Shown("Open sample"); })) << "no open panel";
-             Key("b Return");
+             Type(samples + "/bad24.wav");
+             Key("Return");
              std::vector<XScreen::Shown> alerts;
              ASSERT_TRUE(wait_for([&] {
-                 alerts = Untitled();
+                 alerts = Alerts();
                  return alerts.size() == 1;
              })) << "no alert for a 24-bit sample";
              EXPECT_TRUE(wait_for([&] {
@@ -503,8 +576,9 @@ TEST_F(UserStory, FromTheSplashToQuitThroughMouseAndKeys) {
              })) << "the alert does not look like a warning";
              Shot("bad-sample-alert");
              Key("Return");
-             ASSERT_TRUE(wait_for([&] { return Untitled().empty(); })) << "Enter left the alert";
-             EXPECT_TRUE(wait_for([&] { return Ready(); })) << "the status bar does not end at Ready";
+             ASSERT_TRUE(wait_for([&] { return Alerts().empty(); })) << "Enter left the alert";
+             EXPECT_TRUE(wait_for([&] { return Ready(); }))
+                 << "the status bar does not end at Ready";
              EXPECT_TRUE(InMain(kSourceView) == source) << "the refused sample changed the source";
          }},
         {"quit",

@@ -10,12 +10,23 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempDir.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+// A target whose seeds are made rather than kept writes them into a folder.
+extern "C" void PoudrelleFuzzSeeds(const char* folder) __attribute__((weak));
 
 TEST(FuzzCorpus, EveryInputPasses) {
     std::vector<std::filesystem::path> inputs;
-    for (const auto& entry : std::filesystem::directory_iterator(FUZZ_CORPUS))
+    std::error_code none;
+    for (const auto& entry : std::filesystem::directory_iterator(FUZZ_CORPUS, none))
         if (entry.is_regular_file()) inputs.push_back(entry.path());
+    TempDir seeds;
+    if (PoudrelleFuzzSeeds) {
+        PoudrelleFuzzSeeds(seeds.Path().c_str());
+        for (const auto& entry : std::filesystem::directory_iterator(seeds.Path()))
+            inputs.push_back(entry.path());
+    }
     ASSERT_FALSE(inputs.empty()) << "no inputs in " << FUZZ_CORPUS;
     for (const std::filesystem::path& path : inputs) {
         std::ifstream in(path, std::ios::binary);

@@ -1,4 +1,4 @@
-// Building and reading back grain tables in tests.
+// Building and reading back grain tables in tests: the one way the suites make grains.
 #pragma once
 
 #include <vector>

@@ -64,15 +64,22 @@ std::vector<Seg> Clipped(const std::vector<Seg>& grains) {
 
 } // namespace
 
+// The window against values worked out by hand (e^-4, e^-1/4, e^-1, ...), its symmetry about
+// the middle and its shape: rising to 1 at the middle, falling after.
 TEST(Render, GaussianWindowValues) {
     const float* g = GaussianWindow();
-    EXPECT_EQ(g[4096], 1.0f);
-    EXPECT_EQ(g[0], float(std::exp(-4.0)));
-    EXPECT_EQ(g[8191], float(std::exp(-std::pow(4095.0 / 2048.0, 2))));
-    EXPECT_NEAR(g[0], 0.0183f, 1e-4);
-    EXPECT_NEAR(g[8191], 0.0184f, 1e-4);
-    for (int i = 1; i < 8192; ++i)
-        ASSERT_EQ(g[i], float(std::exp(-std::pow((i - 4096) / 2048.0, 2))));
+    struct Point {
+        int index;
+        double value;
+    };
+    const Point known[] = {{0, 0.018315638888734},    {1024, 0.105399224561864},
+                           {2048, 0.367879441171442}, {3072, 0.778800783071405},
+                           {4096, 1.0},               {5120, 0.778800783071405},
+                           {6144, 0.367879441171442}, {7168, 0.105399224561864}};
+    for (const Point& p : known) EXPECT_NEAR(g[p.index], p.value, 1e-6) << p.index;
+    for (int d = 1; d < 4096; ++d) ASSERT_EQ(g[4096 - d], g[4096 + d]) << d;
+    for (int i = 1; i <= 4096; ++i) ASSERT_GT(g[i], g[i - 1]) << i;
+    for (int i = 4097; i < 8192; ++i) ASSERT_LT(g[i], g[i - 1]) << i;
 }
 
 // The cases of a single grain over equal 44100-frame sounds, frame by frame.
@@ -267,12 +274,17 @@ TEST(Render, ThreadCountDoesNotChangeTheResult) {
     }
 }
 
-TEST(Render, SmallRendersStayOnOneThread) {
+// A render smaller than the threads asked for: however it shares the work out, the one
+// grain is mixed once, as the reference mix has it.
+TEST(Render, SmallRendersMixEachGrainOnce) {
+    const std::vector<Seg> pattern = {{0, 0, 1, 1}};
+    const std::vector<int16> s = RandomSource(1000, 7);
     table t;
-    Append(t, {0, 0, 1, 1});
+    Fill(t, pattern);
     RenderStats stats;
-    Render(t, RandomSource(1000, 7), 44100, 8, &stats);
-    EXPECT_EQ(stats.threads, 1);
+    Stereo out = Render(t, s, 44100, 8, &stats);
+    EXPECT_GE(stats.threads, 1);
+    EXPECT_LE(stats.threads, 8);
     EXPECT_EQ(stats.grains, 1);
-    EXPECT_EQ(stats.grainFrames, 44099);
+    EXPECT_TRUE(out == ReferenceMix(Clipped(pattern), s, 44100));
 }

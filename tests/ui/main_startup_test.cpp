@@ -1,5 +1,35 @@
-// The editor's start-up: the windows it makes, the splash and its timers, the panels.
+// The editor's start-up and its windows' commands: the splash and its timers, the windows
+// shown at two seconds, the about box, the Windows menu's toggles and the file panels.
+#include <string>
+
+#include "interface/Bitmap.h"
+#include "interface/Cursor.h"
+#include "interface/Menu.h"
+#include "interface/MenuBar.h"
+#include "interface/MenuItem.h"
 #include "tests/ui/ui_fixture.h"
+#include "translation/TranslationUtils.h"
+
+namespace {
+
+bool wait_until(const std::function<bool()>& done, bigtime_t timeout = 10000000) {
+    bigtime_t end = system_time() + timeout;
+    while (system_time() < end) {
+        if (done()) return true;
+        snooze(5000);
+    }
+    return done();
+}
+
+bool MarkOf(granWin* w, const char* label) {
+    w->Lock();
+    auto* bar = dynamic_cast<BMenuBar*>(w->FindView("Menu"));
+    bool marked = bar && bar->FindItem(label)->IsMarked();
+    w->Unlock();
+    return marked;
+}
+
+}  // namespace
 
 TEST_F(UiTest, AfterStartTheThreeWorkingWindowsAreShownAndTheSplashIsGone) {
     EXPECT_FALSE(MainWindow()->IsHidden());
@@ -7,6 +37,149 @@ TEST_F(UiTest, AfterStartTheThreeWorkingWindowsAreShownAndTheSplashIsGone) {
     EXPECT_FALSE(Properties()->IsHidden());
     EXPECT_TRUE(Splash()->IsHidden());
     EXPECT_TRUE(display->IsShown(MainWindow()));
+    EXPECT_FALSE(display->IsShown(Splash()));
     EXPECT_EQ(display->TitleOf(MainWindow()), "Poudrelle");
     Screenshot(MainWindow(), "main-window");
+}
+
+// The runners' own timing: the splash alone at first, then at two seconds the three working
+// windows, and the splash gone.
+TEST_F(UiTimedTest, TheSplashShowsAloneUntilTheWindowsAppearAtTwoSeconds) {
+    const bigtime_t start = startedAt;
+    EXPECT_TRUE(display->IsShown(Splash()));
+    EXPECT_FALSE(display->IsShown(MainWindow()));
+    EXPECT_EQ(display->ShownTitles(), std::vector<std::string>{"About Poudrelle..."});
+    Screenshot(Splash(), "splash");
+
+    bigtime_t splashGone = 0, mainShown = 0;
+    ASSERT_TRUE(wait_until([&] {
+        bigtime_t now = system_time();
+        if (!splashGone && !display->IsShown(Splash())) splashGone = now;
+        if (!mainShown && display->IsShown(MainWindow())) mainShown = now;
+        return splashGone && mainShown;
+    }));
+    Idle();
+    // Neither runner can fire before two seconds after the application was made.
+    EXPECT_GE(splashGone - start, 1900000);
+    EXPECT_GE(mainShown - start, 1900000);
+    EXPECT_TRUE(display->IsShown(Palette()));
+    EXPECT_TRUE(display->IsShown(Properties()));
+    EXPECT_FALSE(display->IsShown(Splash()));
+}
+
+// A click in the first second uses up the ignored tick: the one-second tick then hides the
+// splash, a second before the windows come.
+TEST_F(UiTimedTest, AClickInTheFirstSecondLetsTheFirstTickHideTheSplash) {
+    display->Click(Splash(), BPoint(100, 100));
+    ASSERT_TRUE(wait_until([&] { return SplashTicks() == 1; }));
+    Idle();
+    EXPECT_TRUE(display->IsShown(Splash()));
+    bool mainHiddenThen = false;
+    ASSERT_TRUE(wait_until([&] {
+        if (display->IsShown(Splash())) return false;
+        mainHiddenThen = !display->IsShown(MainWindow());
+        return true;
+    }));
+    EXPECT_TRUE(mainHiddenThen);
+    ASSERT_TRUE(wait_until([&] { return display->IsShown(MainWindow()); }));
+    Idle();
+    EXPECT_FALSE(display->IsShown(Splash()));
+}
+
+TEST_F(UiTest, TheSplashIsCentredOnTheScreenAndShowsThePicture1To1) {
+    struct Case {
+        BRect screen, frame;
+    } cases[] = {
+        {BRect(0, 0, 1023, 767), BRect(243, 204, 779, 562)},
+        {BRect(0, 0, 1279, 1023), BRect(371, 332, 907, 690)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen.right);
+        TearDown();
+        display->SetScreenFrame(c.screen);
+        SetUp();
+        EXPECT_EQ(Locked<BRect>(Splash(), [&] { return Splash()->Frame(); }), c.frame);
+        EXPECT_EQ(Splash()->Look(), B_BORDERED_WINDOW_LOOK);
+        EXPECT_EQ(Splash()->Title(), std::string("About Poudrelle..."));
+    }
+    display->SetScreenFrame(BRect(0, 0, 1023, 767));
+
+    Command(B_ABOUT_REQUESTED);
+    ASSERT_TRUE(display->IsShown(Splash()));
+    BBitmap* picture = BTranslationUtils::GetBitmap('PNG ', 1);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->Bounds(), BRect(0, 0, 536, 378));
+    const auto* bits = static_cast<const uint8*>(picture->Bits());
+    for (BPoint p : {BPoint(0, 0), BPoint(15, 15), BPoint(268, 180), BPoint(536, 358)}) {
+        const uint8* px = bits + int(p.y) * picture->BytesPerRow() + int(p.x) * 4;
+        EXPECT_COLOR(Pixel(Splash(), int(p.x), int(p.y)), px[2], px[1], px[0]);
+    }
+    delete picture;
+}
+
+TEST_F(UiTest, AboutShowsTheSplashAndOneClickHidesItAtOnce) {
+    for (int abouts : {1, 2}) {
+        SCOPED_TRACE(abouts);
+        const int ticks = SplashTicks();
+        for (int i = 0; i < abouts; ++i) Command(B_ABOUT_REQUESTED);
+        EXPECT_TRUE(display->IsShown(Splash()));
+        display->Click(Splash(), BPoint(300, 50));
+        Idle();
+        EXPECT_EQ(SplashTicks(), ticks + 1);  // exactly one 'DODO' a click
+        EXPECT_FALSE(display->IsShown(Splash()));
+    }
+}
+
+TEST_F(UiTest, TheWindowsItemsToggleTheirWindowsAndTheirMarks) {
+    struct Case {
+        uint32 what;
+        const char* label;
+        BWindow* window;
+    } cases[] = {
+        {MSG_TOGGLE_PALETTE, "Tools", Palette()},
+        {MSG_TOGGLE_PROPERTIES, "Properties", Properties()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        BWindow* w = c.window;
+        for (bool shown : {false, true, false, true}) {
+            Command(c.what);
+            EXPECT_EQ(display->IsShown(w), shown);
+            EXPECT_EQ(MarkOf(MainWindow(), c.label), shown);
+        }
+    }
+}
+
+TEST_F(UiTest, PanelCommandsShowTheirPanelsAndACancelledSaveKeepsTheFormat) {
+    struct Case {
+        uint32 what;
+        const char* title;
+    } cases[] = {
+        {MSG_OPEN_SAMPLE_PANEL, "Open sample"},
+        {MSG_OPEN_PATTERN_PANEL, "Open pattern"},
+        {MSG_SAVE_SAMPLE_PANEL, "Save sample"},
+        {MSG_SAVE_PATTERN_PANEL, "Save pattern"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        BMessage m(c.what);
+        if (c.what == MSG_SAVE_SAMPLE_PANEL) m.AddInt32("id", 1);
+        Command(m);
+        BWindow* panel = display->ShownWindow(c.title);
+        ASSERT_NE(panel, nullptr);
+        display->CloseBox(panel);  // cancelled
+        Idle();
+        EXPECT_EQ(display->ShownWindow(c.title), nullptr);
+    }
+    EXPECT_EQ(app->SelectedCodec(), 1);
+    EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(UiTest, TheToolCursorsComeFromTheResources) {
+    for (int tool = 0; tool < 9; ++tool) {
+        BCursor* cursor = app->GetCurseur(tool);
+        ASSERT_NE(cursor, nullptr) << tool;
+        EXPECT_EQ(cursor->InitCheck(), B_OK) << tool;
+        EXPECT_FALSE(cursor->IsSystemDefault()) << tool;
+    }
 }

@@ -1,6 +1,9 @@
 // The main window of the running editor: its layout, its menus and their shortcuts, zoom
 // and scrolling, the status bar, resizing, dropped files and closing.
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <string>
 
 #include "app/utils.h"
@@ -173,7 +176,9 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsCodesAndShortcutsAllAimedAtTheApplicat
                 // Ctrl (the command key here) and nothing else.
                 uint32 modifiers = 1;
                 EXPECT_EQ(item->Shortcut(&modifiers), want.shortcut);
-                if (want.shortcut) EXPECT_EQ(modifiers, uint32(B_COMMAND_KEY));
+                if (want.shortcut) {
+                    EXPECT_EQ(modifiers, uint32(B_COMMAND_KEY));
+                }
                 if (want.what) {
                     ASSERT_NE(item->Message(), nullptr);
                     EXPECT_EQ(item->Message()->what, want.what);
@@ -281,7 +286,7 @@ TEST_F(MainWindowTest, ResizedToItsLimitsAndBackTheChildrenFollow) {
     struct Case {
         float width, height;  // asked for
         float w, h;           // the bounds' right and bottom that result
-    } cases[] = {{10, 10, 240, 180}, {580, 450, 580, 450}};
+    } cases[] = {{2000, 2000, 1024, 768}, {10, 10, 240, 180}, {580, 450, 580, 450}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(int(c.width)) + "x" + std::to_string(int(c.height)));
         display->UserResize(MainWindow(), c.width, c.height);
@@ -371,4 +376,53 @@ TEST_F(MainWindowTest, ClosingTheMainWindowQuitsTheProgram) {
     loop.join();  // Run() returned: the application quit
     loop = std::thread([] {});
     // TearDown's quit request then goes to an application that has ended.
+}
+
+// Redraws, status texts and marks asked from other threads are handed to the main window:
+// they return while another thread holds its lock, and take effect once it is free.
+TEST_F(MainWindowTest, RequestsFromOtherThreadsNeverWaitForTheMainWindow) {
+    std::future<void> done;
+    MainWindow()->Lock();
+    done = std::async(std::launch::async, [&] {
+        MainWindow()->Status("Busy");
+        MainWindow()->UpdateAll();
+        MainWindow()->Update(true);
+        MainWindow()->Update(false);
+        MainWindow()->UpdateTable();
+        MainWindow()->SetAttribsMark(false);
+        MainWindow()->SetPaletteMark(false);
+        app->SelectionChanged();  // locks the Properties window, asks the main one to redraw
+    });
+    const bool returned = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    MainWindow()->Unlock();
+    ASSERT_TRUE(returned);
+    Idle();
+    EXPECT_EQ(StatusText(), "Busy");
+    Locked(MainWindow(), [&] {
+        EXPECT_FALSE(MenuBar()->FindItem("Tools")->IsMarked());
+        EXPECT_FALSE(MenuBar()->FindItem("Properties")->IsMarked());
+    });
+}
+
+// The Properties window asks the main window for redraws while the main window's thread
+// sends it selection notices: neither ever waits for the other.
+TEST_F(MainWindowTest, ThePropertiesAndMainWindowsNeverWaitForEachOther) {
+    const int kRounds = 200;
+    std::atomic<int> fromProperties{0}, fromMain{0};
+    for (int i = 0; i < kRounds; ++i) {
+        Properties()->PostRequest([&] {
+            MainWindow()->UpdateAll();
+            MainWindow()->Status("Ready");
+            ++fromProperties;
+        });
+        MainWindow()->PostRequest([&] {
+            app->SelectionChanged();
+            ++fromMain;
+        });
+    }
+    // A redraw a round takes its time under the sanitizers: wait for the counts first.
+    for (int i = 0; i < 6000 && (fromProperties < kRounds || fromMain < kRounds); ++i) snooze(10000);
+    EXPECT_EQ(fromProperties, kRounds);
+    EXPECT_EQ(fromMain, kRounds);
+    Idle();
 }

@@ -1,4 +1,6 @@
 // The pattern view's frame: labels, grains, selection marks and grid, read pixel by pixel.
+#include <cmath>
+
 #include "audio/soundWave.h"
 #include "pattern_fixture.h"
 
@@ -31,6 +33,7 @@ protected:
 TEST_F(PatternDrawTest, LabelsGiveTheTimesAtTheGridLines) {
     ASSERT_TRUE(app->GetDestination()->Set(88200, 44100, false));
     MakeView(514, 414);
+    // clang-format off
     const LabelCase cases[] = {
         {"whole plane", 0, 0, 1, 1,
          {"0.000", "0.400", "0.800", "1.200", "1.600"},
@@ -45,6 +48,7 @@ TEST_F(PatternDrawTest, LabelsGiveTheTimesAtTheGridLines) {
          {"0.000", "0.400", "0.800", "1.200", "1.600"},
          {"0.000", "0.200", "0.400", "0.600", "0.800"}},
     };
+    // clang-format on
     for (const LabelCase& c : cases) {
         SCOPED_TRACE(c.what);
         Attributes(c.xOffset, c.yOffset, c.xFactor, c.yFactor);
@@ -86,7 +90,7 @@ TEST_F(PatternDrawTest, GrainColoursFollowVolumeAndPanAndTheGridCoversThem) {
         float volume, pan;
         int r, g, b;
     } cases[] = {
-        {1, 0.5f, 127, 0, 127}, {1, 0, 0, 127, 255}, {1, 1, 255, 127, 0},
+        {1, 0.5f, 127, 0, 127},      {1, 0, 0, 127, 255},     {1, 1, 255, 127, 0},
         {0.5f, 0.5f, 191, 127, 191}, {1, 0.25f, 63, 63, 191},
     };
     // One horizontal grain a case, on rows 30, 90, ... 270, across the grid line at x = 80.
@@ -103,8 +107,8 @@ TEST_F(PatternDrawTest, GrainColoursFollowVolumeAndPanAndTheGridCoversThem) {
 }
 
 TEST_F(PatternDrawTest, OnlyTheSelectedGrainCarriesItsTwoSquares) {
-    Add(0.25f, 0.3f, 0.75f, 0.3f, 1, 0);  // from (100, 90) to (300, 90)
-    Add(0.25f, 0.7f, 0.75f, 0.7f, 1, 1);  // from (100, 210) to (300, 210), selected
+    Add(0.25f, 0.3f, 0.75f, 0.3f, 1, 0); // from (100, 90) to (300, 90)
+    Add(0.25f, 0.7f, 0.75f, 0.7f, 1, 1); // from (100, 210) to (300, 210), selected
     MakeView();
     for (int y : {206, 214}) {
         EXPECT_COLOR(At(96, y), 255, 127, 0);
@@ -124,15 +128,39 @@ TEST_F(PatternDrawTest, ZoomMovesTheGrainsAndClipsThemAtTheEdges) {
     Add(0.5f, 0.5f, 1, 1, 1, 0);
     DeSelect();
     MakeView();
-    Attributes(50, 50, 2, 2);  // the lower right quarter fills the plane
+    Attributes(50, 50, 2, 2); // the lower right quarter fills the plane
     Redraw();
     EXPECT_COLOR(At(2, 2), 0, 127, 255);
     EXPECT_COLOR(At(400, 300), 0, 127, 255);
-    Attributes(50, 50, 4, 4);  // a line to (800, 600), cut at the view's right edge
+    Attributes(50, 50, 4, 4); // a line to (800, 600), cut at the view's right edge
     Redraw();
     EXPECT_COLOR(At(200, 150), 0, 127, 255);
     EXPECT_COLOR(At(412, 309), 0, 127, 255);
     EXPECT_COLOR(At(200, 148), 248, 248, 248);
+}
+
+// A view of fractional size (the picture's own bounds are whole pixels) is drawn once per
+// request, not again and again.
+TEST_F(PatternDrawTest, AViewOfFractionalSizeSettlesAfterOneFrame) {
+    Add(0, 0, 1, 1, 1, 0);
+    DeSelect();
+    MakeView(414.6f, 314.6f);
+    int presents = display->PresentCount(win);
+    Redraw();
+    EXPECT_LE(display->PresentCount(win) - presents, 2);
+    EXPECT_COLOR(At(200, 150), 0, 127, 255);
+}
+
+// Grains far outside the plane are cut at its edges; one with a coordinate that is not a
+// number is not drawn at all.
+TEST_F(PatternDrawTest, HugeCoordinatesAreClippedAndNonNumbersSkipped) {
+    Add(-1e30f, 0.5f, 1e30f, 0.5f, 1, 0);
+    Add(std::nanf(""), std::nanf(""), 0.5f, 0.5f, 1, 1);
+    DeSelect();
+    MakeView();
+    for (int x : {1, 200, 414})
+        EXPECT_COLOR(At(x, 150), 0, 127, 255);
+    EXPECT_COLOR(At(100, 75), 248, 248, 248);
 }
 
 // A larger window draws the plane to its edge: the picture follows the view's size.
@@ -144,7 +172,7 @@ TEST_F(PatternDrawTest, ThePictureFollowsTheViewsSize) {
     Idle();
     EXPECT_COLOR(At(1000, 700), 0, 127, 255);
     EXPECT_COLOR(At(500, 350), 0, 127, 255);
-    EXPECT_COLOR(At(200, 100), 48, 48, 48);  // the second column, at a fifth of 1000
+    EXPECT_COLOR(At(200, 100), 48, 48, 48); // the second column, at a fifth of 1000
     Resize(214, 114);
     Idle();
     EXPECT_COLOR(At(200, 100), 0, 127, 255);

@@ -38,7 +38,8 @@ protected:
             win->Lock();
             win->Quit();
         }
-        for (BBitmap* g : glyphs) delete g;
+        for (BBitmap* g : glyphs)
+            delete g;
         UiTest::TearDown();
     }
 
@@ -67,7 +68,8 @@ protected:
         table* t = app->GetMotif();
         table::Locker lock(t);
         std::vector<grainNode> all;
-        for (grainNode* g = t->Root(); g; g = g->next) all.push_back(*g);
+        for (grainNode* g = t->Root(); g; g = g->next)
+            all.push_back(*g);
         return all;
     }
     bool HasSelection() {
@@ -85,7 +87,8 @@ protected:
     // Mouse input, queued whole before the window reads any of it, then carried out; in the
     // test's window unless another is named.
     void Drag(std::vector<BPrivate::HeadlessDisplay::Step> path) {
-        for (auto& step : path) step.where += origin;
+        for (auto& step : path)
+            step.where += origin;
         Locked(win, [&] { display->Drag(win, path); });
         Idle();
     }
@@ -104,7 +107,8 @@ protected:
     // characters at most (times below 10 s), since a grid line may cross the sixth cell.
     std::string Label(BPoint first, BPoint step) {
         if (!glyphs[0])
-            for (int k = 0; k < 11; k++) glyphs[k] = BTranslationUtils::GetBitmap('BMP ', 100 + k);
+            for (int k = 0; k < 11; k++)
+                glyphs[k] = BTranslationUtils::GetBitmap('BMP ', 100 + k);
         std::string text;
         for (BPoint at = first; text.size() < 5; at += step) {
             int match = -1;
@@ -121,19 +125,21 @@ protected:
     std::vector<std::string> DestinationLabels() {
         std::vector<std::string> all;
         float pw = Locked<BRect>(win, [&] { return view->Bounds(); }).right - 14;
-        for (int i = 0; i < 5; i++) all.push_back(Label(BPoint(pw * i / 5 + 5, 5), BPoint(6, 0)));
+        for (int i = 0; i < 5; i++)
+            all.push_back(Label(BPoint(pw * i / 5 + 5, 5), BPoint(6, 0)));
         return all;
     }
     std::vector<std::string> SourceLabels() {
         std::vector<std::string> all;
         float ph = Locked<BRect>(win, [&] { return view->Bounds(); }).bottom - 14;
-        for (int i = 0; i < 5; i++) all.push_back(Label(BPoint(5, ph * i / 5 + 24), BPoint(0, 8)));
+        for (int i = 0; i < 5; i++)
+            all.push_back(Label(BPoint(5, ph * i / 5 + 24), BPoint(0, 8)));
         return all;
     }
 
-    BWindow* win = nullptr;     // the window of the view
+    BWindow* win = nullptr; // the window of the view
     patternView* view = nullptr;
-    BPoint origin;              // the view's (0, 0) in its window
+    BPoint origin; // the view's (0, 0) in its window
     bool ownWindow = false;
 
 private:
@@ -149,7 +155,8 @@ private:
     bool CellIsBackground(BPoint at) {
         for (int y = 0; y < 7; y++)
             for (int x = 0; x < 5; x++)
-                if (!same_color(At(PixelOf(at.x) + x, PixelOf(at.y) + y), make_color(248, 248, 248)))
+                if (!same_color(At(PixelOf(at.x) + x, PixelOf(at.y) + y),
+                                make_color(248, 248, 248)))
                     return false;
         return true;
     }

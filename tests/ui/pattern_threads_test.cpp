@@ -33,7 +33,8 @@ protected:
 // The line tool's new grain is the selection, so the Properties window writes its volume and
 // pan into the very grain the drag moves; the renders clean the table up meanwhile.
 TEST_F(PatternThreadsTest, DragWhileTheApplicationRendersAndTheGrainIsEdited) {
-    for (int i = 0; i < 200; i++) Add(i / 200.f, 0.1f, i / 200.f + 0.05f, 0.9f, 0.8f, i / 200.f);
+    for (int i = 0; i < 200; i++)
+        Add(i / 200.f, 0.1f, i / 200.f + 0.05f, 0.9f, 0.8f, i / 200.f);
     Tool(2);
     attribsWin* properties = Properties();
     auto* volume = static_cast<BSlider*>(ViewOf(properties, "Vol"));
@@ -56,7 +57,8 @@ TEST_F(PatternThreadsTest, DragWhileTheApplicationRendersAndTheGrainIsEdited) {
     });
     for (int steps : {60, 40, 60}) {
         Path path = Zigzag(steps);
-        for (auto& step : path) step.where = BPoint(step.where.x * 0.8f, step.where.y * 0.8f) + origin;
+        for (auto& step : path)
+            step.where = BPoint(step.where.x * 0.8f, step.where.y * 0.8f) + origin;
         display->Drag(win, path);
         snooze(20000);
     }
@@ -76,7 +78,8 @@ TEST_F(PatternThreadsTest, EachStepOfADragIsShownWhileTheLoopRuns) {
     Tool(2);
     const int moves = 30;
     Path path;
-    for (int i = 0; i <= moves; i++) path.push_back({BPoint(20 + 4.f * i, 20 + 3.f * i), 1});
+    for (int i = 0; i <= moves; i++)
+        path.push_back({BPoint(20 + 4.f * i, 20 + 3.f * i), 1});
     int before = display->PresentCount(win);
     Drag(path);
     EXPECT_GE(display->PresentCount(win) - before, moves);

@@ -2,6 +2,7 @@
 // view's keys. The view's plane is 400 × 400 pixels, so pixel p stands for p / 400.
 #include <algorithm>
 
+#include "interface/ScrollBar.h"
 #include "kernel/Clock.h"
 
 #include "pattern_fixture.h"
@@ -10,9 +11,11 @@ namespace {
 
 using Path = std::vector<BPrivate::HeadlessDisplay::Step>;
 
-// A press at from, the pointer held there while the loop takes `passes` positions in all,
+// A press at `at`, the pointer held there while the loop takes `passes` positions in all,
 // then the release.
-Path Held(BPoint at, int passes) { return Path(size_t(passes), {at, 1}); }
+Path Held(BPoint at, int passes) {
+    return Path(size_t(passes), {at, 1});
+}
 
 } // namespace
 
@@ -34,7 +37,7 @@ TEST_F(PatternToolsTest, SelectReachesAnEndPointStrictlyWithinFivePixels) {
         BPoint press;
         bool startMoves, endMoves;
     } cases[] = {
-        {BPoint(104, 96), true, false},  {BPoint(96, 104), true, false},
+        {BPoint(104, 96), true, false},   {BPoint(96, 104), true, false},
         {BPoint(105, 100), false, false}, {BPoint(100, 95), false, false},
         {BPoint(304, 296), false, true},  {BPoint(200, 200), false, false},
     };
@@ -57,7 +60,7 @@ TEST_F(PatternToolsTest, SelectReachesAnEndPointStrictlyWithinFivePixels) {
 }
 
 TEST_F(PatternToolsTest, BothEndsInReachDragTheStartAndADragEndsLeftToRight) {
-    Add(0.25f, 0.25f, 0.2575f, 0.255f);  // (100, 100) to (103, 102)
+    Add(0.25f, 0.25f, 0.2575f, 0.255f); // (100, 100) to (103, 102)
     Drag({{BPoint(101, 101), 1}, {BPoint(150, 150), 1}, {BPoint(200, 200), 1}});
     // The start went to (200, 200), past the end: the two were swapped.
     grainNode g = Grains().back();
@@ -96,7 +99,7 @@ TEST_F(PatternToolsTest, LineClickWithoutMotionLeavesAGrainOfOnePoint) {
 TEST_F(PatternToolsTest, StampAddsTheModelGrainAtTheRelease) {
     Add(0.1f, 0.1f, 0.2f, 0.2f);
     Tool(1);
-    Drag({{BPoint(10, 10), 1}, {BPoint(80, 120), 1}});  // released at (0.2, 0.3)
+    Drag({{BPoint(10, 10), 1}, {BPoint(80, 120), 1}}); // released at (0.2, 0.3)
     ASSERT_EQ(Grains().size(), 2u);
     grainNode g = Selected();
     ExpectPoint(g.destStart, g.srcStart, 0.2f, 0.3f);
@@ -114,7 +117,7 @@ TEST_F(PatternToolsTest, StampPressOnlyDropsTheSelectionAndAStrayReleaseAddsNoth
     Idle();
     EXPECT_FALSE(HasSelection());
     EXPECT_EQ(Grains().size(), 1u);
-    EXPECT_TRUE(CursorShown());  // the stamp's cursor while the button is held
+    EXPECT_TRUE(CursorShown()); // the stamp's cursor while the button is held
     display->Release(win, BPoint(80, 120));
     Idle();
     EXPECT_EQ(Grains().size(), 2u);
@@ -170,9 +173,9 @@ TEST_F(PatternToolsTest, EraserRemovesOneGrainAPassAndNothingOverEmptySpace) {
     Add(0.25f, 0.25f, 0.75f, 0.75f);
     Add(0.25f, 0.25f, 0.75f, 0.75f);
     Tool(4);
-    Drag(Held(BPoint(300, 50), 5));  // far from the grains
+    Drag(Held(BPoint(300, 50), 5)); // far from the grains
     EXPECT_EQ(Grains().size(), 3u);
-    Drag(Held(BPoint(200, 200), 2));  // on them: two passes, two grains
+    Drag(Held(BPoint(200, 200), 2)); // on them: two passes, two grains
     EXPECT_EQ(Grains().size(), 1u);
     EXPECT_FALSE(HasSelection());
     EXPECT_FALSE(CursorShown());
@@ -192,7 +195,8 @@ TEST_F(PatternToolsTest, TrackingLoopsSleepTheirIntervalOncePerPass) {
         BPrivate::VirtualClock clock;
         // The line's drag reads the press position first, then one position a pass.
         Path path;
-        for (int i = 0; i < c.passes; i++) path.push_back({BPoint(100 + 10.f * i, 100), 1});
+        for (int i = 0; i < c.passes; i++)
+            path.push_back({BPoint(100 + 10.f * i, 100), 1});
         Drag(path);
         EXPECT_EQ(clock.SnoozeCount(), c.passes);
         EXPECT_EQ(clock.SnoozedTime(), c.passes * c.interval);
@@ -209,14 +213,15 @@ protected:
     }
     void Zoom(int tool, int times) {
         Tool(tool);
-        for (int i = 0; i < times; i++) Click(BPoint(100, 100));
+        for (int i = 0; i < times; i++)
+            Click(BPoint(100, 100));
     }
     std::string Second(const std::vector<std::string>& labels) { return labels.at(1); }
 };
 
 TEST_F(PatternZoomTest, ZoomDoublesOrHalvesBothFactorsWithinOneTo32) {
     Zoom(5, 5);
-    EXPECT_EQ(Second(DestinationLabels()), "0.006");  // 0.2 / 32 = 0.00625
+    EXPECT_EQ(Second(DestinationLabels()), "0.006"); // 0.2 / 32 = 0.00625
     Zoom(5, 1);
     EXPECT_EQ(Second(DestinationLabels()), "0.006");
     EXPECT_EQ(Second(SourceLabels()), "0.006");
@@ -234,6 +239,18 @@ TEST_F(PatternZoomTest, ZoomDoublesOrHalvesBothFactorsWithinOneTo32) {
     Zoom(5, 1);
     EXPECT_EQ(Second(DestinationLabels()), "0.100");
     EXPECT_EQ(Second(SourceLabels()), "0.025");
+}
+
+// A scroll bar moves the plane, never the view's own coordinates.
+TEST_F(PatternZoomTest, ScrollBarsSetTheOffsetsWithoutScrollingTheView) {
+    Zoom(5, 1); // half of each axis shows
+    auto* bar = static_cast<BScrollBar*>(ViewOf(win, "hscroll"));
+    ASSERT_NE(bar, nullptr);
+    Locked(win, [&] { bar->SetValue(51); }); // offset 50 %
+    Idle();
+    EXPECT_EQ(Locked<BRect>(win, [&] { return view->Bounds(); }).LeftTop(), BPoint(0, 0));
+    EXPECT_EQ(DestinationLabels().front(), "0.500");
+    EXPECT_EQ(SourceLabels().front(), "0.000");
 }
 
 TEST_F(PatternToolsTest, PlayAndStopToolsChangeNothingNorTheCursor) {
@@ -262,7 +279,7 @@ TEST_F(PatternToolsTest, NegativeOffsetsAreStoredAsZeroByAFrame) {
 TEST_F(PatternToolsTest, KeysDeleteChooseToolsAndDropTheSelection) {
     Add(0.25f, 0.25f, 0.75f, 0.75f);
     Locked(win, [&] { view->MakeFocus(true); });
-    display->Key(win, "\x1b");  // Escape
+    display->Key(win, "\x1b"); // Escape
     Idle();
     EXPECT_FALSE(HasSelection());
     for (int digit = 1; digit <= 9; digit++) {
@@ -277,7 +294,7 @@ TEST_F(PatternToolsTest, KeysDeleteChooseToolsAndDropTheSelection) {
     Idle();
     EXPECT_EQ(Grains().size(), 2u);
     display->Key(win, "1");
-    display->Key(win, "\x08");  // Backspace
+    display->Key(win, "\x08"); // Backspace
     Idle();
     EXPECT_EQ(Grains().size(), 1u);
 }

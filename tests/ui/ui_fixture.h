@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -58,15 +59,22 @@ private:
 
 class UiTest : public ::testing::Test {
 protected:
-    // Says when its loop has started, so that waiting for idle loopers includes it.
+    // Says when its loop has started, so that waiting for idle loopers includes it, and
+    // counts the splash's ticks ('DODO') that reach it.
     struct StartedApp : granApp {
         using granApp::granApp;
         void ReadyToRun() override {
             granApp::ReadyToRun();
             running.set_value();
         }
+        void MessageReceived(BMessage* message) override {
+            if (message->what == MSG_SPLASH_TICK) ++splashTicks;
+            granApp::MessageReceived(message);
+        }
         std::promise<void> running;
+        std::atomic<int> splashTicks{0};
     };
+    int SplashTicks() { return static_cast<StartedApp*>(app)->splashTicks; }
 
     static void SetUpTestSuite() { display = BPrivate::UseHeadlessDisplay(); }
 
@@ -78,6 +86,7 @@ protected:
     void SetUp() override {
         AlertLog::Get().Clear();
         BPrivate::SetAlertHook(&AlertLog::Record);
+        startedAt = system_time();
         auto* started = new StartedApp(TimedStart());
         app = started;
         std::future<void> running = started->running.get_future();
@@ -170,6 +179,7 @@ protected:
 
     static inline BPrivate::HeadlessDisplay* display = nullptr;
     granApp* app = nullptr;
+    bigtime_t startedAt = 0;  // just before the application was made
     std::thread loop;
 };
 

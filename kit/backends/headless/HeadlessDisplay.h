@@ -11,6 +11,9 @@
 // and when the window that has it is hidden it goes back to the one raised before. Each
 // move posts B_WINDOW_ACTIVATED ("active" false) to the window that loses it and ("active"
 // true) to the one that gets it.
+//
+// Time: a test that wants timers without sleeping installs a BPrivate::VirtualClock
+// (kernel/Clock.h) and advances it; WaitIdle always waits in real time.
 #pragma once
 
 #include <condition_variable>

@@ -4,11 +4,41 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace BPrivate {
 
 namespace {
+
+// The bits a subtype stores per sample; 0 for lossy and companded codecs, which have none.
+uint32 StoredBits(int subtype) {
+    switch (subtype) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_DPCM_8:
+        return 8;
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_DWVW_16:
+    case SF_FORMAT_DPCM_16:
+    case SF_FORMAT_ALAC_16:
+        return 16;
+    case SF_FORMAT_ALAC_20:
+        return 20;
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_DWVW_24:
+    case SF_FORMAT_ALAC_24:
+        return 24;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_ALAC_32:
+    case SF_FORMAT_FLOAT:
+        return 32;
+    case SF_FORMAT_DOUBLE:
+        return 64;
+    default:
+        return 0;
+    }
+}
 
 // The resolution a subtype stores; lossy and companded codecs have none and give 16 bits.
 uint32 StoredFormat(int subtype) {
@@ -62,11 +92,13 @@ SndfileReader::SndfileReader(const std::string& path) {
         return;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    bool statted = fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
         close(fd);
-        fStatus = B_MEDIA_NO_HANDLER;
+        fStatus = statted && S_ISDIR(st.st_mode) ? B_IS_A_DIRECTORY : B_MEDIA_NO_HANDLER;
         return;
     }
+    fBytes = int64(st.st_size);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fFile = sf_open_fd(fd, SFM_READ, &fInfo, SF_TRUE);
     if (!fFile) {
@@ -74,12 +106,26 @@ SndfileReader::SndfileReader(const std::string& path) {
         fStatus = B_MEDIA_NO_HANDLER;
         return;
     }
-    if (fInfo.channels < 1 || fInfo.samplerate < 1 || fInfo.frames < 0) {
+    if (fInfo.channels < 1 || fInfo.samplerate < 1) {
         fStatus = B_MEDIA_BAD_FORMAT;
         return;
     }
     fSampleFormat = StoredFormat(fInfo.format & SF_FORMAT_SUBMASK);
     fStatus = B_OK;
+}
+
+int64 SndfileReader::Frames() const {
+    // libsndfile says "unknown" with its largest count.
+    if (fInfo.frames < 0 || fInfo.frames == SF_COUNT_MAX) return -1;
+    // A header may announce more than the file holds. PCM keeps every sample whole, so the
+    // file's size bounds the count; a codec packs at most a few thousand frames into a byte
+    // (silence in FLAC or ALAC), and a count beyond that is no count at all.
+    if (StoredAsIs(fInfo.format)) {
+        int64 bits = StoredBits(fInfo.format & SF_FORMAT_SUBMASK);
+        int64 frameBytes = (bits ? bits / 8 : 2) * fInfo.channels;
+        return std::min<int64>(fInfo.frames, fBytes / frameBytes);
+    }
+    return fInfo.frames <= fBytes * kFramesPerByte ? fInfo.frames : -1;
 }
 
 SndfileReader::~SndfileReader() {
@@ -110,6 +156,7 @@ media_format SndfileReader::Decoded() const {
     f.u.raw_audio.format = fSampleFormat;
     f.u.raw_audio.byte_order = B_MEDIA_HOST_ENDIAN;
     f.u.raw_audio.buffer_size = kBufferSize;
+    f.u.raw_audio.valid_bits = StoredBits(fInfo.format & SF_FORMAT_SUBMASK);
     return f;
 }
 

@@ -1,6 +1,7 @@
 // Encodes one audio file through libsndfile into a temporary file next to the target,
-// renamed over the target by Close() only when everything was written. Used by one thread
-// at a time.
+// renamed over the target by Close() only when everything was written. A stream target (a
+// FIFO, a device, standard output) cannot seek back to finish a header: the file is made in
+// memory and sent whole by Close(). Used by one thread at a time.
 #pragma once
 
 #include <sndfile.h>
@@ -13,6 +14,8 @@
 #include "storage/AtomicFile.h"
 
 namespace BPrivate {
+
+struct SndfileMemory;
 
 class SndfileWriter {
 public:
@@ -35,13 +38,16 @@ public:
 private:
     status_t Fail(status_t status);
     bool ReadsBack() const;
+    status_t Deliver(); // the finished file to its target
     status_t Flush(); // the gathered samples to the file
+    status_t WriteError() const; // why libsndfile's last write fell short
 
     enum { kPendingSamples = 32768 };
 
     status_t fStatus = B_NO_INIT;
     int32 fMajor;
     std::unique_ptr<AtomicFile> fTemp;
+    std::unique_ptr<SndfileMemory> fMemory; // the file, for a stream target
     SNDFILE* fFile = nullptr;
     int fChannels = 0;
     bool fSwap = false;

@@ -1,6 +1,5 @@
-// Windows on the headless display for the control tests: a window that records the
-// messages its controls send, a looper standing in for the application, screenshots in the
-// build folder, and pixel checks.
+// The control tests' additions to the window fixture: a window that records the messages its
+// controls send, a looper standing in for the application, screenshots in the build folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,10 +14,8 @@
 #include "app/AppDefs.h"
 #include "app/Looper.h"
 #include "app/Message.h"
-#include "backends/headless/HeadlessDisplay.h"
 #include "interface/InterfaceDefs.h"
-#include "interface/View.h"
-#include "interface/Window.h"
+#include "tests/support/WindowFixture.h"
 #include "translation/PngCodec.h"
 
 // Messages received on one thread, read on another.
@@ -68,20 +65,13 @@ public:
     BView* panel;
 };
 
-class ControlsTest : public ::testing::Test {
+class ControlsTest : public WindowTest {
 protected:
-    static void SetUpTestSuite() { display = BPrivate::UseHeadlessDisplay(); }
-
     PanelWindow* MakePanel(BRect frame, const char* title = "controls") {
         auto* w = new PanelWindow(frame, title);
         windows.push_back(w);
         return w;
     }
-    void ShowAndWait(BWindow* w) {
-        w->Show();
-        Idle();
-    }
-    void Idle() { ASSERT_TRUE(display->WaitIdle()); }
     // Brings the window to the front with the keyboard, as the user would.
     void Activate(BWindow* w) {
         Locked(w, [&] { w->Activate(); });
@@ -91,19 +81,6 @@ protected:
     void Key(BWindow* w, int code, uint32 modifiers = 0) {
         char bytes[2] = {char(code), 0};
         display->Key(w, bytes, modifiers);
-    }
-    rgb_color Pixel(BWindow* w, int x, int y) { return display->PixelAt(w, x, y); }
-    // Runs f with the window locked and returns what it gives.
-    template <typename T> T Locked(BWindow* w, const std::function<T()>& f) {
-        w->Lock();
-        T value = f();
-        w->Unlock();
-        return value;
-    }
-    void Locked(BWindow* w, const std::function<void()>& f) {
-        w->Lock();
-        f();
-        w->Unlock();
     }
 
     // Saves the window as a PNG among the build folder's test artifacts and says where
@@ -149,28 +126,4 @@ protected:
         std::printf("screenshot: %s\n", path.c_str());
         return path;
     }
-
-    void TearDown() override {
-        for (BWindow* w : windows) {
-            w->Lock();
-            w->Quit();
-        }
-        windows.clear();
-        Idle();
-    }
-
-    static inline BPrivate::HeadlessDisplay* display = nullptr;
-    std::vector<BWindow*> windows;
 };
-
-inline bool same_color(rgb_color a, rgb_color b) {
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
-#define EXPECT_COLOR(actual, expected)                                                             \
-    do {                                                                                           \
-        rgb_color a_ = (actual), e_ = (expected);                                                  \
-        EXPECT_TRUE(same_color(a_, e_))                                                            \
-            << #actual << " is (" << int(a_.red) << ", " << int(a_.green) << ", " << int(a_.blue)  \
-            << "), expected (" << int(e_.red) << ", " << int(e_.green) << ", " << int(e_.blue)     \
-            << ")";                                                                                \
-    } while (0)

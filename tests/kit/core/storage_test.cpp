@@ -119,9 +119,18 @@ TEST_F(Storage, TypeComesFromTheAttributeElseFromTheContent) {
     EXPECT_STREQ(type, "image/png");
     ASSERT_EQ(info.GetType(type), B_OK);
     EXPECT_STREQ(type, "image/png");
-    if (info.SetType("audio/x-wav") == B_OK) {  // the file system may not keep attributes
-        ASSERT_EQ(info.GetType(type), B_OK);
-        EXPECT_STREQ(type, "audio/x-wav");
+    // The attribute as any other program sees it, and one written by another program, win
+    // over the contents (the file system may not keep attributes: then nothing to check).
+    if (info.SetType("audio/x-wav") == B_OK) {
+        char stored[64] = {};
+        ssize_t n = getxattr(path.c_str(), "user.mime_type", stored, sizeof stored - 1);
+        ASSERT_GT(n, 0);
+        EXPECT_STREQ(stored, "audio/x-wav");
+        ASSERT_EQ(setxattr(path.c_str(), "user.mime_type", "audio/x-aiff", 12, 0), 0);
+        BNode again(path.c_str());
+        BNodeInfo fresh(&again);
+        ASSERT_EQ(fresh.GetType(type), B_OK);
+        EXPECT_STREQ(type, "audio/x-aiff");
     }
 }
 

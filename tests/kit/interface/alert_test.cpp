@@ -5,7 +5,7 @@
 
 #include "interface/Alert.h"
 #include "kernel/OS.h"
-#include "window_fixture.h"
+#include "tests/support/WindowFixture.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ TEST_F(AlertTest, GoReturnsTheClickedButtonAndTheAlertGoesAway) {
     // The warning symbol is drawn in yellow near the top-left corner.
     bool yellow = false;
     for (int y = 10; y < 42 && !yellow; ++y)
-        for (int x = 10; x < 42 && !yellow; ++x) yellow = same(display->PixelAt(alert, x, y), make_color(255, 203, 0));
+        for (int x = 10; x < 42 && !yellow; ++x) yellow = same_color(display->PixelAt(alert, x, y), make_color(255, 203, 0));
     EXPECT_TRUE(yellow);
     alert->Lock();
     BView* button = alert->FindView("button0");
@@ -154,7 +154,7 @@ TEST_F(AlertTest, TheWindowBehindAnAlertItStartedKeepsRedrawing) {
     display->UserResize(asking, 599, 499);
     bool redrawn = false;
     for (int i = 0; i < 2500 && !redrawn; ++i, snooze(4000))
-        redrawn = same(display->PixelAt(asking, 580, 480), make_color(0, 90, 200));
+        redrawn = same_color(display->PixelAt(asking, 580, 480), make_color(0, 90, 200));
     EXPECT_TRUE(redrawn) << "what the resize uncovered stayed stale while the alert waited";
     // Clicks on the window behind are ignored while the alert is up, and not kept for later.
     display->Key(alert, "\x1b");
@@ -178,7 +178,7 @@ TEST_F(AlertTest, TabShowsWhichButtonHasTheKeyboard) {
         alert->Unlock();
         for (int y = int(frame.top); y <= int(frame.bottom); ++y)
             for (int x = int(frame.left); x <= int(frame.right); ++x)
-                if (same(display->PixelAt(alert, x, y), make_color(0, 70, 200))) return true;
+                if (same_color(display->PixelAt(alert, x, y), make_color(0, 70, 200))) return true;
         return false;
     };
     EXPECT_TRUE(marked("button1"));

@@ -7,7 +7,7 @@
 #include "interface/Menu.h"
 #include "interface/MenuBar.h"
 #include "interface/MenuItem.h"
-#include "window_fixture.h"
+#include "tests/support/WindowFixture.h"
 
 namespace {
 

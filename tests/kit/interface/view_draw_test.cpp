@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "interface/Bitmap.h"
-#include "window_fixture.h"
+#include "tests/support/WindowFixture.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST_F(ViewDrawTest, LineHasBothEndPointsAndNothingBeyond) {
     // One pixel per column on a shallow line.
     for (int x = 2; x <= 12; ++x) {
         int set = 0;
-        for (int y = 0; y < 30; ++y) set += same(Pixel(c.window, x, y), kRed);
+        for (int y = 0; y < 30; ++y) set += same_color(Pixel(c.window, x, y), kRed);
         EXPECT_EQ(set, 1) << "column " << x;
     }
 }
@@ -65,8 +65,8 @@ TEST_F(ViewDrawTest, RectanglesCoverTheirEdges) {
     };
     for (const Case& k : cases) {
         rgb_color p = Pixel(c.window, k.x, k.y);
-        EXPECT_EQ(same(p, kRed), k.red) << k.x << "," << k.y;
-        EXPECT_EQ(same(p, kBlue), k.blue) << k.x << "," << k.y;
+        EXPECT_EQ(same_color(p, kRed), k.red) << k.x << "," << k.y;
+        EXPECT_EQ(same_color(p, kBlue), k.blue) << k.x << "," << k.y;
     }
 }
 

@@ -4,10 +4,13 @@
 #include <thread>
 
 #include "app/Application.h"
+#include "interface/Bitmap.h"
 #include "interface/Cursor.h"
 #include "interface/Screen.h"
+#include "kernel/Clock.h"
 #include "kernel/OS.h"
-#include "window_fixture.h"
+#include "translation/TranslationUtils.h"
+#include "tests/support/WindowFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -84,6 +87,21 @@ TEST_F(WindowInputTest, MovesAndReleaseFollowThePressedViewUntilTheButtonsAreUp)
     EXPECT_EQ(EventsOf(right), (Events{"moved 11,11 0"}));
 }
 
+// A hook that draws at once, outside Draw and without invalidating (as the palette's buttons
+// redraw themselves), is shown when its message is done, with no later redraw needed.
+TEST_F(WindowInputTest, DrawingOutsideDrawIsShownAfterTheHook) {
+    MakeTwo();
+    left->onDown = [](ProbeView* v, BPoint) {
+        v->SetHighColor(200, 0, 0);
+        v->FillRect(v->Bounds());
+    };
+    display->Press(w, BPoint(5, 5));
+    Idle();
+    EXPECT_COLOR(Pixel(w, 10, 10), 200, 0, 0);
+    display->Release(w, BPoint(5, 5));
+    Idle();
+}
+
 // A tracking loop in MouseDown, as the editor's tools run them: it reads every injected
 // position in order, the window shows each step while the loop still runs, and MouseUp
 // follows the loop.
@@ -121,6 +139,32 @@ TEST_F(WindowInputTest, TrackingLoopSeesEachStepAndRedrawsIt) {
     EXPECT_EQ(shownAtLastStep.red, 3 * 40);
     EXPECT_EQ(left->events.back(), "up 9,9");
     w->Unlock();
+}
+
+// The same loop on a test's virtual clock: its snoozes return at once, each is counted with
+// the interval asked for, and time does not move.
+TEST_F(WindowInputTest, TrackingLoopOnTheVirtualClockNeverSleeps) {
+    MakeTwo();
+    BPrivate::VirtualClock clock;
+    std::vector<BPoint> seen;
+    left->onDown = [&](ProbeView* v, BPoint) {
+        uint32 buttons;
+        do {
+            BPoint where;
+            v->GetMouse(&where, &buttons, true);
+            seen.push_back(where);
+            snooze(3600000000);  // an hour a pass: the test would time out if it slept
+        } while (buttons);
+    };
+    bigtime_t start = system_time();
+    display->Drag(w, {{BPoint(5, 5), 1}, {BPoint(6, 7), 1}, {BPoint(9, 9), 1}});
+    Idle();
+    w->Lock();
+    EXPECT_EQ(seen, (std::vector<BPoint>{BPoint(6, 7), BPoint(9, 9), BPoint(9, 9)}));
+    w->Unlock();
+    EXPECT_EQ(clock.SnoozeCount(), 3);
+    EXPECT_EQ(clock.SnoozedTime(), 3 * 3600000000LL);
+    EXPECT_EQ(system_time(), start);
 }
 
 TEST_F(WindowInputTest, KeysGoToTheFocusAndShortcutsToTheirTarget) {
@@ -297,18 +341,27 @@ TEST_F(WindowInputTest, ConversionsAndScreen) {
     EXPECT_EQ(BScreen(B_MAIN_SCREEN_ID).Frame(), BRect(0, 0, 1023, 767));
 }
 
+// The PNG decodes to the window's own size and pixels.
 TEST_F(WindowInputTest, SavesAWindowAsPng) {
     MakeTwo();
+    w->Lock();
+    left->SetViewColor(200, 10, 20);
+    right->SetViewColor(5, 6, 250);
+    left->Invalidate();
+    right->Invalidate();
+    w->Unlock();
+    Idle();
     TempDir folder;
     const std::string dir = folder.Path();
     std::string path = dir + "/w.png";
     ASSERT_EQ(display->SavePNG(w, path.c_str()), B_OK);
-    FILE* f = fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    unsigned char head[8];
-    ASSERT_EQ(fread(head, 1, 8, f), 8u);
-    fclose(f);
-    EXPECT_EQ(memcmp(head, "\x89PNG\r\n\x1a\n", 8), 0);
+    std::unique_ptr<BBitmap> decoded(BTranslationUtils::GetBitmapFile(path.c_str()));
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decoded->Bounds(), BRect(0, 0, 99, 49));
+    EXPECT_COLOR(decoded->PixelAt(10, 10), 200, 10, 20);
+    EXPECT_COLOR(decoded->PixelAt(49, 49), 200, 10, 20);
+    EXPECT_COLOR(decoded->PixelAt(50, 0), 5, 6, 250);
+    EXPECT_COLOR(decoded->PixelAt(99, 49), 5, 6, 250);
     EXPECT_NE(display->SavePNG(w, (dir + "/missing/w.png").c_str()), B_OK);
 }
 

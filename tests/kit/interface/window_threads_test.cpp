@@ -4,8 +4,9 @@
 #include <string>
 
 #include "app/AppDefs.h"
+#include "app/Application.h"
 #include "interface/Bitmap.h"
-#include "window_fixture.h"
+#include "tests/support/WindowFixture.h"
 
 namespace {
 
@@ -72,6 +73,58 @@ TEST_F(WindowThreadsTest, WindowsAskingEachOtherForRedrawsNeverDeadlock) {
     a->Unlock();
 }
 
+// The editor's one synchronous call between windows, from each thread that makes it: the
+// application's thread (holding its own lock) locks the palette and the Properties window,
+// the main window's and the palette's threads lock the Properties window. The checker lets
+// every one of them pass.
+TEST(WindowLockOrder, TheSelectionNoticeMayLockThePropertiesWindowFromEveryCaller) {
+    BPrivate::UseHeadlessDisplay();
+    struct Notifier : BWindow {
+        Notifier(const char* title, BWindow* properties)
+            : BWindow(BRect(0, 0, 49, 49), title, B_TITLED_WINDOW, 0), fProperties(properties) {}
+        void MessageReceived(BMessage* m) override {
+            if (m->what != 'SELN') return BWindow::MessageReceived(m);
+            fProperties->Lock();
+            notices++;
+            fProperties->Unlock();
+        }
+        BWindow* fProperties;
+        std::atomic<int> notices{0};
+    };
+    struct Editor : BApplication {
+        Editor() : BApplication("application/x-vnd.poudrelle-lock-order") {}
+        void ReadyToRun() override {
+            properties = new BWindow(BRect(0, 0, 49, 49), "properties", B_TITLED_WINDOW, 0);
+            properties->SetLockRank(B_LOCK_RANK_INNER_WINDOW);
+            main = new Notifier("main", properties);
+            palette = new Notifier("palette", properties);
+            for (BWindow* w : {properties, static_cast<BWindow*>(main), static_cast<BWindow*>(palette)})
+                w->Show();
+            EXPECT_TRUE(IsLocked());  // a hook: the application's thread holds its lock
+            palette->Lock();          // setting the active tool
+            palette->Unlock();
+            properties->Lock();       // the sliders and the selection notice
+            properties->Unlock();
+            main->PostMessage('SELN');
+            palette->PostMessage('SELN');
+            std::thread([this] {
+                BPrivate::HeadlessDisplay::Current()->WaitIdle();
+                PostMessage(B_QUIT_REQUESTED);
+            }).detach();
+        }
+        bool QuitRequested() override {
+            notices = main->notices + palette->notices;
+            return true;
+        }
+        BWindow* properties = nullptr;
+        Notifier *main = nullptr, *palette = nullptr;
+        int notices = 0;
+    };
+    Editor editor;
+    editor.Run();
+    EXPECT_EQ(editor.notices, 2);
+}
+
 #ifdef POUDRELLE_LOCK_ORDER
 // The same exchange with one window waiting for the other's lock: the checker stops it at
 // once, naming both windows and both places, before the two can wait for each other.
@@ -115,24 +168,33 @@ TEST_F(WindowThreadsTest, ChangingAViewWithoutItsWindowsLockIsStopped) {
 }
 #endif
 
-// A redraw is queued for a view (invalidated from another thread), then the view is
-// removed and deleted before the window gets to it: the window redraws what lay under it
-// and touches nothing of the view.
+// A redraw and a request are queued for a view from another thread, then the view is
+// removed and deleted before the window gets to them: the window redraws what lay under it
+// and touches nothing of the view; a request for a view still there runs, locked.
 TEST_F(WindowThreadsTest, AViewDeletedWhileItsRedrawIsQueuedIsNotDrawn) {
     BWindow* w = Make(BRect(10, 10, 59, 59));
     auto* doomed = new ProbeView(BRect(10, 10, 29, 29), "doomed");
+    auto* kept = new ProbeView(BRect(30, 30, 39, 39), "kept");
     doomed->SetViewColor(0, 0, 255);
     w->AddChild(doomed);
+    w->AddChild(kept);
     ShowAndWait(w);
     EXPECT_COLOR(Pixel(w, 15, 15), 0, 0, 255);
+    std::atomic<bool> ranForDoomed{false}, ranForKept{false};
     w->Lock();  // the window's thread cannot redraw until this thread lets go
-    std::thread other([&] { doomed->Invalidate(); });
+    std::thread other([&] {
+        doomed->Invalidate();
+        EXPECT_EQ(w->PostRequest(doomed, [&] { ranForDoomed = true; }), B_OK);
+        EXPECT_EQ(w->PostRequest(kept, [&] { ranForKept = w->IsLocked(); }), B_OK);
+    });
     other.join();
     doomed->RemoveSelf();
     delete doomed;
     w->Unlock();
     Idle();
     EXPECT_COLOR(Pixel(w, 15, 15), 216, 216, 216);  // the window's own background
+    EXPECT_FALSE(ranForDoomed.load());
+    EXPECT_TRUE(ranForKept.load());
 }
 
 // The keyboard as the real display moves it: to a window shown, to a window activated, back

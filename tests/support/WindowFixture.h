@@ -1,5 +1,5 @@
 // Windows on the headless display for the tests: a view that draws and records through
-// callbacks, and a fixture that quits every window it made.
+// callbacks, a fixture that makes windows and quits every one it made, and pixel checks.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -59,10 +59,22 @@ protected:
     // Shows the window and waits until its first frame has been presented.
     void ShowAndWait(BWindow* w) {
         w->Show();
-        ASSERT_TRUE(display->WaitIdle());
+        Idle();
     }
     void Idle() { ASSERT_TRUE(display->WaitIdle()); }
     rgb_color Pixel(BWindow* w, int x, int y) { return display->PixelAt(w, x, y); }
+    // Runs f with the window locked and returns what it gives.
+    template <typename T> T Locked(BWindow* w, const std::function<T()>& f) {
+        w->Lock();
+        T value = f();
+        w->Unlock();
+        return value;
+    }
+    void Locked(BWindow* w, const std::function<void()>& f) {
+        w->Lock();
+        f();
+        w->Unlock();
+    }
 
     void TearDown() override {
         for (BWindow* w : windows) {
@@ -70,19 +82,25 @@ protected:
             w->Quit();
         }
         windows.clear();
+        Idle();
     }
 
     static inline BPrivate::HeadlessDisplay* display = nullptr;
-    std::vector<BWindow*> windows;
+    std::vector<BWindow*> windows;  // quit at the end of each test
 };
 
-inline bool same(rgb_color a, rgb_color b) {
+inline bool same_color(rgb_color a, rgb_color b) {
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
-#define EXPECT_COLOR(actual, r, g, b)                                                      \
-    do {                                                                                   \
-        rgb_color c_ = (actual);                                                           \
-        EXPECT_TRUE(same(c_, make_color(r, g, b)))                                         \
-            << #actual << " is (" << int(c_.red) << ", " << int(c_.green) << ", "          \
-            << int(c_.blue) << "), expected (" << (r) << ", " << (g) << ", " << (b) << ")"; \
+inline rgb_color expected_color(rgb_color c) { return c; }
+inline rgb_color expected_color(int r, int g, int b) { return make_color(uint8(r), uint8(g), uint8(b)); }
+// EXPECT_COLOR(pixel, 255, 0, 0) or EXPECT_COLOR(pixel, someColour): red, green and blue
+// compared, alpha ignored.
+#define EXPECT_COLOR(actual, ...)                                                                  \
+    do {                                                                                           \
+        rgb_color a_ = (actual), e_ = expected_color(__VA_ARGS__);                                 \
+        EXPECT_TRUE(same_color(a_, e_))                                                            \
+            << #actual << " is (" << int(a_.red) << ", " << int(a_.green) << ", " << int(a_.blue)  \
+            << "), expected (" << int(e_.red) << ", " << int(e_.green) << ", " << int(e_.blue)     \
+            << ")";                                                                                \
     } while (0)

@@ -1,0 +1,178 @@
+// The editor itself on the X screen, started as a user starts it: the splash alone first,
+// then the main window with the palette and the Properties window; a sound file dropped on
+// the main window shows in the source's wave view; the close box ends the program with
+// status 0 (under the sanitizers that also means LeakSanitizer found nothing at exit).
+// Screenshots of the splash and the main window are kept among the build's test artifacts.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "x_screen.h"
+
+extern char** environ;
+
+namespace {
+
+bool wait_for(const std::function<bool()>& done, double seconds = 15) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+std::string artifacts() {
+    std::string dir = POUDRELLE_ARTIFACTS;
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    return dir;
+}
+
+// A screenshot of one window's rectangle of the screen (imagemagick's import).
+void screenshot(const XScreen::Shown& w, const std::string& name) {
+    std::string path = artifacts() + "/" + name + ".png";
+    std::string geometry = std::to_string(w.width) + "x" + std::to_string(w.height) + "+" +
+                           std::to_string(w.x) + "+" + std::to_string(w.y);
+    EXPECT_EQ(system(("import -window root -crop " + geometry + " '" + path + "'").c_str()), 0);
+    printf("screenshot: %s\n", path.c_str());
+}
+
+class Editor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* display = getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "no X display";
+        if (system("command -v import >/dev/null 2>&1") != 0) GTEST_SKIP() << "imagemagick is missing";
+        ASSERT_TRUE(x.IsOpen());
+        const char* editor = getenv("POUDRELLE_EDITOR");
+        ASSERT_NE(editor, nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // Not our standard output, which CTest waits on to close.
+        posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+        char* argv[] = {const_cast<char*>(editor), nullptr};
+        ASSERT_EQ(posix_spawn(&pid, editor, &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    void TearDown() override {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        unlink(errPath.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch, ignored);
+    }
+    int ExitStatus(double seconds) {
+        int status = 0;
+        if (!wait_for([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds)) return -1;
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::string Errors() {
+        std::ifstream in(errPath);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    bool Shown(const std::string& title) {
+        XScreen::Shown w;
+        return x.Find(title, &w);
+    }
+
+    XScreen x;
+    pid_t pid = -1;
+    std::string errPath = "/tmp/poudrelle-editor-" + std::to_string(getpid()) + ".err";
+    std::string scratch = "/tmp/poudrelle-editor-" + std::to_string(getpid());
+};
+
+// A pattern file of a few grains: a fan of rising and falling lines across the plane.
+void WritePattern(const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    out.write("PulverinthicorePattern", 23);
+    auto grain = [&](float x0, float y0, float x1, float y1, float volume, float pan) {
+        float fields[8] = {x0, y0, x1, y1, volume, pan, 0, 0};
+        out.write(reinterpret_cast<const char*>(fields), sizeof fields);  // little-endian here
+        const char tail[8] = {0};
+        out.write(tail, sizeof tail);
+    };
+    for (int i = 0; i < 12; ++i) {
+        float t = float(i) / 12;
+        grain(t * 0.8f, 0.1f + 0.05f * float(i % 5), t * 0.8f + 0.2f, 0.9f - 0.06f * float(i % 7),
+              0.3f + 0.05f * float(i % 8), t);
+    }
+}
+
+}  // namespace
+
+TEST_F(Editor, ShowsTheSplashThenTheMainWindowTakesADroppedSoundAndQuits) {
+    XScreen::Shown splash;
+    ASSERT_TRUE(wait_for([&] { return x.Find("About Poudrelle...", &splash); })) << Errors();
+    // Centred, 537 by 359, and alone on the screen for now.
+    EXPECT_EQ(splash.width, 537);
+    EXPECT_EQ(splash.height, 359);
+    EXPECT_EQ(splash.x, (x.Width() - 1 - 537) / 2);
+    EXPECT_EQ(splash.y, (x.Height() - 1 - 359) / 2);
+    EXPECT_FALSE(Shown("Poudrelle"));
+    // Once its picture is on screen (its bright title text), keep it.
+    ASSERT_TRUE(wait_for([&] {
+        return x.Pixel(splash.x + 5, splash.y + 5) != 0 && x.Pixel(splash.x + 5, splash.y + 5) != ~0ul;
+    }));
+    screenshot(splash, "splash");
+
+    XScreen::Shown main;
+    ASSERT_TRUE(wait_for([&] { return x.Find("Poudrelle", &main); })) << Errors();
+    ASSERT_TRUE(wait_for([&] { return !Shown("About Poudrelle..."); })) << "the splash stayed";
+    EXPECT_TRUE(wait_for([&] { return Shown("Tools") && Shown("Properties"); }));
+    EXPECT_EQ(main.width, 581);
+    EXPECT_EQ(main.height, 451);
+    // The status bar's grey, bottom left.
+    ASSERT_TRUE(wait_for([&] { return x.Pixel(main.x + 100, main.y + 446) == 0xc0c0c0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the palette drawn too
+    screenshot(main, "main-window");
+
+    // A sound and a pattern dropped on the pattern view become the source and the pattern:
+    // the source's wave view, white with a black axis while the source is silent, shows the
+    // tone in colour. Ctrl+G then renders: the destination's wave view shows the result.
+    std::filesystem::create_directories(scratch);
+    std::string tone = scratch + "/tone.wav", pattern = scratch + "/fan.pattern";
+    ASSERT_EQ(system(("sox -n -r 22050 -b 16 -c 1 '" + tone +
+                      "' synth 1 sine 300 sine 1100 remix 1-2 fade 0 1 0.6").c_str()), 0);
+    WritePattern(pattern);
+    // A few pixels from each view's axis, where the waveform of any but a faint sound lies.
+    const int sourceX = main.x + 58 + 4, sourceY = main.y + 250;
+    const int destX = main.x + 300, destY = main.y + 65 + 4;
+    EXPECT_EQ(x.Pixel(sourceX, sourceY), 0xffffffu);
+    EXPECT_EQ(x.Pixel(destX, destY), 0xffffffu);
+    auto coloured = [&](int px, int py) {
+        unsigned long p = x.Pixel(px, py);
+        return p != 0xffffffu && p != 0xf0f0f0u && p != 0xd0d0d0u;
+    };
+    ASSERT_TRUE(x.DropFiles(main.id, main.x + 300, main.y + 250,
+                            "file://" + tone + "\r\nfile://" + pattern + "\r\n"));
+    EXPECT_TRUE(wait_for([&] { return coloured(sourceX, sourceY); }))
+        << "the dropped sound is not drawn: " << std::hex << x.Pixel(sourceX, sourceY);
+    x.MovePointer(main.x + 300, main.y + 250);
+    ASSERT_EQ(system("xdotool key ctrl+g"), 0);
+    EXPECT_TRUE(wait_for([&] { return coloured(destX, destY); })) << "Ctrl+G rendered nothing";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    screenshot(main, "main-window-rendered");
+
+    x.Close(main.id);
+    EXPECT_EQ(ExitStatus(20), 0) << Errors();
+}
