@@ -347,6 +347,11 @@ int main(int argc, char** argv) {
     if (sameFile(outputPath, sourcePath)) return fail(outputName, "output is the source");
     if (sameFile(outputPath, patternPath)) return fail(outputName, "output is the pattern");
 
+    if (toStdout && fcntl(STDOUT_FILENO, F_GETFD) < 0) return fail(outputName, strerror(EBADF));
+    // A closed standard descriptor is filled, so no file the program opens takes its number.
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) < 0) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+
     BPrivate::SetAlertHook(keepAlertText);
     catchStops();
     const auto start = std::chrono::steady_clock::now();
