@@ -1,5 +1,6 @@
 // Opening and saving a 10-minute stereo 44.1 kHz WAV file, next to sox copying the same
-// file in the same run. Bytes are the file's sample data (105.8 MB); times are wall-clock,
+// file in the same run; saving it to a stream too (/dev/null: the file is finished in
+// memory before it is sent, which the peak memory shows). Bytes are the file's sample data (105.8 MB); times are wall-clock,
 // the save included its flush to disk.
 #include <benchmark/benchmark.h>
 
@@ -110,6 +111,22 @@ void BM_Export(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kBytes);
 }
 
+void BM_ExportToStream(benchmark::State& state) {
+    soundWave wave;
+    if (!wave.Set(long(kFrames), 44100, false)) return state.SkipWithError("no memory");
+    for (int64_t i = 0; i < kFrames; ++i) {
+        wave.SampleL()[i] = int16(i * 7);
+        wave.SampleR()[i] = int16(i * 13);
+    }
+    int codec = WavCodec();
+    ResetPeak();
+    long before = StatusKB("VmRSS:");
+    for (auto _ : state)
+        if (!wave.Save(entry_ref("/dev", "null"), codec)) return state.SkipWithError("Save failed");
+    state.SetBytesProcessed(state.iterations() * kBytes);
+    state.counters["peak_added_MB"] = double(StatusKB("VmHWM:") - before) * 1024 / 1e6;
+}
+
 void BM_SoxCopy(benchmark::State& state) {
     if (!Files().ready) return state.SkipWithError("sox could not make the input file");
     for (auto _ : state)
@@ -122,5 +139,6 @@ void BM_SoxCopy(benchmark::State& state) {
 
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ExportToStream)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_SoxCopy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK_MAIN();

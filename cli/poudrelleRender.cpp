@@ -347,6 +347,18 @@ int main(int argc, char** argv) {
     if (sameFile(outputPath, sourcePath)) return fail(outputName, "output is the source");
     if (sameFile(outputPath, patternPath)) return fail(outputName, "output is the pattern");
 
+    if (toStdout && fcntl(STDOUT_FILENO, F_GETFD) < 0) return fail(outputName, strerror(EBADF));
+    // The mistakes that can be seen before a long render: the save would refuse them after.
+    if (!toStdout) {
+        struct stat st;
+        std::string folder = outputPath.find('/') == std::string::npos ? "." : outputPath.substr(0, outputPath.rfind('/') + 1);
+        if (stat(outputPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(outputName, strerror(EISDIR));
+        if (stat(folder.c_str(), &st) != 0) return fail(outputName, strerror(errno));
+    }
+    // A closed standard descriptor is filled, so no file the program opens takes its number.
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) < 0) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+
     BPrivate::SetAlertHook(keepAlertText);
     catchStops();
     const auto start = std::chrono::steady_clock::now();

@@ -1,8 +1,10 @@
 // The kit at work on the real display: a drawing window with a menu bar (shortcuts, marks, a
-// submenu) and scroll bars, a floating palette of swatches, a panel of controls, an alert,
-// and open and save panels that read and write the colour as a one-line text file.
-// Keyboard: Ctrl+O/S/A/G/P/K/Q, Tab between the controls, arrows on a slider and in the
-// drawing (they scroll it); Escape closes a menu or a panel. Closing the drawing quits.
+// submenu) and scroll bars, a floating palette of swatches and a floating panel of controls
+// (both leave the keyboard with the drawing, as the editor's palette and Properties window
+// do), an alert, and open and save panels that read and write the colour as a one-line text
+// file. Keyboard: Ctrl+O/S/A/G/P/K/Q and F10 in the drawing, arrows in the drawing (they
+// scroll it); in the panels Tab, Ctrl+L, Ctrl+H, Alt+Up, Backspace; Escape closes a menu, an
+// alert or a panel. Closing the drawing quits.
 #include <algorithm>
 #include <cstdio>
 #include <memory>

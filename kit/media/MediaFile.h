@@ -1,6 +1,8 @@
 // An audio file, opened for reading (its tracks are decoded) or created for writing (one
 // raw track, written to a temporary file in the target's folder that replaces the target
-// only when CloseFile() succeeds). One thread at a time uses a file and its tracks.
+// only when CloseFile() succeeds; a FIFO, a device or standard output gets the finished file
+// from CloseFile() instead, and any other kind of node is refused, see AtomicFile). One
+// thread at a time uses a file and its tracks.
 #pragma once
 
 #include <memory>

@@ -220,15 +220,19 @@ TEST_F(Render, StandardInputAndOutputWorkLikeFiles) {
 }
 
 TEST_F(Render, StopSignalsLeaveNoTemporaryFile) {
-    // A render long enough that the signal comes while its file is being written: the
-    // program is seen to have made its temporary file first.
+    // A long sound of few grains: quick to render, long to write, so the signal comes while
+    // the file is written; the program is seen to have made its temporary file first.
+    table few;
+    rendertest::FillPattern(few, 2);
+    entry_ref fewRef(dir.c_str(), "few.pattern");
+    ASSERT_EQ(SavePatternFile(few, fewRef), B_OK);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         const std::string folder = dir + "/signal" + std::to_string(signal);
         ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
         char errPath[] = "/tmp/poudrelle-render-err-XXXXXX";
         close(mkstemp(errPath));
-        pid_t pid = rendertest::Spawn({"--quiet", "--length", "1200", dir + "/source.wav", dir + "/grains.pattern",
+        pid_t pid = rendertest::Spawn({"--quiet", "--length", "600", dir + "/source.wav", dir + "/few.pattern",
                                        folder + "/long.wav"},
                                       -1, -1, errPath);
         ASSERT_GT(pid, 0);
@@ -249,13 +253,13 @@ TEST_F(Render, StopSignalsLeaveNoTemporaryFile) {
 }
 
 TEST_F(Render, ProgressShowsOnATerminalOnlyAndIsCleared) {
-    // Standard error on a pseudo-terminal: a render of some seconds shows its progress line.
-    for (bool quiet : {false, true}) {
-        SCOPED_TRACE(quiet ? "quiet" : "not quiet");
+    // Standard error on a pseudo-terminal. The render must take over a second for the line
+    // to show: its length doubles until it does, whatever the build's speed.
+    auto render = [&](long seconds, bool quiet) {
         int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
+        EXPECT_GE(master, 0);
+        grantpt(master);
+        unlockpt(master);
         const std::string terminal = ptsname(master);
         std::string seen;
         std::thread reader([&] {
@@ -263,23 +267,26 @@ TEST_F(Render, ProgressShowsOnATerminalOnlyAndIsCleared) {
             for (ssize_t n; (n = read(master, block, sizeof block)) > 0;)
                 seen.append(block, size_t(n));
         });
-        std::vector<std::string> args = {"--length", "300", "--threads", "1", "--format", "wav",
+        std::vector<std::string> args = {"--length", std::to_string(seconds), "--threads", "1", "--format", "wav",
                                          dir + "/source.wav", dir + "/grains.pattern", "/dev/null"};
         if (quiet) args.insert(args.begin(), "--quiet");
         pid_t pid = rendertest::Spawn(args, -1, -1, terminal);
-        ASSERT_GT(pid, 0);
         int status = 0;
-        waitpid(pid, &status, 0);
+        if (pid > 0) waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         reader.join();  // the terminal's last writer has gone: the read fails
         close(master);
-        if (quiet) {
-            EXPECT_EQ(seen, "");
-            continue;
-        }
-        EXPECT_NE(seen.find("grains mixed, "), std::string::npos) << seen;
-        EXPECT_NE(seen.find(" %, "), std::string::npos) << seen;
-        // Cleared before the closing line.
-        EXPECT_NE(seen.find("\r\033[Kpoudrelle-render: rendered "), std::string::npos) << seen;
+        return seen;
+    };
+    long seconds = 60;
+    std::string seen = render(seconds, false);
+    while (seen.find("grains mixed") == std::string::npos && seconds < 3600) {
+        seconds = std::min(3600L, 2 * seconds);
+        seen = render(seconds, false);
     }
+    EXPECT_NE(seen.find("grains mixed, "), std::string::npos) << seen;
+    EXPECT_NE(seen.find(" %, "), std::string::npos) << seen;
+    // Cleared before the closing line.
+    EXPECT_NE(seen.find("\r\033[Kpoudrelle-render: rendered "), std::string::npos) << seen;
+    EXPECT_EQ(render(seconds, true), "");
 }

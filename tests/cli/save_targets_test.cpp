@@ -170,8 +170,8 @@ protected:
         Reader reader;
         int pipeEnds[2] = {-1, -1};
         switch (row.kind) {
-        case Kind::Regular: std::ofstream(path) << kOld; break;
-        case Kind::LongName: break;  // a new file of a name as long as the folder allows
+        case Kind::Regular:
+        case Kind::LongName: std::ofstream(path) << kOld; break;
         case Kind::Link:
             std::ofstream(pointee) << kOld;
             symlink(("pointee" + ext).c_str(), path.c_str());

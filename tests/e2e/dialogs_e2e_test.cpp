@@ -42,9 +42,11 @@ bool have(const char* program) {
     return system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-pid_t spawn(const std::vector<std::string>& args, const std::string& log) {
+// Starts a program with its output in log; displayFd, when set, becomes the program's fd 3.
+pid_t spawn(const std::vector<std::string>& args, const std::string& log, int displayFd = -1) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (displayFd >= 0) posix_spawn_file_actions_adddup2(&actions, displayFd, 3);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(),
                                      O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
@@ -178,17 +180,22 @@ protected:
         managed = GetParam();
         const char* example = getenv("POUDRELLE_EXAMPLE");
         ASSERT_NE(example, nullptr);
-        // A server of our own, so the window manager troubles no other test.
-        for (int n = 140 + getpid() % 50; n < 240 && !display; ++n) {
-            std::string name = ":" + std::to_string(n);
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) continue;
-            xvfb = spawn({"Xvfb", name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, log);
-            ASSERT_GT(xvfb, 0);
-            setenv("DISPLAY", name.c_str(), 1);
-            wait_for([&] { return (display = XOpenDisplay(name.c_str())) != nullptr; }, 5);
-            if (!display) stop(xvfb);
-        }
-        ASSERT_NE(display, nullptr) << "no X server could be started";
+        // A server of our own, so the window manager troubles no other test; it picks a free
+        // display number and writes it to the pipe.
+        int number[2];
+        ASSERT_EQ(pipe(number), 0);
+        xvfb = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                     log, number[1]);
+        close(number[1]);
+        ASSERT_GT(xvfb, 0);
+        char digits[16] = {};
+        ssize_t got = read(number[0], digits, sizeof digits - 1);
+        close(number[0]);
+        ASSERT_GT(got, 0) << "Xvfb gave no display number: " << Log();
+        std::string name = ":" + std::to_string(atoi(digits));
+        setenv("DISPLAY", name.c_str(), 1);
+        wait_for([&] { return (display = XOpenDisplay(name.c_str())) != nullptr; }, 5);
+        ASSERT_NE(display, nullptr) << "no X server at " << name;
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         desk = std::make_unique<Desktop>(display, managed);
         if (managed) {
@@ -304,6 +311,18 @@ TEST_P(Dialogs, PanelsAndAlertsStandAboveTheFloatingWindows) {
     xdotool("key Escape"); // the only button answers Escape
     ASSERT_TRUE(wait_for([&] { return desk->Level(title) < 0; }));
     ASSERT_TRUE(wait_for([&] { return desk->Active() == drawing; }));
+
+    // Saving over colour.txt asks first, in a dialog of the save panel; Escape is Cancel.
+    xdotool("key ctrl+s");
+    ASSERT_TRUE(wait_for([&] { return desk->Active() == "Save colour"; })) << desk->Active();
+    xdotool("key Return");
+    ASSERT_TRUE(wait_for([&] { return desk->Active() == title; })) << "no replace question";
+    EXPECT_EQ(desk->TransientFor(desk->Find(title)), desk->Find("Save colour"));
+    Screenshot("replace-question");
+    xdotool("key Escape");
+    ASSERT_TRUE(wait_for([&] { return desk->Active() == "Save colour"; })) << desk->Active();
+    xdotool("key Escape");
+    ASSERT_TRUE(wait_for([&] { return desk->Active() == drawing; })) << desk->Active();
 
     // A click on a button of the floating window that never takes the keyboard does its work.
     xdotool("mousemove " + std::to_string(cx + 80) + " " + std::to_string(cy + 268) + " click 1");

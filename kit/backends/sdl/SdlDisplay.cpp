@@ -234,7 +234,9 @@ struct SdlDisplay::Impl {
         for (int layer = 1; layer <= 4; ++layer) {
             for (auto& [id, win] : windows) {
                 if (layer_of(win.spec) != layer || win.sdl == document) continue;
-                if (document && layer != 4) SDL_SetWindowModalFor(win.sdl, document);
+                Win* parent = Find(win.parent);
+                SDL_Window* owner = parent && parent->shown ? parent->sdl : document;
+                if (owner && layer != 4) SDL_SetWindowModalFor(win.sdl, owner);
                 if (win.shown && (document || layer >= 2)) raise_quietly(win.sdl);
             }
         }

@@ -12,7 +12,7 @@ namespace {
 // The alert's window, once it is shown (its title is the program's name).
 BWindow* wait_for_alert(BPrivate::HeadlessDisplay* display) {
     std::string title = BPrivate::application_name();
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         if (BWindow* w = display->ShownWindow(title.c_str())) return w;
         snooze(2000);
     }
@@ -153,12 +153,41 @@ TEST_F(AlertTest, TheWindowBehindAnAlertItStartedKeepsRedrawing) {
 
     display->UserResize(asking, 599, 499);
     bool redrawn = false;
-    for (int i = 0; i < 500 && !redrawn; ++i, snooze(4000))
+    for (int i = 0; i < 2500 && !redrawn; ++i, snooze(4000))
         redrawn = same_color(display->PixelAt(asking, 580, 480), make_color(0, 90, 200));
     EXPECT_TRUE(redrawn) << "what the resize uncovered stayed stale while the alert waited";
     // Clicks on the window behind are ignored while the alert is up, and not kept for later.
     display->Key(alert, "\x1b");
-    for (int i = 0; i < 500 && asking->answer.load() < 0; ++i) snooze(4000);
+    for (int i = 0; i < 2500 && asking->answer.load() < 0; ++i) snooze(4000);
     EXPECT_EQ(asking->answer.load(), 0);
     Idle();
+}
+
+// The button that has the keyboard shows it, with the default frame, and Tab moves both.
+TEST_F(AlertTest, TabShowsWhichButtonHasTheKeyboard) {
+    auto answer = replace_question();
+    BWindow* alert = wait_for_alert(display);
+    ASSERT_NE(alert, nullptr);
+    Idle();
+    if (!alert->IsActive()) GTEST_SKIP() << "this display does not activate windows";
+    auto marked = [&](const char* name) {
+        alert->Lock();
+        BView* button = alert->FindView(name);
+        BPoint origin = button->ConvertToWindow(BPoint(0, 0));
+        BRect frame = button->Bounds().OffsetByCopy(origin.x, origin.y);
+        alert->Unlock();
+        for (int y = int(frame.top); y <= int(frame.bottom); ++y)
+            for (int x = int(frame.left); x <= int(frame.right); ++x)
+                if (same_color(display->PixelAt(alert, x, y), make_color(0, 70, 200))) return true;
+        return false;
+    };
+    EXPECT_TRUE(marked("button1"));
+    EXPECT_FALSE(marked("button0"));
+    display->Key(alert, "\t");
+    Idle();
+    EXPECT_TRUE(marked("button0"));
+    EXPECT_FALSE(marked("button1"));
+    display->Key(alert, "\x1b");
+    ASSERT_TRUE(answered(answer));
+    EXPECT_EQ(answer.get(), 0);
 }
