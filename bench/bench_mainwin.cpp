@@ -86,14 +86,16 @@ void BM_MainWindowRedraw(benchmark::State& state) {
     auto redraw = [main] {
         std::promise<void> done;
         main->PostRequest([&] {
-            for (int32 i = 0; i < main->CountChildren(); ++i) main->ChildAt(i)->Invalidate();
+            for (int32 i = 0; i < main->CountChildren(); ++i)
+                main->ChildAt(i)->Invalidate();
             main->Sync();
             done.set_value();
         });
         done.get_future().wait();
     };
     redraw();
-    for (auto _ : state) redraw();
+    for (auto _ : state)
+        redraw();
     BLooper::QuitAllExcept(app);
     delete app;
 }
@@ -102,16 +104,21 @@ BENCHMARK(BM_MainWindowRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Xlib, loaded when this measure runs.
 struct Xlib {
     void* lib = dlopen("libX11.so.6", RTLD_NOW);
-    template <typename F> F get(const char* name) { return lib ? reinterpret_cast<F>(dlsym(lib, name)) : nullptr; }
+    template <typename F> F get(const char* name) {
+        return lib ? reinterpret_cast<F>(dlsym(lib, name)) : nullptr;
+    }
     decltype(&XOpenDisplay) open = get<decltype(&XOpenDisplay)>("XOpenDisplay");
     decltype(&XCloseDisplay) close = get<decltype(&XCloseDisplay)>("XCloseDisplay");
     decltype(&XDefaultRootWindow) root = get<decltype(&XDefaultRootWindow)>("XDefaultRootWindow");
     decltype(&XQueryTree) tree = get<decltype(&XQueryTree)>("XQueryTree");
-    decltype(&XGetWindowAttributes) attributes = get<decltype(&XGetWindowAttributes)>("XGetWindowAttributes");
+    decltype(&XGetWindowAttributes) attributes =
+        get<decltype(&XGetWindowAttributes)>("XGetWindowAttributes");
     decltype(&XFetchName) name = get<decltype(&XFetchName)>("XFetchName");
     decltype(&XFree) free = get<decltype(&XFree)>("XFree");
     decltype(&XSetErrorHandler) onError = get<decltype(&XSetErrorHandler)>("XSetErrorHandler");
-    bool ok() const { return open && close && root && tree && attributes && name && free && onError; }
+    bool ok() const {
+        return open && close && root && tree && attributes && name && free && onError;
+    }
 
     // A mapped top-level window with this title.
     bool Shown(Display* d, const char* title) {
@@ -136,8 +143,9 @@ struct Xlib {
 void BM_StartToSplash(benchmark::State& state) {
     static Xlib x;
     const char* display = getenv("DISPLAY");
-    std::string editor = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() /
-                         "bin" / "poudrelle";
+    std::string editor =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" /
+        "poudrelle";
     if (!display || !*display || !x.ok() || access(editor.c_str(), X_OK) != 0) {
         state.SkipWithError("needs DISPLAY, libX11 and build/<config>/bin/poudrelle");
         return;
@@ -164,12 +172,13 @@ void BM_StartToSplash(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
-        while (x.Shown(d, "About Poudrelle...")) usleep(1000);
+        while (x.Shown(d, "About Poudrelle..."))
+            usleep(1000);
     }
     x.close(d);
 }
 BENCHMARK(BM_StartToSplash)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

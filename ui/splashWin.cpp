@@ -11,23 +11,26 @@ const uint32 kSplashTick = 'DODO';
 // The window shows the picture's top 537 by 359 pixels.
 const float kWidth = 537, kHeight = 359;
 
-}  // namespace
+} // namespace
 
 splashView::splashView(BRect frame)
     : BView(frame, "PView", B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM, B_WILL_DRAW | B_NAVIGABLE),
       picture(BTranslationUtils::GetBitmap('PNG ', 1)) {}
 
-splashView::~splashView() { delete picture; }
+splashView::~splashView() {
+    delete picture;
+}
 
 void splashView::Draw(BRect update) {
     if (picture) DrawBitmap(picture, update, update);
 }
 
-void splashView::MouseDown(BPoint) { be_app->PostMessage(kSplashTick); }
+void splashView::MouseDown(BPoint) {
+    be_app->PostMessage(kSplashTick);
+}
 
 splashWin::splashWin()
-    : BWindow(BRect(0, 0, 0, 0), "About Poudrelle...", B_BORDERED_WINDOW_LOOK,
-              B_NORMAL_WINDOW_FEEL,
+    : BWindow(BRect(0, 0, 0, 0), "About Poudrelle...", B_BORDERED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
               B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_CLOSABLE | B_NOT_ZOOMABLE |
                   B_NOT_MINIMIZABLE) {
     BRect screen = BScreen(B_MAIN_SCREEN_ID).Frame();

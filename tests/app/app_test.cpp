@@ -40,7 +40,7 @@ protected:
         app = new granApp(false);
     }
     void TearDown() override {
-        BLooper::QuitAllExcept(app);  // the windows, as the end of the loop would
+        BLooper::QuitAllExcept(app); // the windows, as the end of the loop would
         delete app;
         BPrivate::SetAlertHook(nullptr);
     }
@@ -48,10 +48,13 @@ protected:
         BMessage m(what);
         app->MessageReceived(&m);
     }
-    void AddGrain(float x0, float y0, float x1, float y1) { Append(*app->GetMotif(), {x0, y0, x1, y1}); }
+    void AddGrain(float x0, float y0, float x1, float y1) {
+        Append(*app->GetMotif(), {x0, y0, x1, y1});
+    }
     int Count() {
         int n = 0;
-        for (grainNode* g = app->GetMotif()->Root(); g; g = g->next) ++n;
+        for (grainNode* g = app->GetMotif()->Root(); g; g = g->next)
+            ++n;
         return n;
     }
     BMessage SaveAnswer(uint32 what, const char* name) {
@@ -64,7 +67,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(App, StartsWithOneSecondOfSilenceInBothSounds) {
     soundWave* src = app->GetSource();
@@ -81,14 +84,14 @@ TEST_F(App, StartsWithOneSecondOfSilenceInBothSounds) {
 TEST_F(App, PatternCommandsChangeTheTable) {
     AddGrain(0.1f, 0.1f, 0.5f, 0.5f);
     AddGrain(-0.5f, 0, 0.5f, 1);
-    Send(MSG_CLEANUP);  // clips the second grain, drops the selection
+    Send(MSG_CLEANUP); // clips the second grain, drops the selection
     ASSERT_EQ(Count(), 2);
     EXPECT_EQ(app->GetMotif()->Selection(), nullptr);
     EXPECT_FLOAT_EQ(app->GetMotif()->Root()->next->destStart, 0);
     EXPECT_FLOAT_EQ(app->GetMotif()->Root()->next->srcStart, 0.5f);
 
     app->GetMotif()->Select(0.3f, 0.3f);
-    app->SetActiveTool(5);  // zoom in: delete does nothing
+    app->SetActiveTool(5); // zoom in: delete does nothing
     Send(MSG_DELETE_GRAIN);
     EXPECT_EQ(Count(), 2);
     EXPECT_NE(app->GetMotif()->Selection(), nullptr);
@@ -104,7 +107,8 @@ TEST_F(App, DrawingToolsDropTheSelectionOthersKeepIt) {
     struct Case {
         int tool;
         bool keeps;
-    } cases[] = {{0, true}, {1, false}, {2, false}, {3, false}, {4, false}, {5, true}, {6, true}, {7, true}, {8, true}};
+    } cases[] = {{0, true}, {1, false}, {2, false}, {3, false}, {4, false},
+                 {5, true}, {6, true},  {7, true},  {8, true}};
     for (const Case& c : cases) {
         AddGrain(0.1f, 0.1f, 0.5f, 0.5f);
         app->SetActiveTool(c.tool);
@@ -129,7 +133,8 @@ TEST_F(App, SoundCommandsWorkOnTheDestination) {
 
 TEST_F(App, RenderMixesTheGrainsIntoAStereoDestination) {
     soundWave* src = app->GetSource();
-    for (int i = 0; i < src->Length(); ++i) src->SampleL()[i] = int16(i % 1000);
+    for (int i = 0; i < src->Length(); ++i)
+        src->SampleL()[i] = int16(i % 1000);
     Send(MSG_TO_MONO);
     AddGrain(0, 0, 1, 1);
     Send(MSG_RENDER);

@@ -55,7 +55,8 @@ protected:
     void SetUp() override {
         const char* display = getenv("DISPLAY");
         if (!display || !*display) GTEST_SKIP() << "no X display";
-        if (system("command -v import >/dev/null 2>&1") != 0) GTEST_SKIP() << "imagemagick is missing";
+        if (system("command -v import >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "imagemagick is missing";
         ASSERT_TRUE(x.IsOpen());
         const char* editor = getenv("POUDRELLE_EDITOR");
         ASSERT_NE(editor, nullptr);
@@ -107,7 +108,7 @@ void WritePattern(const std::string& path) {
     out.write("PulverinthicorePattern", 23);
     auto grain = [&](float x0, float y0, float x1, float y1, float volume, float pan) {
         float fields[8] = {x0, y0, x1, y1, volume, pan, 0, 0};
-        out.write(reinterpret_cast<const char*>(fields), sizeof fields);  // little-endian here
+        out.write(reinterpret_cast<const char*>(fields), sizeof fields); // little-endian here
         const char tail[8] = {0};
         out.write(tail, sizeof tail);
     };
@@ -118,7 +119,7 @@ void WritePattern(const std::string& path) {
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(Editor, ShowsTheSplashThenTheMainWindowTakesADroppedSoundAndQuits) {
     XScreen::Shown splash;
@@ -131,7 +132,8 @@ TEST_F(Editor, ShowsTheSplashThenTheMainWindowTakesADroppedSoundAndQuits) {
     EXPECT_FALSE(Shown("Poudrelle"));
     // Once its picture is on screen (its bright title text), keep it.
     ASSERT_TRUE(wait_for([&] {
-        return x.Pixel(splash.x + 5, splash.y + 5) != 0 && x.Pixel(splash.x + 5, splash.y + 5) != ~0ul;
+        return x.Pixel(splash.x + 5, splash.y + 5) != 0 &&
+               x.Pixel(splash.x + 5, splash.y + 5) != ~0ul;
     }));
     screenshot(splash, "splash");
 
@@ -143,7 +145,7 @@ TEST_F(Editor, ShowsTheSplashThenTheMainWindowTakesADroppedSoundAndQuits) {
     EXPECT_EQ(main.height, 451);
     // The status bar's grey, bottom left.
     ASSERT_TRUE(wait_for([&] { return x.Pixel(main.x + 100, main.y + 446) == 0xc0c0c0; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the palette drawn too
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the palette drawn too
     screenshot(main, "main-window");
 
     // A sound and a pattern dropped on the pattern view become the source and the pattern:
@@ -152,7 +154,9 @@ TEST_F(Editor, ShowsTheSplashThenTheMainWindowTakesADroppedSoundAndQuits) {
     std::filesystem::create_directories(scratch);
     std::string tone = scratch + "/tone.wav", pattern = scratch + "/fan.pattern";
     ASSERT_EQ(system(("sox -n -r 22050 -b 16 -c 1 '" + tone +
-                      "' synth 1 sine 300 sine 1100 remix 1-2 fade 0 1 0.6").c_str()), 0);
+                      "' synth 1 sine 300 sine 1100 remix 1-2 fade 0 1 0.6")
+                         .c_str()),
+              0);
     WritePattern(pattern);
     // A few pixels from each view's axis, where the waveform of any but a faint sound lies.
     const int sourceX = main.x + 58 + 4, sourceY = main.y + 250;

@@ -29,7 +29,7 @@ bool MarkOf(granWin* w, const char* label) {
     return marked;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(UiTest, AfterStartTheThreeWorkingWindowsAreShownAndTheSplashIsGone) {
     EXPECT_FALSE(MainWindow()->IsHidden());
@@ -121,11 +121,12 @@ TEST_F(UiTest, AboutShowsTheSplashAndOneClickHidesItAtOnce) {
     for (int abouts : {1, 2}) {
         SCOPED_TRACE(abouts);
         const int ticks = SplashTicks();
-        for (int i = 0; i < abouts; ++i) Command(B_ABOUT_REQUESTED);
+        for (int i = 0; i < abouts; ++i)
+            Command(B_ABOUT_REQUESTED);
         EXPECT_TRUE(display->IsShown(Splash()));
         display->Click(Splash(), BPoint(300, 50));
         Idle();
-        EXPECT_EQ(SplashTicks(), ticks + 1);  // exactly one 'DODO' a click
+        EXPECT_EQ(SplashTicks(), ticks + 1); // exactly one 'DODO' a click
         EXPECT_FALSE(display->IsShown(Splash()));
     }
 }
@@ -167,7 +168,7 @@ TEST_F(UiTest, PanelCommandsShowTheirPanelsAndACancelledSaveKeepsTheFormat) {
         Command(m);
         BWindow* panel = display->ShownWindow(c.title);
         ASSERT_NE(panel, nullptr);
-        display->CloseBox(panel);  // cancelled
+        display->CloseBox(panel); // cancelled
         Idle();
         EXPECT_EQ(display->ShownWindow(c.title), nullptr);
     }

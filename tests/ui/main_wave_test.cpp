@@ -27,7 +27,7 @@ public:
         path = *dir / "played.raw";
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "4", 1);  // ms per buffer: faster than real time
+        setenv("SDL_DISKAUDIODELAY", "4", 1); // ms per buffer: faster than real time
     }
     void TearDown() override { dir.reset(); }
     static inline std::unique_ptr<TempDir> dir;
@@ -45,8 +45,8 @@ protected:
         }
         UiTest::TearDown();
     }
-    waveView* Show(soundWave* sound, bool horizontal, float width, float height,
-                   float zoom = 1, float offset = 0) {
+    waveView* Show(soundWave* sound, bool horizontal, float width, float height, float zoom = 1,
+                   float offset = 0) {
         auto* w = new BWindow(BRect(0, 0, width, height), "wave", B_TITLED_WINDOW, 0);
         auto* v = new waveView(BRect(0, 0, width, height), horizontal);
         v->SetAttachedWave(sound);
@@ -71,18 +71,27 @@ void Fill(soundWave& s, int32 frames, bool mono, L left, R right) {
         s.SampleR()[i] = mono ? 0 : int16(right(i));
     }
 }
-int zero(int32) { return 0; }
-int loud(int32 i) { return i % 2 ? 30000 : -30000; }
+int zero(int32) {
+    return 0;
+}
+int loud(int32 i) {
+    return i % 2 ? 30000 : -30000;
+}
 
-bool white(rgb_color c) { return c.red == 255 && c.green == 255 && c.blue == 255; }
-bool black(rgb_color c) { return c.red == 0 && c.green == 0 && c.blue == 0; }
+bool white(rgb_color c) {
+    return c.red == 255 && c.green == 255 && c.blue == 255;
+}
+bool black(rgb_color c) {
+    return c.red == 0 && c.green == 0 && c.blue == 0;
+}
 
-}  // namespace
+} // namespace
 
 TEST_F(WaveViewTest, WithoutASoundOnlyTheWhiteBackgroundShows) {
     Show(nullptr, true, 200, 60);
     for (int x : {0, 100, 200})
-        for (int y : {0, 30, 60}) EXPECT_COLOR(At(x, y), 255, 255, 255);
+        for (int y : {0, 30, 60})
+            EXPECT_COLOR(At(x, y), 255, 255, 255);
 }
 
 // A horizontal view 500 columns wide and 90 high: the axis at y = 45.
@@ -114,7 +123,7 @@ TEST_F(WaveViewTest, ColumnColoursFollowTheSpreadOfEachChannel) {
         } else {
             rgb_color wave = At(x, 45 + 8);
             EXPECT_FALSE(white(wave));
-            if (std::string(c.name) == "mono") {  // purple: red and blue alike, no green
+            if (std::string(c.name) == "mono") { // purple: red and blue alike, no green
                 EXPECT_GT(wave.red, 64);
                 EXPECT_NEAR(wave.red, wave.blue, 40);
                 EXPECT_LT(wave.green, 40);
@@ -131,7 +140,8 @@ TEST_F(WaveViewTest, ColumnColoursFollowTheSpreadOfEachChannel) {
 
 TEST_F(WaveViewTest, PositiveSamplesLieBelowTheAxisOrRightOfIt) {
     soundWave s;
-    Fill(s, 44100, true, [](int32) { return 20000; }, zero);
+    Fill(
+        s, 44100, true, [](int32) { return 20000; }, zero);
     // 20000 of 35000 of the half-width 45 from the axis: pixel 45 + 25.7 ≈ 71.
     Show(&s, true, 500, 90);
     EXPECT_COLOR(At(250, 71), 0, 0, 0);
@@ -144,22 +154,26 @@ TEST_F(WaveViewTest, PositiveSamplesLieBelowTheAxisOrRightOfIt) {
 // 500 columns over 44100 frames: 88 samples a column, every ninth read (0, 9, ... 81).
 TEST_F(WaveViewTest, EachColumnReadsEveryNinthOfItsEightyEightSamples) {
     struct Case {
-        int32 at;  // the one loud sample of each column
+        int32 at; // the one loud sample of each column
         bool seen;
     } cases[] = {{0, true}, {81, true}, {1, false}, {82, false}, {87, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at);
         soundWave s;
-        Fill(s, 44100, true, [&](int32 i) { return i % 88 == c.at && i < 88 * 500 ? 30000 : 0; }, zero);
+        Fill(
+            s, 44100, true, [&](int32 i) { return i % 88 == c.at && i < 88 * 500 ? 30000 : 0; },
+            zero);
         Show(&s, true, 500, 90);
-        for (int x : {0, 137, 499}) EXPECT_EQ(!black(At(x, 45 + 10)) && !white(At(x, 45 + 10)), c.seen) << x;
+        for (int x : {0, 137, 499})
+            EXPECT_EQ(!black(At(x, 45 + 10)) && !white(At(x, 45 + 10)), c.seen) << x;
         if (!c.seen) EXPECT_COLOR(At(137, 45 + 10), 255, 255, 255);
     }
 }
 
 TEST_F(WaveViewTest, OffsetFiftyAtZoomTwoStartsInTheMiddle) {
     soundWave s;
-    Fill(s, 44100, true, [](int32 i) { return i >= 22050 ? loud(i) : 0; }, zero);
+    Fill(
+        s, 44100, true, [](int32 i) { return i >= 22050 ? loud(i) : 0; }, zero);
     Show(&s, true, 500, 90, 2, 50);
     EXPECT_FALSE(white(At(0, 53)));
     EXPECT_FALSE(white(At(499, 53)));
@@ -171,13 +185,14 @@ TEST_F(WaveViewTest, OffsetFiftyAtZoomTwoStartsInTheMiddle) {
 // A sound shorter than the columns: each column shows the sample under it, not a bar.
 TEST_F(WaveViewTest, AColumnCoveringNoWholeSampleShowsTheSampleUnderIt) {
     soundWave s;
-    Fill(s, 100, true, [](int32 i) { return i % 2 ? -20000 : 20000; }, zero);
-    Show(&s, true, 500, 90);  // five columns a sample
-    for (int x : {0, 4, 10}) {  // samples 0, 0, 2: positive, below the axis
+    Fill(
+        s, 100, true, [](int32 i) { return i % 2 ? -20000 : 20000; }, zero);
+    Show(&s, true, 500, 90);   // five columns a sample
+    for (int x : {0, 4, 10}) { // samples 0, 0, 2: positive, below the axis
         EXPECT_COLOR(At(x, 71), 0, 0, 0);
         EXPECT_FALSE(black(At(x, 19)));
     }
-    for (int x : {5, 9, 15}) {  // samples 1, 1, 3: negative, above it
+    for (int x : {5, 9, 15}) { // samples 1, 1, 3: negative, above it
         EXPECT_COLOR(At(x, 19), 0, 0, 0);
         EXPECT_FALSE(black(At(x, 71)));
     }
@@ -189,7 +204,8 @@ TEST_F(WaveViewTest, APictureAsBigAsTheViewReachesItsFarEdge) {
     Fill(s, 44100, true, loud, zero);
     Show(&s, false, 204, 600);
     // The halo spans 1.5 times the half-width past the axis: to both edges.
-    for (int x : {1, 160, 203}) EXPECT_FALSE(white(At(x, 590))) << x;
+    for (int x : {1, 160, 203})
+        EXPECT_FALSE(white(At(x, 590))) << x;
 }
 
 // The tools on the main window's own views.
@@ -240,7 +256,7 @@ TEST_F(WaveToolTest, ZoomToolsDoubleAndHalveWithinOneToThirtyTwo) {
         bool destination;
         int clicks;
         const char* bar;
-        float max;  // the bar's range 1..max that the zoom gives
+        float max; // the bar's range 1..max that the zoom gives
     } cases[] = {
         {5, true, 1, "hscroll", 51},      // 2
         {5, true, 5, "hscroll", 97.875f}, // 32
@@ -254,9 +270,10 @@ TEST_F(WaveToolTest, ZoomToolsDoubleAndHalveWithinOneToThirtyTwo) {
         SetUp();
         app->SetActiveTool(c.tool);
         BView* v = c.destination ? DestinationView() : SourceView();
-        for (int i = 0; i < c.clicks; ++i) ClickOn(v);
+        for (int i = 0; i < c.clicks; ++i)
+            ClickOn(v);
         EXPECT_FLOAT_EQ(BarMax(c.bar), c.max);
-        EXPECT_FLOAT_EQ(BarMax(c.destination ? "vscroll" : "hscroll"), 0);  // the other axis
+        EXPECT_FLOAT_EQ(BarMax(c.destination ? "vscroll" : "hscroll"), 0); // the other axis
     }
     // Zoomed in twice, out once: factor 2.
     app->SetActiveTool(5);
@@ -290,7 +307,8 @@ off_t Played() {
     return stat(DiskAudio::path.c_str(), &st) == 0 ? st.st_size : 0;
 }
 bool PlayedGrows(off_t beyond) {
-    for (int i = 0; i < 2000 && Played() < beyond; ++i) snooze(5000);
+    for (int i = 0; i < 2000 && Played() < beyond; ++i)
+        snooze(5000);
     return Played() >= beyond;
 }
 // The frames played since the byte offset from, as the index that SampleL carries; silent
@@ -303,26 +321,28 @@ std::vector<int32> PlayedSince(off_t from) {
     while (in.read(reinterpret_cast<char*>(pair), sizeof pair))
         if (pair[1] != 0) floats.push_back(pair[1]);
     std::vector<int32> frames;
-    for (float f : floats) frames.push_back(int32(std::lround(f * 32768.0f)));
+    for (float f : floats)
+        frames.push_back(int32(std::lround(f * 32768.0f)));
     return frames;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(WaveToolTest, PlayRestartsTheViewsSoundFromItsFirstFrame) {
     const int32 kFrames = 20000;
     soundWave* src = app->GetSource();
     ASSERT_TRUE(src->Set(kFrames, 44100, true));
     src->pas_touche();
-    for (int32 i = 0; i < kFrames; ++i) src->SampleL()[i] = int16(i + 1);
+    for (int32 i = 0; i < kFrames; ++i)
+        src->SampleL()[i] = int16(i + 1);
     src->touche();
     const off_t mark = Played();
 
     app->SetActiveTool(7);
     ClickOn(SourceView());
     ASSERT_TRUE(app->GetLecteur()->IsPlaying());
-    ASSERT_TRUE(PlayedGrows(mark + 12 * kFrames));  // about a loop and a half
-    ClickOn(SourceView());                           // again, part way through
+    ASSERT_TRUE(PlayedGrows(mark + 12 * kFrames)); // about a loop and a half
+    ClickOn(SourceView());                         // again, part way through
     ASSERT_TRUE(PlayedGrows(Played() + 4 * kFrames));
     app->SetActiveTool(8);
     ClickOn(SourceView());
@@ -330,12 +350,13 @@ TEST_F(WaveToolTest, PlayRestartsTheViewsSoundFromItsFirstFrame) {
 
     std::vector<int32> frames = PlayedSince(mark);
     ASSERT_GT(frames.size(), size_t(kFrames));
-    EXPECT_EQ(frames[0], 1);  // frame 0 first
+    EXPECT_EQ(frames[0], 1); // frame 0 first
     // Every frame follows the one before, wraps from the last to the first, or starts
     // again at the first; the second click started again at least once.
     int restarts = 0;
     for (size_t i = 1; i < frames.size(); ++i) {
-        if (frames[i] == frames[i - 1] + 1 || (frames[i - 1] == kFrames && frames[i] == 1)) continue;
+        if (frames[i] == frames[i - 1] + 1 || (frames[i - 1] == kFrames && frames[i] == 1))
+            continue;
         ASSERT_EQ(frames[i], 1) << "after " << frames[i - 1] << " at " << i;
         ++restarts;
     }

@@ -179,7 +179,7 @@ protected:
 
     static inline BPrivate::HeadlessDisplay* display = nullptr;
     granApp* app = nullptr;
-    bigtime_t startedAt = 0;  // just before the application was made
+    bigtime_t startedAt = 0; // just before the application was made
     std::thread loop;
 };
 
@@ -192,10 +192,10 @@ protected:
 inline bool same_color(rgb_color a, rgb_color b) {
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
-#define EXPECT_COLOR(actual, r, g, b)                                                      \
-    do {                                                                                   \
-        rgb_color c_ = (actual);                                                           \
-        EXPECT_TRUE(same_color(c_, make_color(r, g, b)))                                   \
-            << #actual << " is (" << int(c_.red) << ", " << int(c_.green) << ", "          \
-            << int(c_.blue) << "), expected (" << (r) << ", " << (g) << ", " << (b) << ")"; \
+#define EXPECT_COLOR(actual, r, g, b)                                                              \
+    do {                                                                                           \
+        rgb_color c_ = (actual);                                                                   \
+        EXPECT_TRUE(same_color(c_, make_color(r, g, b)))                                           \
+            << #actual << " is (" << int(c_.red) << ", " << int(c_.green) << ", " << int(c_.blue)  \
+            << "), expected (" << (r) << ", " << (g) << ", " << (b) << ")";                        \
     } while (0)
