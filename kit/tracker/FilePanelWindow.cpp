@@ -233,7 +233,10 @@ void FilePanelWindow::Say(const std::string& text) {
 void FilePanelWindow::ShowLocation(const char* text) {
     if (fMode == B_SAVE_PANEL) { // the name field takes paths
         fName->MakeFocus(true);
-        fName->Buffer().SelectAll();
+        if (*text)
+            fName->SetText(text);
+        else
+            fName->Buffer().SelectAll();
         fName->Invalidate();
         return;
     }
