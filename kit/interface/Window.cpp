@@ -12,6 +12,7 @@
 #include "backends/Display.h"
 #include "interface/Cursor.h"
 #include "interface/MenuBar.h"
+#include "interface/TextControl.h"
 #include "interface/View.h"
 #include "interface/WindowPrivate.h"
 
@@ -709,6 +710,8 @@ uint32 lower_key(uint32 key) { return key < 128 ? uint32(tolower(int(key))) : ke
 // does not know, and F10, are the document window's.
 bool BWindow::ForwardKey(BMessage* message) {
     if (!IsFloating() || message->what != B_KEY_DOWN) return false;
+    // A text field of its own keeps its editing keys (Ctrl+A, C, V, X).
+    if (dynamic_cast<BTextControl*>(fFocus)) return false;
     const char* bytes = message->GetString("bytes", "");
     uint32 modifiers = uint32(message->GetInt32("modifiers", 0));
     bool f10 = bytes[0] == B_FUNCTION_KEY && message->GetInt32("key", 0) == B_F10_KEY;

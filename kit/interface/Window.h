@@ -15,8 +15,9 @@
 // Mouse: a press goes to the view under the pointer, and the moves and the release after it
 // go to that view until every button is up. Keys go to the focus view; Ctrl+character
 // (B_COMMAND_KEY) first looks for a shortcut. A floating window passes the Ctrl+keys it has
-// no shortcut for, and F10, to the document window that last had the keyboard, so the
-// application's menus answer whichever of its windows is in front. While a modal window is
+// no shortcut for, and F10, to the document window that last had the keyboard (unless a text
+// field of its own has the keyboard), so the application's menus answer whichever of its
+// windows is in front. While a modal window is
 // shown, the other windows ignore the mouse and the keys. A window with B_AVOID_FOCUS never
 // takes the keyboard when it is shown.
 #pragma once

@@ -113,6 +113,16 @@ entry_ref DirectoryModel::DirectoryRef() const {
     return ref;
 }
 
+bool DirectoryModel::FolderRef(const std::string& path, entry_ref* ref) {
+    char resolved[PATH_MAX];
+    struct stat st;
+    if (path.empty() || !realpath(path.c_str(), resolved) || stat(resolved, &st) != 0 ||
+        !S_ISDIR(st.st_mode))
+        return false;
+    if (get_ref_for_path(resolved, ref) != B_OK) *ref = entry_ref("/", "."); // the root
+    return true;
+}
+
 std::string DirectoryModel::HomeDirectory() {
     const char* home = getenv("HOME");
     struct stat st;

@@ -50,6 +50,8 @@ public:
     int32 IndexOf(const std::string& name) const; // -1 when not listed
     // The folder as an entry_ref (its parent folder and its name).
     entry_ref DirectoryRef() const;
+    // Any folder so, resolved; false when it is no folder.
+    static bool FolderRef(const std::string& path, entry_ref* ref);
 
     // $HOME, else the password database's home folder, else "/".
     static std::string HomeDirectory();

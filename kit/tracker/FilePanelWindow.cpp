@@ -233,7 +233,10 @@ void FilePanelWindow::Say(const std::string& text) {
 void FilePanelWindow::ShowLocation(const char* text) {
     if (fMode == B_SAVE_PANEL) { // the name field takes paths
         fName->MakeFocus(true);
-        fName->Buffer().SelectAll();
+        if (*text)
+            fName->SetText(text);
+        else
+            fName->Buffer().SelectAll();
         fName->Invalidate();
         return;
     }
@@ -409,15 +412,15 @@ void FilePanelWindow::AnswerSave() {
                            ->Go();
         if (choice != 1) return;
     }
-    // The panel goes to the folder saved in, where it opens next time.
+    entry_ref dir;
+    if (!DirectoryModel::FolderRef(split.folder, &dir)) {
+        Say("There is no folder \"" + split.folder + "\": nothing was saved.");
+        return;
+    }
+    // The panel goes to the folder saved in, where it opens next time (if it can list it).
     if (split.folder != fModel.Path() && fModel.SetDirectory(split.folder) == B_OK) {
         ShowFolder(B_OK);
         fName->SetText(name.c_str());
-    }
-    entry_ref dir;
-    if (get_ref_for_path(fModel.Path().c_str(), &dir) != B_OK) {
-        Say("There is no folder \"" + split.folder + "\": nothing was saved.");
-        return;
     }
     BMessage answer(*fAnswer);
     answer.AddRef("directory", &dir);

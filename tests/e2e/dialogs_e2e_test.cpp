@@ -3,7 +3,8 @@
 // come up after it; every window carries the program's icon and class; an open panel stands
 // above the floating windows, also after one of them is clicked, which leaves the keyboard
 // in the panel; an alert is a modal dialog of the drawing; a button of a floating window
-// works and the keyboard comes back to the drawing. Screenshots of the panel over
+// works and the keyboard comes back to the drawing; a name copied in one panel and pasted in
+// another goes through the desktop's clipboard. Screenshots of the panel over
 // the floating windows and of the alert go to the build folder's artifacts.
 // GoogleTest first: Xlib's headers define None, which its own headers use as a name.
 #include <gtest/gtest.h>
@@ -322,6 +323,19 @@ TEST_P(Dialogs, PanelsAndAlertsStandAboveTheFloatingWindows) {
     xdotool("key Escape");
     ASSERT_TRUE(wait_for([&] { return desk->Active() == "Save colour"; })) << desk->Active();
     xdotool("key Escape");
+    ASSERT_TRUE(wait_for([&] { return desk->Active() == drawing; })) << desk->Active();
+
+    // The save name copied through the desktop's clipboard, pasted in the open panel's
+    // location field, opens that file (empty, so the program says it is no colour file).
+    xdotool("key ctrl+s");
+    ASSERT_TRUE(wait_for([&] { return desk->Active() == "Save colour"; })) << desk->Active();
+    xdotool("key ctrl+a ctrl+c Escape");
+    ASSERT_TRUE(wait_for([&] { return desk->Active() == drawing; })) << desk->Active();
+    xdotool("key ctrl+o");
+    ASSERT_TRUE(wait_for([&] { return desk->Active() == "Open colour"; })) << desk->Active();
+    xdotool("key ctrl+l ctrl+v Return");
+    ASSERT_TRUE(wait_for([&] { return desk->Active() == title; })) << "the pasted path opened nothing";
+    xdotool("key Return");
     ASSERT_TRUE(wait_for([&] { return desk->Active() == drawing; })) << desk->Active();
 
     // A click on a button of the floating window that never takes the keyboard does its work.

@@ -440,6 +440,7 @@ TEST_F(FilePanelTest, APathTypedInTheSaveNameSavesInThatFolder) {
         {"Sub/x.wav", root + "/Sub", "x.wav", ""},
         {root + "/zeta/abs.wav", root + "/zeta", "abs.wav", ""},
         {"~/h.wav", root + "/home", "h.wav", ""},
+        {"Sub/../zeta/r.wav", root + "/zeta", "r.wav", ""},
         {"nope/x.wav", "", "", "nope"},
     };
     Open(B_SAVE_PANEL, 'swrq', "Save sample");
