@@ -264,6 +264,10 @@ status_t AtomicFile::Commit() {
         }
         close(fd);
     }
+    // Looked at again: what came in the target's place while the file was written (a FIFO,
+    // a device) is not replaced either.
+    struct stat st;
+    if (lstat(fTarget.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return fStatus = B_NOT_ALLOWED;
     if (rename(fTemp.c_str(), fTarget.c_str()) != 0) return fStatus = status_from_errno(errno);
     fCommitted = true;
     FreeSlot(&fSlot);

@@ -19,6 +19,7 @@
 #include "audio/soundWave.h"
 #include "interface/Alert.h"
 #include "media/MediaFormats.h"
+#include "media/MediaTrack.h"
 #include "render_fixture.h"
 #include "tests/audio/media_fixture.h"
 #include "tests/support/TempDir.h"
@@ -369,4 +370,31 @@ TEST_F(SaveTargets, ModesComeFromTheUmaskOrTheOldFileAndNoOtherThreadSeesTheUmas
     ASSERT_EQ(stat(kept.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0604u);
     umask(mask);
+}
+
+namespace {
+std::string gSwapped;  // the target the hook puts a FIFO in place of
+status_t PutFifoInPlace(const void*, size_t) {
+    if (!gSwapped.empty()) {
+        unlink(gSwapped.c_str());
+        mkfifo(gSwapped.c_str(), 0644);
+        gSwapped.clear();
+    }
+    return B_OK;
+}
+}  // namespace
+
+TEST_F(SaveTargets, ANodeThatTakesTheTargetsPlaceDuringTheSaveIsKept) {
+    const std::string folder = dir / "swap";
+    fs::create_directory(folder);
+    gSwapped = folder + "/out.wav";
+    std::ofstream(gSwapped) << kOld;
+    BPrivate::SetWriteChunkHook(PutFifoInPlace);
+    status_t cause = B_OK;
+    EXPECT_FALSE(sound.Save(entry_ref(folder.c_str(), "out.wav"), CodecIndex("wav"), &cause));
+    BPrivate::SetWriteChunkHook(nullptr);
+    EXPECT_EQ(cause, B_NOT_ALLOWED);
+    EXPECT_TRUE(Is(folder + "/out.wav", S_IFIFO));
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename(), "out.wav");
 }
