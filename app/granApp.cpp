@@ -13,6 +13,7 @@
 #include "storage/NodeInfo.h"
 #include "storage/StorageDefs.h"
 #include "synthesis/granularRenderer.h"
+#include "synthesis/history.h"
 #include "synthesis/patternFile.h"
 #include "synthesis/table.h"
 #include "tracker/FilePanel.h"
@@ -89,6 +90,7 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
                            : std::make_unique<BCursor>(B_CURSOR_ID_SYSTEM_DEFAULT);
     }
     fMotif = std::make_unique<table>();
+    fHistory = std::make_unique<patternHistory>(*fMotif);
 
     if (timedStart) {
         BMessenger self(this);
@@ -136,6 +138,7 @@ granApp::~granApp() {
     fOpenPattern.reset();
     fSaveSample.reset();
     fSavePattern.reset();
+    fHistory.reset();
     fMotif.reset();
     fSource.reset();
     fDestination.reset();
@@ -180,6 +183,15 @@ void granApp::SelectionChanged() {
         fProperties->Unlock();
     }
     AskMainWindow([](granWin* w) { w->UpdateTable(); });
+}
+
+void granApp::EndStep() {
+    fHistory->Commit();
+    HistoryChanged();
+}
+
+void granApp::HistoryChanged() {
+    AskMainWindow([](granWin* w) { w->UpdateEditMenu(); });
 }
 
 void granApp::SetActiveTool(int tool) {
@@ -228,17 +240,28 @@ void granApp::RefsReceived(BMessage* message) {
 
 void granApp::MessageReceived(BMessage* message) {
     switch (message->what) {
-    case MSG_NEW_PATTERN:
+    case MSG_NEW_PATTERN: {
+        Gesture step(this, historyStep::kNewPattern);
         fMotif->Extermination();
         SelectionChanged();
         break;
-    case MSG_DELETE_GRAIN:
+    }
+    case MSG_DELETE_GRAIN: {
+        Gesture step(this, historyStep::kDelete);
         if (GetActiveTool() == 0) fMotif->RemoveSelection();
         SelectionChanged();
         break;
-    case MSG_CLEANUP:
+    }
+    case MSG_CLEANUP: {
+        Gesture step(this, historyStep::kCleanUp);
         fMotif->Clip();
         SelectionChanged();
+        break;
+    }
+    case MSG_UNDO:
+    case MSG_REDO:
+        if (message->what == MSG_UNDO ? fHistory->Undo() : fHistory->Redo()) SelectionChanged();
+        HistoryChanged();
         break;
     case MSG_OPEN_PATTERN_PANEL: ShowPanel(fOpenPattern.get()); break;
     case MSG_SAVE_PATTERN_PANEL: ShowPanel(fSavePattern.get()); break;
@@ -311,22 +334,33 @@ void granApp::Synthese() {
                  dest->Length());
     src->touche();
     dest->touche();
+    // The render clipped the grains to the sounds: that can be undone like a clean-up.
+    fHistory->Note(historyStep::kClip);
+    HistoryChanged();
 }
 
 void granApp::SavePattern(BMessage* message) {
     entry_ref target;
     SaveTarget where = targetOfSavePanel(message, &target);
     if (where == SaveTarget::kNone) return;
-    if (where == SaveTarget::kUnreachable || SavePatternFile(*fMotif, target) != B_OK)
+    if (where == SaveTarget::kUnreachable || SavePatternFile(*fMotif, target) != B_OK) {
         fDestination->Warn(StringRC(kPatternNotSaved));
+        return;
+    }
+    fHistory->MarkSaved();
 }
 
 void granApp::LoadPattern(BMessage* message) {
     entry_ref ref;
     if (!message || message->FindRef("refs", &ref) != B_OK) return;
-    status_t status = LoadPatternFile(*fMotif, ref);
-    // Refreshed whatever happened: running out of memory part way keeps the grains read.
-    SelectionChanged();
+    status_t status;
+    {
+        Gesture step(this, historyStep::kOpenPattern);
+        status = LoadPatternFile(*fMotif, ref);
+        // Refreshed whatever happened: running out of memory part way keeps the grains read.
+        SelectionChanged();
+    }
+    if (status == B_OK) fHistory->MarkSaved();
     if (status != B_OK)
         fDestination->Warn(StringRC(status == B_BAD_DATA ? kNotAPattern : kPatternNotOpened));
 }

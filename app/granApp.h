@@ -11,6 +11,7 @@
 
 #include "app/Application.h"
 #include "app/MessageRunner.h"
+#include "synthesis/history.h"
 
 class soundWave;
 class soundPlay;
@@ -44,6 +45,8 @@ enum : uint32 {
     MSG_OPEN_PATTERN = 'oprq',
     MSG_SAVE_SAMPLE = 'swrq',
     MSG_SAVE_PATTERN = 'sprq',
+    MSG_UNDO = 'UNDO',
+    MSG_REDO = 'REDO',
 };
 
 class granApp : public BApplication {
@@ -70,6 +73,7 @@ public:
     soundWave* GetSource() const { return fSource.get(); }
     soundWave* GetDestination() const { return fDestination.get(); }
     table* GetMotif() const { return fMotif.get(); }
+    patternHistory& History() const { return *fHistory; }
     soundPlay* GetLecteur() const { return fLecteur.get(); }
     granWin* GetWin() const { return fMainWindow.load(); }
     paletteWin* GetPalette() const { return fPalette; }
@@ -83,6 +87,27 @@ public:
     void SetActiveTool(int tool);
 
     int32 SelectedCodec() const { return fSelectedCodec; }
+
+    // Ends a step of the history begun by History().Begin and brings the Edit menu up to
+    // date. Any thread; never waits for a window.
+    void EndStep();
+    // Brings the Edit menu's labels and states up to date. Any thread; never waits.
+    void HistoryChanged();
+    // One user gesture as one step of the history, for a scope. app may be nullptr.
+    class Gesture {
+    public:
+        Gesture(granApp* app, const char* what) : fApp(app) {
+            if (fApp) fApp->History().Begin(what);
+        }
+        ~Gesture() {
+            if (fApp) fApp->EndStep();
+        }
+        Gesture(const Gesture&) = delete;
+        Gesture& operator=(const Gesture&) = delete;
+
+    private:
+        granApp* fApp;
+    };
 
     // Called by the main window as it goes away (closing it ends the program, but commands
     // already queued still run): from then on nothing is asked of it.
@@ -108,6 +133,7 @@ private:
     std::unique_ptr<soundWave> fSource;
     std::unique_ptr<soundWave> fDestination;
     std::unique_ptr<table> fMotif;
+    std::unique_ptr<patternHistory> fHistory; // of fMotif
     std::unique_ptr<soundPlay> fLecteur;
     std::atomic<int32> fSelectedCodec{0};
     std::unique_ptr<BCursor> fCursors[9];

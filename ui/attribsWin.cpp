@@ -9,6 +9,7 @@
 #include "interface/CheckBox.h"
 #include "interface/Slider.h"
 #include "interface/StringView.h"
+#include "synthesis/history.h"
 #include "synthesis/table.h"
 #include "ui/granWin.h"
 
@@ -115,6 +116,16 @@ BStringView* attribsWin::Zone() const { return static_cast<BStringView*>(FindVie
 
 void attribsWin::SetAttachedTable(table* t) { attachedTable = t; }
 
+// The selected grain's duration and ratio from its end points; false when it has no slope.
+bool attribsWin::Derive(grainNode* selected) {
+    selected->duration = selected->destEnd - selected->destStart;
+    // A grain without extent in time has no slope: it keeps the ratio it had.
+    float ratio = (selected->srcEnd - selected->srcStart) / selected->duration;
+    if (!std::isfinite(ratio)) return false;
+    selected->ratio = ratio;
+    return true;
+}
+
 void attribsWin::DataToSliders() {
     if (!attachedTable) return;
     float k = SpeedFactor(); // before the table's lock: it takes the sounds' locks
@@ -123,15 +134,7 @@ void attribsWin::DataToSliders() {
     {
         table::Locker lock(attachedTable);
         grainNode* selected = attachedTable->Selection();
-        if (selected) {
-            selected->duration = selected->destEnd - selected->destStart;
-            // A grain without extent in time has no slope: it keeps the ratio it had.
-            float ratio = (selected->srcEnd - selected->srcStart) / selected->duration;
-            if (std::isfinite(ratio))
-                selected->ratio = ratio;
-            else
-                ratioDefined = false;
-        }
+        if (selected) ratioDefined = Derive(selected);
         grainNode* target = selected ? selected : attachedTable->Modele();
         g = {target->volume, target->pan, target->duration, target->ratio};
     }
@@ -229,16 +232,31 @@ void attribsWin::MessageReceived(BMessage* message) {
         Attributes a = ReadControls();
         bool selected;
         {
+            // Sliders speak at their release only, and the box at each click: one step each.
+            granApp::Gesture step(App(), historyStep::kProperties);
             table::Locker lock(attachedTable);
             selected = Store(a);
+            // As the next selection notice will find them: a step ends on what undo brings
+            // back, and that notice must then change nothing.
+            if (selected) Derive(attachedTable->Selection());
         }
         // A change of the model grain alone shows nowhere else.
         granApp* app = App();
         if (selected && app && app->GetWin()) app->GetWin()->UpdateTable();
         break;
     }
-    case MSG_STRETCH: SetDestinationLength(false); break;
-    case MSG_EXTEND: SetDestinationLength(true); break;
+    // Both change the model grain's ratio, Extend the grains' times too; the sound's new
+    // length is not part of the pattern, so undoing leaves it.
+    case MSG_STRETCH: {
+        granApp::Gesture step(App(), historyStep::kStretch);
+        SetDestinationLength(false);
+        break;
+    }
+    case MSG_EXTEND: {
+        granApp::Gesture step(App(), historyStep::kExtend);
+        SetDestinationLength(true);
+        break;
+    }
     default: BWindow::MessageReceived(message); break;
     }
 }

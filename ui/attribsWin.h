@@ -15,6 +15,7 @@ class BCheckBox;
 class BSlider;
 class BStringView;
 class table;
+struct grainNode;
 
 class attribsView : public BView {
 public:
@@ -42,6 +43,7 @@ private:
     // Writes into the target grain; true when that was a selected grain, whose end point
     // then moved. The caller holds the table's lock.
     bool Store(const Attributes& a);
+    static bool Derive(grainNode* selected);
     // "Stretch" (keepTimes false) and "Extend" (true).
     void SetDestinationLength(bool keepTimes);
 

@@ -1,9 +1,13 @@
 #include "ui/granWin.h"
 
+#include <cmath>
 #include <string>
 
 #include "app/granApp.h"
 #include "app/utils.h"
+#include "audio/soundPlay.h"
+#include "app/Messenger.h"
+#include "synthesis/history.h"
 #include "interface/Menu.h"
 #include "interface/MenuBar.h"
 #include "interface/MenuItem.h"
@@ -17,6 +21,8 @@ namespace {
 const float kMenuHeight = 20;
 const float kBar = 14;  // the status bar's height and the scroll bars' thickness
 const unsigned long kReady = 100;
+const uint32 MSG_PLAYHEAD_TICK = 'PLHD';
+const bigtime_t kPlayheadTick = 25000;
 
 granApp* application() { return static_cast<granApp*>(be_app); }
 
@@ -87,6 +93,15 @@ void granWin::SetMenus() {
     addItem(patternMenu, "Quit", B_QUIT_REQUESTED, 'q');
     patternMenu->SetTargetForItems(be_app);
     bar->AddItem(patternMenu);
+
+    auto* editMenu = new BMenu("Edit", B_ITEMS_IN_COLUMN);
+    undoItem = addItem(editMenu, "Undo", MSG_UNDO, 'z');
+    redoItem = addItem(editMenu, "Redo", MSG_REDO);
+    redoItem->SetShortcut('z', B_SHIFT_KEY);
+    undoItem->SetEnabled(false);
+    redoItem->SetEnabled(false);
+    editMenu->SetTargetForItems(be_app);
+    bar->AddItem(editMenu);
 
     auto* samplesMenu = new BMenu("Samples", B_ITEMS_IN_COLUMN);
     addItem(samplesMenu, "Open source sample...", MSG_OPEN_SAMPLE_PANEL, 'r');
@@ -223,6 +238,47 @@ void granWin::Update(bool destination) { Redraw(!destination, destination); }
 // Marks are atomic and redraw their menu by message: safe from any thread without the lock.
 void granWin::SetAttribsMark(bool shown) { attribsItem->SetMarked(shown); }
 void granWin::SetPaletteMark(bool shown) { paletteItem->SetMarked(shown); }
+
+void granWin::UpdateEditMenu() {
+    OnOwnThread([this] {
+        patternHistory& history = application()->History();
+        undoItem->SetLabel(history.UndoLabel().c_str());
+        undoItem->SetEnabled(history.CanUndo());
+        redoItem->SetLabel(history.RedoLabel().c_str());
+        redoItem->SetEnabled(history.CanRedo());
+    });
+}
+
+// The runner lives on this window's thread and ends itself at the first tick after the
+// sound stopped. 25 ms: 40 moves a second.
+void granWin::StartPlayhead() {
+    OnOwnThread([this] {
+        if (playheadTicks) return;
+        BMessage tick(MSG_PLAYHEAD_TICK);
+        playheadTicks = std::make_unique<BMessageRunner>(BMessenger(this), &tick, kPlayheadTick);
+    });
+}
+
+void granWin::ShowPlayhead() {
+    granApp* app = application();
+    soundWave* heard = nullptr;
+    int32 frame = 0, frames = 0;
+    const bool playing = app->GetLecteur()->Position(&heard, &frame, &frames);
+    const float at = playing && frames > 1 ? float(frame) / float(frames - 1) : NAN;
+    const float x = heard == app->GetDestination() ? at : NAN;
+    const float y = heard == app->GetSource() ? at : NAN;
+    destinationView->SetPlayhead(x);
+    sourceView->SetPlayhead(y);
+    pattern->SetPlayhead(x, y);
+    if (!playing) playheadTicks.reset();
+}
+
+void granWin::MessageReceived(BMessage* message) {
+    if (message->what == MSG_PLAYHEAD_TICK)
+        ShowPlayhead();
+    else
+        BWindow::MessageReceived(message);
+}
 
 void granWin::Status(const char* text) {
     std::string copy = text ? text : "";

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
+#include "app/MessageRunner.h"
 #include "interface/View.h"
 #include "interface/Window.h"
 
@@ -35,6 +37,7 @@ public:
     granWin();
     ~granWin() override;
     bool QuitRequested() override;
+    void MessageReceived(BMessage* message) override;
     void FrameResized(float width, float height) override;
 
     void SetMenus();
@@ -47,6 +50,10 @@ public:
     void Update(bool destination);
     void SetAttribsMark(bool shown);
     void SetPaletteMark(bool shown);
+    // The Edit menu's "Undo ..." and "Redo ..." as the history stands.
+    void UpdateEditMenu();
+    // Shows the playhead while a sound plays, until it stops.
+    void StartPlayhead();
     void Status(const char* text);
 
 private:
@@ -61,6 +68,11 @@ private:
     void ZoomAxis(float factor, bool horizontal);
     void OnOwnThread(std::function<void()> work);
     void Redraw(bool source, bool destination);
+    void ShowPlayhead(); // one tick of the playhead
+
+    BMenuItem* undoItem = nullptr;
+    BMenuItem* redoItem = nullptr;
+    std::unique_ptr<BMessageRunner> playheadTicks;
 
     BMenuItem* paletteItem = nullptr;
     BMenuItem* attribsItem = nullptr;

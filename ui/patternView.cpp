@@ -10,6 +10,7 @@
 #include "interface/Bitmap.h"
 #include "interface/Cursor.h"
 #include "kernel/OS.h"
+#include "synthesis/history.h"
 #include "synthesis/table.h"
 #include "translation/TranslationUtils.h"
 #include "ui/granWin.h"
@@ -22,6 +23,7 @@ const int kOther = 10;
 const bigtime_t kDragPoll = 2000; // end-point drag and spray
 const bigtime_t kErasePoll = 1000;
 const float kMaxFactor = 32, kMinFactor = 1;
+const rgb_color kPlayhead = {0, 112, 224, 255};
 
 granApp* theApp() {
     return dynamic_cast<granApp*>(be_app);
@@ -173,6 +175,39 @@ void patternView::Draw(BRect) {
     offscreenView->Sync();
     offscreen->Unlock();
     DrawBitmap(offscreen, bounds, bounds);
+    DrawPlayhead();
+}
+
+void patternView::SetPlayhead(float x, float y) {
+    auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    if (same(x, fPlayX) && same(y, fPlayY)) return;
+    fPlayX = x, fPlayY = y;
+    // The picture is only copied back, never redrawn: the grains stay as the last frame
+    // drew them. A picture not made for these bounds waits for its frame instead.
+    const BRect bounds = Bounds();
+    const bool current = offscreen && offscreen->IsValid() &&
+                         bounds.Width() == fPictureFor.Width() &&
+                         bounds.Height() == fPictureFor.Height();
+    for (BRect& strip : fPlayStrips) {
+        if (!strip.IsValid()) continue;
+        if (current)
+            DrawBitmap(offscreen, strip, strip);
+        else
+            Invalidate(strip);
+        strip = BRect();
+    }
+    DrawPlayhead();
+}
+
+void patternView::DrawPlayhead() {
+    const float pw = PlaneWidth(), ph = PlaneHeight();
+    const BPoint at = PixelOf(std::isnan(fPlayX) ? 0 : fPlayX, std::isnan(fPlayY) ? 0 : fPlayY);
+    const float px = std::floor(at.x + 0.5f), py = std::floor(at.y + 0.5f);
+    fPlayStrips[0] = !std::isnan(fPlayX) && px >= 0 && px < pw ? BRect(px, 0, px, ph - 1) : BRect();
+    fPlayStrips[1] = !std::isnan(fPlayY) && py >= 0 && py < ph ? BRect(0, py, pw - 1, py) : BRect();
+    SetHighColor(kPlayhead);
+    for (const BRect& strip : fPlayStrips)
+        if (strip.IsValid()) FillRect(strip);
 }
 
 void patternView::DrawGlyphs(const char* text, BPoint first, BPoint step) {
@@ -296,16 +331,17 @@ void patternView::MouseDown(BPoint where) {
         auto near = [&](BPoint p) {
             return std::fabs(where.x - p.x) < 5 && std::fabs(where.y - p.y) < 5;
         };
-        if (near(p1))
-            EditLigne(true);
-        else if (near(p2))
-            EditLigne(false);
+        if (near(p1) || near(p2)) {
+            granApp::Gesture step(app, historyStep::kDrag);
+            EditLigne(near(p1));
+        }
         break;
     }
     case 1:
         attachedTable->DeSelect();
         break;
     case 2: {
+        granApp::Gesture step(app, historyStep::kLine);
         BPoint at = PlanePoint(where);
         bool added;
         {
@@ -324,12 +360,16 @@ void patternView::MouseDown(BPoint where) {
         if (added) EditLigne(false);
         break;
     }
-    case 3:
+    case 3: {
+        granApp::Gesture step(app, historyStep::kSpray);
         Arrose();
         break;
-    case 4:
+    }
+    case 4: {
+        granApp::Gesture step(app, historyStep::kErase);
         Gomme();
         break;
+    }
     default:
         break;
     }
@@ -342,14 +382,20 @@ void patternView::MouseUp(BPoint where) {
     BPoint at = PlanePoint(where);
     if (pressed && app && attachedTable && tool >= 0 && tool <= 6) {
         switch (tool) {
-        case 0:
+        case 0: {
+            // The notice brings the newly selected grain's duration and ratio up to date
+            // from its end points: part of this gesture, not a step of its own later.
+            granApp::Gesture step(app, historyStep::kDrag);
             attachedTable->Select(at.x, at.y);
             Notify();
             break;
-        case 1:
+        }
+        case 1: {
+            granApp::Gesture step(app, historyStep::kStamp);
             Stamp(at);
             Notify();
             break;
+        }
         case 5:
         case 6:
             if (tool == 5) {

@@ -10,6 +10,7 @@
 // the selected grain, 1 to 9 choose tools 0 to 8, Escape drops the selection.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "interface/View.h"
@@ -31,6 +32,11 @@ public:
     void SetAttributes(float xOffset, float yOffset, float xFactor, float yFactor);
     void SetAttachedTable(table* grains);
 
+    // The playhead: a line across the plane at the destination's fraction x (vertical) and
+    // one at the source's fraction y (horizontal), NaN for none. Only the strips of the old
+    // and new lines are drawn, the old ones from the picture as it stands.
+    void SetPlayhead(float x, float y);
+
     void EditLigne(bool start);
     void Arrose();
     void Gomme();
@@ -51,6 +57,7 @@ private:
     void DrawGrains();
     void DrawGrid();
     void DrawGlyphs(const char* text, BPoint first, BPoint step);
+    void DrawPlayhead();    // the lines where they are now, noted in fPlayStrips
     void Stamp(BPoint at); // adds the model grain's copy starting at a plane point
     void Notify();         // the selection notice
     void DefaultCursor();
@@ -68,4 +75,6 @@ private:
     std::vector<const void*> fWalked; // the grains of the last frame, in list order
     Drawn fSelected{};
     bool fHasSelected = false;
+    float fPlayX = NAN, fPlayY = NAN;
+    BRect fPlayStrips[2]; // where the lines were drawn; invalid for none
 };

@@ -14,6 +14,7 @@ namespace {
 
 enum { kZoomIn = 5, kZoomOut = 6, kPlay = 7, kStop = 8 };
 const float kMaxZoom = 32, kMinZoom = 1;
+const rgb_color kPlayhead = {0, 112, 224, 255};
 
 granApp* application() { return static_cast<granApp*>(be_app); }
 
@@ -112,6 +113,35 @@ void waveView::Draw(BRect update) {
     offscreenView->Sync();
     offscreen->Unlock();
     DrawBitmap(offscreen, Bounds().OffsetToCopy(0, 0), Bounds());
+    DrawPlayhead();
+}
+
+void waveView::SetPlayhead(float fraction) {
+    if (fraction == playhead || (std::isnan(fraction) && std::isnan(playhead))) return;
+    playhead = fraction;
+    if (playStrip.IsValid()) {
+        const BRect b = Bounds();
+        if (offscreen && pictureSize == BRect(0, 0, b.Width(), b.Height()))
+            DrawBitmap(offscreen, playStrip.OffsetByCopy(-b.left, -b.top), playStrip);
+        else
+            Invalidate(playStrip);
+        playStrip = BRect();
+    }
+    DrawPlayhead();
+}
+
+void waveView::DrawPlayhead() {
+    playStrip = BRect();
+    if (std::isnan(playhead)) return;
+    const BRect b = Bounds();
+    const bool across = horizontal != 0;
+    const float span = across ? b.Width() : b.Height();
+    const float at = std::floor((playhead - offset / 100) * zoom * span + 0.5f);
+    if (!(at >= 0 && at <= span)) return;
+    playStrip = across ? BRect(b.left + at, b.top, b.left + at, b.bottom)
+                       : BRect(b.left, b.top + at, b.right, b.top + at);
+    SetHighColor(kPlayhead);
+    FillRect(playStrip);
 }
 
 void waveView::MouseDown(BPoint) {
@@ -132,6 +162,7 @@ void waveView::MouseUp(BPoint) {
     case kPlay:
         application()->GetLecteur()->Stop();
         application()->GetLecteur()->Play(wave, 0);
+        if (granWin* main = application()->GetWin()) main->StartPlayhead();
         break;
     case kStop: application()->GetLecteur()->Stop(); break;
     default: break;

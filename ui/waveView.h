@@ -2,6 +2,8 @@
 // play and stop tools. Main window's thread.
 #pragma once
 
+#include <cmath>
+
 #include "interface/View.h"
 
 class BBitmap;
@@ -17,9 +19,13 @@ public:
 
     void SetAttachedWave(soundWave* wave);
     void SetZoomAttributes(float zoom, float offset);
+    // The playhead at this fraction of the sound, NaN for none: a line across the view,
+    // drawn over the picture, the old line copied back from it.
+    void SetPlayhead(float fraction);
 
 private:
     void FitBitmap();
+    void DrawPlayhead();
 
     soundWave* wave = nullptr;
     float offset = 0;
@@ -28,4 +34,6 @@ private:
     BView* offscreenView = nullptr;
     BBitmap* offscreen = nullptr;
     BRect pictureSize;  // the view's size the picture was made for
+    float playhead = NAN;
+    BRect playStrip;  // where the line was drawn; invalid for none
 };

@@ -132,6 +132,7 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsCodesAndShortcutsAllAimedAtTheApplicat
         const char* label;  // nullptr: a separator
         uint32 what;
         char shortcut;
+        uint32 modifiers = 0;  // held besides Ctrl
     } items[] = {
         {"Pattern", "New pattern", 'NEWP', 'n'},
         {"Pattern", nullptr, 0, 0},
@@ -142,6 +143,8 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsCodesAndShortcutsAllAimedAtTheApplicat
         {"Pattern", "Grains cleanup", 'CUPP', 0},
         {"Pattern", nullptr, 0, 0},
         {"Pattern", "Quit", B_QUIT_REQUESTED, 'q'},
+        {"Edit", "Undo", 'UNDO', 'z'},
+        {"Edit", "Redo", 'REDO', 'z', B_SHIFT_KEY},
         {"Samples", "Open source sample...", 'LOAW', 'r'},
         {"Samples", nullptr, 0, 0},
         {"Samples", "Save rendered sample", 0, 0},
@@ -159,7 +162,7 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsCodesAndShortcutsAllAimedAtTheApplicat
     Locked(MainWindow(), [&] {
         BMenuBar* bar = MenuBar();
         ASSERT_NE(bar, nullptr);
-        ASSERT_EQ(bar->CountItems(), 3);
+        ASSERT_EQ(bar->CountItems(), 4);
         size_t next = 0;
         for (int32 m = 0; m < bar->CountItems(); ++m) {
             BMenu* menu = bar->ItemAt(m)->Submenu();
@@ -173,11 +176,11 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsCodesAndShortcutsAllAimedAtTheApplicat
                 EXPECT_EQ(item->IsSeparator(), want.label == nullptr);
                 if (!want.label) continue;
                 EXPECT_STREQ(item->Label(), want.label);
-                // Ctrl (the command key here) and nothing else.
+                // Ctrl (the command key here) and only the modifiers listed.
                 uint32 modifiers = 1;
                 EXPECT_EQ(item->Shortcut(&modifiers), want.shortcut);
                 if (want.shortcut) {
-                    EXPECT_EQ(modifiers, uint32(B_COMMAND_KEY));
+                    EXPECT_EQ(modifiers, uint32(B_COMMAND_KEY) | want.modifiers);
                 }
                 if (want.what) {
                     ASSERT_NE(item->Message(), nullptr);
