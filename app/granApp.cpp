@@ -5,6 +5,7 @@
 #include "app/utils.h"
 #include "audio/soundPlay.h"
 #include "audio/soundWave.h"
+#include "interface/Alert.h"
 #include "interface/Cursor.h"
 #include "interface/Window.h"
 #include "storage/Directory.h"
@@ -207,6 +208,23 @@ void granApp::SetActiveTool(int tool) {
     fActiveTool = tool;
 }
 
+bool granApp::QuitRequested() {
+    BMessage* asked = CurrentMessage();
+    if (!asked || !asked->GetBool(kAskToSave, false) || !fHistory->NeedsSaving()) return true;
+    auto* alert = new BAlert("", "Save pattern before quitting?", "Cancel", "Don't save",
+                             "Save\u2026", B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+    alert->SetShortcut(0, B_ESCAPE);
+    switch (alert->Go()) {
+    case 1: return true;
+    case 2:
+        // The program ends once the save succeeds; a failed or cancelled one keeps it.
+        fQuitAfterSave = true;
+        ShowPanel(fSavePattern.get());
+        return false;
+    default: return false;
+    }
+}
+
 void granApp::AboutRequested() {
     if (fSplash->IsHidden()) fSplash->Show();
 }
@@ -264,7 +282,10 @@ void granApp::MessageReceived(BMessage* message) {
         HistoryChanged();
         break;
     case MSG_OPEN_PATTERN_PANEL: ShowPanel(fOpenPattern.get()); break;
-    case MSG_SAVE_PATTERN_PANEL: ShowPanel(fSavePattern.get()); break;
+    case MSG_SAVE_PATTERN_PANEL:
+        fQuitAfterSave = false;
+        ShowPanel(fSavePattern.get());
+        break;
     case MSG_OPEN_SAMPLE_PANEL: ShowPanel(fOpenSample.get()); break;
     case MSG_SAVE_SAMPLE_PANEL: {
         int32 id;
@@ -343,11 +364,14 @@ void granApp::SavePattern(BMessage* message) {
     entry_ref target;
     SaveTarget where = targetOfSavePanel(message, &target);
     if (where == SaveTarget::kNone) return;
+    const bool quit = fQuitAfterSave;
+    fQuitAfterSave = false;
     if (where == SaveTarget::kUnreachable || SavePatternFile(*fMotif, target) != B_OK) {
         fDestination->Warn(StringRC(kPatternNotSaved));
         return;
     }
     fHistory->MarkSaved();
+    if (quit) PostMessage(B_QUIT_REQUESTED);
 }
 
 void granApp::LoadPattern(BMessage* message) {

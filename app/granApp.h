@@ -49,6 +49,11 @@ enum : uint32 {
     MSG_REDO = 'REDO',
 };
 
+// A B_QUIT_REQUESTED carrying this bool, true, comes from the user ("Quit", the main
+// window's close box): a pattern that would be lost is asked about first. Without it the
+// program quits as asked.
+inline constexpr char kAskToSave[] = "poudrelle:ask_to_save";
+
 class granApp : public BApplication {
 public:
     // timedStart false leaves out the start-up timers: whoever made the application sends
@@ -57,6 +62,7 @@ public:
     ~granApp() override;
 
     void MessageReceived(BMessage* message) override;
+    bool QuitRequested() override;
     void AboutRequested() override;
     // Files dropped on a window: the first audio file opens as the source, the first
     // pattern file as the pattern.
@@ -128,6 +134,7 @@ private:
     attribsWin* fProperties = nullptr;
     splashWin* fSplash = nullptr;
     bool fSplashGrace = false;
+    bool fQuitAfterSave = false; // the save panel was last shown by the quit question
     std::unique_ptr<AudioFileFilter> fSampleFilter;
     std::unique_ptr<BFilePanel> fOpenSample, fOpenPattern, fSaveSample, fSavePattern;
     std::unique_ptr<soundWave> fSource;

@@ -90,7 +90,7 @@ void granWin::SetMenus() {
     addItem(patternMenu, "Delete selected grain", MSG_DELETE_GRAIN, 'd');
     addItem(patternMenu, "Grains cleanup", MSG_CLEANUP);
     patternMenu->AddSeparatorItem();
-    addItem(patternMenu, "Quit", B_QUIT_REQUESTED, 'q');
+    addItem(patternMenu, "Quit", B_QUIT_REQUESTED, 'q')->Message()->AddBool(kAskToSave, true);
     patternMenu->SetTargetForItems(be_app);
     bar->AddItem(patternMenu);
 
@@ -143,9 +143,12 @@ granWin::~granWin() {
     if (be_app) application()->MainWindowGone();
 }
 
+// The window stays while the application asks whether to save; the program's end closes it.
 bool granWin::QuitRequested() {
-    be_app->PostMessage(B_QUIT_REQUESTED);
-    return true;
+    BMessage quit(B_QUIT_REQUESTED);
+    quit.AddBool(kAskToSave, true);
+    be_app->PostMessage(&quit);
+    return !application()->History().NeedsSaving();
 }
 
 void granWin::FrameResized(float width, float height) {

@@ -434,6 +434,7 @@ TEST_F(MainWindowTest, ThePropertiesAndMainWindowsNeverWaitForEachOther) {
 // window that is gone.
 TEST_F(MainWindowTest, CommandsQueuedBeforeTheWindowClosedRunWithoutIt) {
     AddGrain();
+    app->History().MarkSaved();  // nothing to lose: the close box asks nothing
     const BWindow* closed = MainWindow();
     // The destination's lock held here keeps the render waiting until the window is gone.
     app->GetDestination()->pas_touche();

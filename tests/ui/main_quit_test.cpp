@@ -1,0 +1,171 @@
+// Quitting with a pattern that would be lost: "Quit" (Ctrl+Q) and the main window's close box
+// ask whether to save it first, and each answer does what it says; with nothing to lose the
+// program ends at once.
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "storage/Entry.h"
+#include "synthesis/patternFile.h"
+#include "synthesis/table.h"
+#include "tests/support/TempDir.h"
+#include "tests/ui/ui_fixture.h"
+
+namespace {
+
+// The alerts shown, and the answer to give the quit question.
+struct Answers {
+    static inline std::mutex lock;
+    static inline std::vector<std::string> asked;
+    static inline std::vector<std::string> buttons; // of the last quit question
+    static inline std::atomic<int32> answer{0};
+    static int32 Hook(const BAlert& alert) {
+        std::lock_guard<std::mutex> guard(lock);
+        asked.push_back(alert.Text());
+        if (std::strcmp(alert.Text(), "Save pattern before quitting?") != 0) return 0;
+        buttons.clear();
+        for (int32 i = 0; i < alert.CountButtons(); i++)
+            buttons.push_back(alert.ButtonLabel(i));
+        return answer;
+    }
+};
+
+} // namespace
+
+class QuitTest : public UiTest {
+protected:
+    enum { kCancel, kDontSave, kSave };
+    void SetUp() override {
+        UiTest::SetUp();
+        {
+            std::lock_guard<std::mutex> guard(Answers::lock);
+            Answers::asked.clear();
+            Answers::buttons.clear();
+        }
+        BPrivate::SetAlertHook(&Answers::Hook);
+    }
+    std::vector<std::string> Asked() {
+        std::lock_guard<std::mutex> guard(Answers::lock);
+        return Answers::asked;
+    }
+
+    // A grain drawn with the line tool, so the pattern has changed since it was cleared.
+    void Draw() {
+        BView* view = PView();
+        app->SetActiveTool(2);
+        Idle();
+        BPoint a = Locked<BPoint>(MainWindow(), [&] { return view->ConvertToWindow(BPoint(40, 40)); });
+        display->Drag(MainWindow(), {{a, 1}, {a + BPoint(60, 30), 1}});
+        Idle();
+        ASSERT_TRUE(app->History().NeedsSaving());
+    }
+    void CtrlQ() {
+        display->Key(MainWindow(), "q", B_COMMAND_KEY);
+        Idle();
+    }
+    // Run() returned: the program ended.
+    void ExpectQuit() {
+        loop.join();
+        loop = std::thread([] {}); // TearDown's request goes to an application that ended
+    }
+    void ExpectRunning() {
+        Idle();
+        ASSERT_NE(app->GetWin(), nullptr);
+        EXPECT_FALSE(Locked<bool>(MainWindow(), [&] { return MainWindow()->IsHidden(); }));
+        EXPECT_EQ(Grains(), 1);
+    }
+    int Grains() {
+        table::Locker lock(app->GetMotif());
+        int n = 0;
+        for (grainNode* g = app->GetMotif()->Root(); g; g = g->next) ++n;
+        return n;
+    }
+    bool SavePanelShown() {
+        for (BLooper* l : BLooper::LiveLoopers())
+            if (auto* w = dynamic_cast<BWindow*>(l))
+                if (std::strcmp(w->Title(), "Save pattern") == 0 && !w->IsHidden()) return true;
+        return false;
+    }
+    // What the save panel sends when its Save button is pressed.
+    void SaveAs(const std::string& folder, const char* name) {
+        BMessage m(MSG_SAVE_PATTERN);
+        entry_ref ref;
+        ASSERT_EQ(get_ref_for_path(folder.c_str(), &ref), B_OK);
+        m.AddRef("directory", &ref);
+        m.AddString("name", name);
+        Command(m);
+    }
+
+    TempDir dir;
+};
+
+// Drawn then cleared by "New pattern": no grains to lose.
+TEST_F(QuitTest, AClearedPatternQuitsWithoutAsking) {
+    EXPECT_FALSE(app->History().NeedsSaving());
+    Draw();
+    Command(MSG_NEW_PATTERN);
+    CtrlQ();
+    ExpectQuit();
+    EXPECT_TRUE(Asked().empty());
+}
+
+TEST_F(QuitTest, ASavedPatternQuitsWithoutAsking) {
+    Draw();
+    SaveAs(dir.Path(), "saved.pattern");
+    display->CloseBox(MainWindow());
+    ExpectQuit();
+    EXPECT_TRUE(Asked().empty());
+}
+
+TEST_F(QuitTest, CancelKeepsTheProgramAndItsPatternFromTheMenuAndTheCloseBox) {
+    Draw();
+    Answers::answer = kCancel;
+    CtrlQ();
+    ExpectRunning();
+    display->CloseBox(MainWindow());
+    ExpectRunning();
+    ASSERT_EQ(Asked().size(), 2u);
+    EXPECT_EQ(Asked()[0], "Save pattern before quitting?");
+    std::lock_guard<std::mutex> guard(Answers::lock);
+    EXPECT_EQ(Answers::buttons, (std::vector<std::string>{"Cancel", "Don't save", "Save…"}));
+}
+
+TEST_F(QuitTest, DontSaveQuitsFromTheCloseBox) {
+    Draw();
+    Answers::answer = kDontSave;
+    display->CloseBox(MainWindow());
+    ExpectQuit();
+    EXPECT_EQ(Asked().size(), 1u);
+}
+
+// "Save…" shows the save panel; a failed save and a cancelled panel keep the program, and
+// a save made later from the menu does not quit; a save from the question's panel writes the
+// file and quits.
+TEST_F(QuitTest, SaveQuitsOnlyAfterTheSaveItAskedForSucceeds) {
+    Draw();
+    Answers::answer = kSave;
+    CtrlQ();
+    EXPECT_TRUE(SavePanelShown());
+    SaveAs(dir / "missing-folder", "lost.pattern"); // a folder that is not there
+    ExpectRunning();
+    EXPECT_EQ(Asked().back(), "Couldn't save pattern file.");
+
+    // The question again, its panel left unanswered; then a save through "Save...".
+    CtrlQ();
+    EXPECT_TRUE(SavePanelShown());
+    Command(MSG_SAVE_PATTERN_PANEL);
+    SaveAs(dir.Path(), "menu.pattern");
+    ExpectRunning();
+    EXPECT_FALSE(app->History().NeedsSaving());
+
+    Draw();
+    CtrlQ();
+    SaveAs(dir.Path(), "kept.pattern");
+    ExpectQuit();
+    table reread;
+    ASSERT_EQ(LoadPatternFile(reread, dir.Ref("kept.pattern")), B_OK);
+    table::Locker lock(reread);
+    int n = 0;
+    for (grainNode* g = reread.Root(); g; g = g->next) ++n;
+    EXPECT_EQ(n, 2);
+}
