@@ -14,6 +14,15 @@ std::vector<BLooper*>& loopers() {
     return all;
 }
 
+// While QuitAllExcept stops everything, loopers that end leave their deletion to it (under
+// the registry lock), so none is deleted while another may still be finishing a message
+// that calls into it.
+bool gParking = false;
+std::vector<BLooper*>& parked() {
+    static std::vector<BLooper*> all;
+    return all;
+}
+
 }  // namespace
 
 BLooper::BLooper(const char* name) : BHandler(name) {
@@ -192,31 +201,47 @@ bool BLooper::IsIdle() const {
 }
 
 void BLooper::QuitAllExcept(const BLooper* keep) {
+    // Every looper is told to stop first, and only once all their threads have ended are
+    // they deleted: a window finishing its last message may still lock another window.
+    std::vector<thread_id> ending;
+    {
+        std::lock_guard<std::mutex> registry(BPrivate::registry_lock());
+        gParking = true;
+        for (BLooper* l : loopers()) {
+            if (l == keep) continue;
+            std::lock_guard<std::mutex> lock(l->fQueueLock);
+            if (l->fThreadId < 0) continue;
+            if (!l->fQuitting) {
+                l->fQuitting = true;
+                l->fQueueChanged.notify_all();
+            }
+            if (l->fDeleteOnExit) ending.push_back(l->fThreadId);
+        }
+    }
+    for (thread_id id : ending) wait_for_thread(id, nullptr);
+    std::vector<BLooper*> doomed;
+    {
+        std::lock_guard<std::mutex> registry(BPrivate::registry_lock());
+        gParking = false;
+        doomed.swap(parked());
+    }
+    for (BLooper* l : doomed) delete l;
+
+    // What is left was quit from another thread, which deletes it; wait for that.
     // Real time: a test's virtual clock must not make this wait forever.
     bigtime_t giveUp = BPrivate::real_time() + 10000000;
     while (BPrivate::real_time() < giveUp) {
-        thread_id join = -1;
         bool any = false;
         {
             std::lock_guard<std::mutex> registry(BPrivate::registry_lock());
             for (BLooper* l : loopers()) {
                 if (l == keep) continue;
                 std::lock_guard<std::mutex> lock(l->fQueueLock);
-                if (l->fThreadId < 0) continue;
-                any = true;
-                if (!l->fQuitting) {
-                    l->fQuitting = true;
-                    l->fQueueChanged.notify_all();
-                }
-                // Its thread deletes it on the way out; otherwise whoever called Quit does.
-                if (l->fDeleteOnExit) {
-                    join = l->fThreadId;
-                    break;
-                }
+                if (l->fThreadId >= 0) any = true;
             }
         }
         if (!any) return;
-        if (join < 0 || wait_for_thread(join, nullptr) != B_OK) BPrivate::real_snooze(1000);
+        BPrivate::real_snooze(1000);
     }
 }
 
@@ -291,8 +316,18 @@ void BLooper::Loop() {
     }
     fPending.clear();
     if (started) LoopThreadEnding();
-    // Quit() on our own thread: the looper goes away with its thread.
-    if (fDeleteOnExit) delete this;
+    // Quit() on our own thread: the looper goes away with its thread, unless every looper
+    // is being stopped at once (QuitAllExcept deletes them all when all have ended).
+    if (fDeleteOnExit) {
+        {
+            std::lock_guard<std::mutex> registry(BPrivate::registry_lock());
+            if (gParking) {
+                parked().push_back(this);
+                return;
+            }
+        }
+        delete this;
+    }
 }
 
 int32 BLooper::DispatchPending() {

@@ -130,3 +130,31 @@ TEST(Looper, QuitFromItsOwnThreadEndsTheLoop) {
     looper->PostMessage('QUIT');
     EXPECT_TRUE(waitFor([&] { return gone.load(); }));
 }
+
+// At shut-down every looper stops before any is deleted: one still finishing its last
+// message may lock another (as a window asks another for a redraw), which must still be
+// there, whichever of the two was made first.
+TEST(Looper, QuitAllStopsEveryLooperBeforeDeletingAny) {
+    struct Caller : BLooper {
+        BLooper* other = nullptr;
+        std::atomic<bool> inside{false}, done{false};
+        void MessageReceived(BMessage* m) override {
+            if (m->what != 'CALL') return BLooper::MessageReceived(m);
+            inside = true;
+            snooze(100000);
+            other->Lock();  // freed memory if the other looper was deleted meanwhile
+            other->Unlock();
+            done = true;
+        }
+    };
+    auto* callee = new BLooper("callee");
+    callee->SetLockRank(B_LOCK_RANK_INNER_WINDOW);
+    callee->Run();
+    auto* caller = new Caller;
+    caller->other = callee;
+    caller->Run();
+    caller->PostMessage('CALL');
+    while (!caller->inside) snooze(1000);
+    BLooper::QuitAllExcept(nullptr);
+    EXPECT_TRUE(BLooper::LiveLoopers().empty());
+}
