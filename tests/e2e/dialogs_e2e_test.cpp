@@ -265,9 +265,13 @@ TEST_P(Dialogs, PanelsAndAlertsStandAboveTheFloatingWindows) {
         Window w = desk->Find(title);
         ASSERT_NE(w, 0u);
         std::vector<unsigned long> icon = desk->Longs(w, "_NET_WM_ICON", XA_CARDINAL);
-        ASSERT_GE(icon.size(), 2u + 32 * 32) << "no icon";
+        // The large icon, then the small one.
+        ASSERT_EQ(icon.size(), 2u + 32 * 32 + 2 + 16 * 16) << "no icon, or not both sizes";
         EXPECT_EQ(icon[0], 32u);
         EXPECT_EQ(icon[1], 32u);
+        EXPECT_EQ(icon[2 + 32 * 32], 16u);
+        EXPECT_EQ(icon[3 + 32 * 32], 16u);
+        EXPECT_NE(icon[2 + 16 * 32 + 16] >> 24, 0u) << "the middle of the large icon is clear";
         EXPECT_EQ(desk->Class(w), "poudrelle-example");
     }
 

@@ -92,24 +92,19 @@ int layer_of(const NativeWindowSpec& spec) {
     return 0;
 }
 
-// The application's large icon (32 × 32, indices into the system colour map, 255
-// transparent) as a surface for the title bars and task bars; null when the program has none.
-SDL_Surface* application_icon() {
+// One of the application's icons (side × side indices into the system colour map, 255
+// transparent) as ARGB pixels; empty when the program has none.
+std::vector<uint32> application_icon(type_code type, int side) {
     size_t size = 0;
-    const void* data = BResources::Application()->LoadResource('ICON', 101, &size);
-    if (!data || size != 32 * 32) return nullptr;
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!icon) return nullptr;
+    const void* data = BResources::Application()->LoadResource(type, 101, &size);
+    if (!data || size != size_t(side * side)) return {};
+    std::vector<uint32> argb(size);
     auto indices = static_cast<const uint8*>(data);
-    for (int y = 0; y < 32; ++y) {
-        auto row = reinterpret_cast<uint32*>(static_cast<uint8*>(icon->pixels) + y * icon->pitch);
-        for (int x = 0; x < 32; ++x) {
-            uint8 index = indices[y * 32 + x];
-            rgb_color c = color_for_index(index);
-            row[x] = index == 255 ? 0 : 0xff000000u | uint32(c.red) << 16 | uint32(c.green) << 8 | c.blue;
-        }
+    for (size_t i = 0; i < size; ++i) {
+        rgb_color c = color_for_index(indices[i]);
+        argb[i] = indices[i] == 255 ? 0 : 0xff000000u | uint32(c.red) << 16 | uint32(c.green) << 8 | c.blue;
     }
-    return icon;
+    return argb;
 }
 
 // The one-byte code of a key that types no text, or 0.
@@ -148,7 +143,8 @@ struct SdlDisplay::Impl {
     // Main thread only.
     std::map<int32, Win> windows;
     std::vector<int32> raised; // shown windows that may have the keyboard, front-most last
-    SDL_Surface* icon = nullptr; // the application's, on every window
+    // The application's icons, on every window: 32 × 32 through SDL, 16 × 16 added to it.
+    std::vector<uint32> icon, smallIcon;
     uint32 buttons = 0;
     std::unique_ptr<BMessage> dropping; // the files of a drop under way
     int32 dropWindow = 0;
@@ -207,7 +203,14 @@ struct SdlDisplay::Impl {
         Win& win = windows[id];
         win.sdl = sdl;
         win.spec = spec;
-        if (icon) SDL_SetWindowIcon(sdl, icon);
+        if (!icon.empty()) {
+            if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), 32, 32, 32, 32 * 4,
+                                                                   SDL_PIXELFORMAT_ARGB8888)) {
+                SDL_SetWindowIcon(sdl, s);
+                SDL_FreeSurface(s);
+            }
+            if (!smallIcon.empty()) add_icon_size(sdl, 16, smallIcon.data());
+        }
         if (spec.flags & B_AVOID_FOCUS) refuse_focus(sdl);
         if (!(flags & SDL_WINDOW_BORDERLESS)) {
             bool resize = !(spec.flags & B_NOT_RESIZABLE);
@@ -499,8 +502,6 @@ struct SdlDisplay::Impl {
             if (win.cursor) SDL_FreeCursor(win.cursor);
         }
         windows.clear();
-        if (icon) SDL_FreeSurface(icon);
-        icon = nullptr;
     }
 };
 
@@ -545,7 +546,8 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* reason) {
     std::unique_ptr<SdlDisplay> display(new SdlDisplay());
     display->fImpl->wakeEvent = SDL_RegisterEvents(1);
     display->fImpl->displayThread = std::this_thread::get_id();
-    display->fImpl->icon = application_icon();
+    display->fImpl->icon = application_icon('ICON', 32);
+    display->fImpl->smallIcon = application_icon('MICN', 16);
     for (uint32 type : {SDL_DROPBEGIN, SDL_DROPFILE, SDL_DROPCOMPLETE})
         SDL_EventState(type, SDL_ENABLE);
     SDL_StartTextInput();

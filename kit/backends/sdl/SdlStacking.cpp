@@ -110,6 +110,20 @@ void refuse_focus(SDL_Window* window) {
     x->flush(d);
 }
 
+void add_icon_size(SDL_Window* window, int size, const unsigned int* argb) {
+    const Xlib* x = xlib();
+    Display* d;
+    Window w;
+    if (!x || !x_window(window, &d, &w) || size <= 0) return;
+    // Xlib takes 32-bit properties as longs.
+    std::vector<long> data{size, size};
+    for (int i = 0; i < size * size; ++i) data.push_back(long(argb[i]));
+    x->changeProperty(d, w, x->internAtom(d, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                      PropModeAppend, reinterpret_cast<const unsigned char*>(data.data()),
+                      int(data.size()));
+    x->flush(d);
+}
+
 void set_window_functions(SDL_Window* window, WindowFunctions f) {
     const Xlib* x = xlib();
     Display* d;

@@ -20,6 +20,10 @@ void mark_dialog(SDL_Window* window, SDL_Window* parent, bool modal);
 // focus (the "no input" model of the X conventions), clicks still reach it.
 void refuse_focus(SDL_Window* window);
 
+// Adds a smaller picture (ARGB, rows top to bottom) to the window's icon that SDL set, for
+// task bars and title bars that show small icons.
+void add_icon_size(SDL_Window* window, int size, const unsigned int* argb);
+
 // What the window manager offers on the window's frame: resizing, minimising, maximising
 // and closing, each only when allowed. For windows with a frame.
 struct WindowFunctions {
