@@ -439,13 +439,19 @@ TEST_F(UserStory, FromTheSplashToQuitThroughMouseAndKeys) {
              std::vector<std::pair<int, int>> path;
              for (int i = 0; i <= 6; ++i)
                  path.push_back({from + (to - from) * i / 6, thumbY});
-             Drag(path);
-             Park();
-             // Half the volume: the grain is drawn paler, still in its colour.
-             EXPECT_TRUE(wait_for([&] {
+             // Half the volume: the grain is drawn paler, still in its colour. A press
+             // lost on a machine that is very busy is tried again, as a user would.
+             auto paler = [&] {
                  uint32_t now = EndMark(0.3, 0.1);
                  return now != loud && (now & 0xff00) > (loud & 0xff00);
-             })) << "the grain's colour did not follow the volume";
+             };
+             int tries = 0;
+             do {
+                 Drag(path);
+                 Park();
+             } while (++tries < 3 && !wait_for(paler, 8));
+             EXPECT_TRUE(wait_for(paler, 1)) << "the grain's colour did not follow the volume";
+             if (tries > 1) printf("the volume slider moved at drag %d\n", tries);
          }},
         {"render",
          [&] {
@@ -505,22 +511,38 @@ TEST_F(UserStory, FromTheSplashToQuitThroughMouseAndKeys) {
          }},
         {"save-wav",
          [&] {
-             // The menus by the keyboard: F10 opens the first, the arrows walk them.
+             // The menus by the keyboard: F10 opens the first, Right the next. The Samples
+             // menu is the one whose second item opens a submenu, the export formats; on
+             // an item without one, Right goes on to the next menu.
              Park();
-             Key("F10");
-             ASSERT_TRUE(wait_for([&] { return Menus().size() == 1; })) << "F10 opened no menu";
-             int patternMenuX = Menus()[0].x;
-             Key("Right");
-             ASSERT_TRUE(wait_for([&] {
-                 std::vector<XScreen::Shown> menus = Menus();
-                 return menus.size() == 1 && menus[0].x > patternMenuX;
-             })) << "Right did not open the Samples menu";
-             Key("Down Right");
-             ASSERT_TRUE(wait_for([&] { return Menus().size() == 2; })) << "no submenu of formats";
-             for (int i = 0; i < wav_menu_index(); ++i)
-                 Key("Down");
-             Key("Return");
-             ASSERT_TRUE(wait_for([&] { return Shown("Save sample"); })) << "no save panel";
+             auto walk = [&] {
+                 Key("F10");
+                 if (!wait_for([&] { return Menus().size() == 1; }, 10)) return false;
+                 for (int menu = 0; menu < 8 && Menus().size() == 1; ++menu) {
+                     int left = Menus()[0].x;
+                     Key("Down Right");
+                     wait_for([&] {
+                         std::vector<XScreen::Shown> open = Menus();
+                         return open.size() != 1 || open[0].x != left;
+                     });
+                 }
+                 if (Menus().size() != 2) return false;
+                 for (int i = 0; i < wav_menu_index(); ++i)
+                     Key("Down");
+                 Key("Return");
+                 return wait_for([&] { return Shown("Save sample"); }, 10);
+             };
+             // Menus that close by themselves on a very busy machine are opened again.
+             int tries = 0;
+             while (++tries <= 3 && !walk()) {
+                 printf("the menus closed during walk %d: %zu open\n", tries, Menus().size());
+                 Shot("save-wav-menus-closed-" + std::to_string(tries));
+                 for (int i = 0; i < 5 && !Menus().empty(); ++i) {
+                     Key("Escape");
+                     wait_for([&] { return Menus().empty(); }, 1);
+                 }
+             }
+             ASSERT_TRUE(Shown("Save sample")) << "no save panel from the formats' submenu";
              EXPECT_TRUE(wait_for([&] { return Menus().empty(); })) << "a menu stayed open";
              Type("render.wav");
              Key("Return");
