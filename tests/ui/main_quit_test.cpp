@@ -169,3 +169,34 @@ TEST_F(QuitTest, SaveQuitsOnlyAfterTheSaveItAskedForSucceeds) {
     for (grainNode* g = reread.Root(); g; g = g->next) ++n;
     EXPECT_EQ(n, 2);
 }
+
+// Opening a pattern is a fresh start that needs no saving; a file that cannot be opened
+// leaves the question as it was.
+TEST_F(QuitTest, AnOpenedPatternNeedsNoSavingUntilItChanges) {
+    Draw();
+    SaveAs(dir.Path(), "one.pattern");
+    Draw();
+    ASSERT_TRUE(app->History().NeedsSaving());
+    auto open = [&](const char* name) {
+        BMessage m(MSG_OPEN_PATTERN);
+        entry_ref ref = dir.Ref(name);
+        m.AddRef("refs", &ref);
+        Command(m);
+    };
+    open("one.pattern");
+    EXPECT_FALSE(app->History().NeedsSaving());
+    EXPECT_EQ(Grains(), 1);
+    Draw();
+    FILE* junk = std::fopen((dir / "junk.pattern").c_str(), "w");
+    ASSERT_NE(junk, nullptr);
+    std::fputs("not a pattern", junk);
+    std::fclose(junk);
+    open("junk.pattern");
+    EXPECT_TRUE(app->History().NeedsSaving());
+    // Undoing the open brings back what was drawn before it, which was never saved.
+    open("one.pattern");
+    display->Key(MainWindow(), "z", B_COMMAND_KEY);
+    Idle();
+    EXPECT_EQ(Grains(), 2);
+    EXPECT_TRUE(app->History().NeedsSaving());
+}
