@@ -54,7 +54,8 @@ protected:
         BView* view = PView();
         app->SetActiveTool(2);
         Idle();
-        BPoint a = Locked<BPoint>(MainWindow(), [&] { return view->ConvertToWindow(BPoint(40, 40)); });
+        BPoint a =
+            Locked<BPoint>(MainWindow(), [&] { return view->ConvertToWindow(BPoint(40, 40)); });
         display->Drag(MainWindow(), {{a, 1}, {a + BPoint(60, 30), 1}});
         Idle();
         ASSERT_TRUE(app->History().NeedsSaving());
@@ -77,7 +78,8 @@ protected:
     int Grains() {
         table::Locker lock(app->GetMotif());
         int n = 0;
-        for (grainNode* g = app->GetMotif()->Root(); g; g = g->next) ++n;
+        for (grainNode* g = app->GetMotif()->Root(); g; g = g->next)
+            ++n;
         return n;
     }
     bool SavePanelShown() {
@@ -166,7 +168,8 @@ TEST_F(QuitTest, SaveQuitsOnlyAfterTheSaveItAskedForSucceeds) {
     ASSERT_EQ(LoadPatternFile(reread, dir.Ref("kept.pattern")), B_OK);
     table::Locker lock(reread);
     int n = 0;
-    for (grainNode* g = reread.Root(); g; g = g->next) ++n;
+    for (grainNode* g = reread.Root(); g; g = g->next)
+        ++n;
     EXPECT_EQ(n, 2);
 }
 

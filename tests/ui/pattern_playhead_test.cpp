@@ -55,8 +55,12 @@ protected:
         PatternTest::TearDown();
     }
 
-    float PlaneWidth() { return Locked<BRect>(win, [&] { return view->Bounds(); }).right - 14; }
-    float PlaneHeight() { return Locked<BRect>(win, [&] { return view->Bounds(); }).bottom - 14; }
+    float PlaneWidth() {
+        return Locked<BRect>(win, [&] { return view->Bounds(); }).right - 14;
+    }
+    float PlaneHeight() {
+        return Locked<BRect>(win, [&] { return view->Bounds(); }).bottom - 14;
+    }
     // The first column of a row (or row of a column) of a view in the playhead's colour.
     int Find(BView* v, bool column, int at, int length) {
         for (int i = 0; i < length; i++)
@@ -65,7 +69,9 @@ protected:
     }
     int PatternColumn() { return Find(view, true, int(PlaneHeight()) - 6, int(PlaneWidth())); }
     int PatternRow() { return Find(view, false, int(PlaneWidth()) - 6, int(PlaneHeight())); }
-    BRect Bounds(BView* v) { return Locked<BRect>(win, [&] { return v->Bounds(); }); }
+    BRect Bounds(BView* v) {
+        return Locked<BRect>(win, [&] { return v->Bounds(); });
+    }
 
     // The play or stop tool pressed on a wave view.
     void UseTool(int tool, BView* on) {
