@@ -559,11 +559,13 @@ TEST_F(UserStory, FromTheSplashToQuitThroughMouseAndKeys) {
                  Key("Return");
                  return wait_for([&] { return Shown("Save sample"); }, 10);
              };
-             // Menus that close by themselves on a very busy machine are opened again.
+             // Menus that close by themselves, or stop following the keys, on a very busy
+             // machine are walked again.
              int tries = 0;
              while (++tries <= 3 && !walk()) {
-                 printf("the menus closed during walk %d: %zu open\n", tries, Menus().size());
-                 Shot("save-wav-menus-closed-" + std::to_string(tries));
+                 printf("walk %d through the menus did not reach the formats (%zu menus open)\n",
+                        tries, Menus().size());
+                 Shot("save-wav-menus-walk-" + std::to_string(tries));
                  for (int i = 0; i < 5 && !Menus().empty(); ++i) {
                      Key("Escape");
                      wait_for([&] { return Menus().empty(); }, 1);
