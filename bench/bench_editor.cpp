@@ -87,13 +87,14 @@ std::string Sample(int seconds, const char* what) {
     return path;
 }
 
-// The cloud of kGrains grains, for a source of that many seconds, saved as a pattern file.
-std::string CloudFile(int sourceSeconds) {
-    std::string path = Work() + "/cloud" + std::to_string(sourceSeconds) + ".pattern";
+// A cloud of that many grains, for a source of that many seconds, saved as a pattern file.
+std::string CloudFile(int sourceSeconds, int grains = kGrains) {
+    std::string path = Work() + "/cloud" + std::to_string(sourceSeconds) + "-" +
+                       std::to_string(grains) + ".pattern";
     if (access(path.c_str(), R_OK) == 0) return path;
     table cloud;
     std::mt19937 rng(2024);
-    MakeCloud(cloud, kGrains, kRate, kDestSeconds * kRate, sourceSeconds * kRate, rng);
+    MakeCloud(cloud, grains, kRate, kDestSeconds * kRate, sourceSeconds * kRate, rng);
     std::vector<uint8> bytes = EncodePattern(cloud);
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -392,8 +393,13 @@ void BM_EditorRenderCommand(benchmark::State& state) {
         });
     }
     BMessage render(MSG_RENDER);
-    for (auto _ : state)
+    for (auto _ : state) {
         app->MessageReceived(&render);
+        // A user's renders come apart: the window catches up between them.
+        state.PauseTiming();
+        usleep(30000);
+        state.ResumeTiming();
+    }
     stop = true;
     if (redrawer.joinable()) redrawer.join();
     // Let the redraws the command asked for end before the next measure.
@@ -421,6 +427,10 @@ void BM_RendererAlone(benchmark::State& state) {
                              dest->SampleR(), dest->Length());
         src->touche();
         dest->touche();
+        // Apart, as the command's renders are.
+        state.PauseTiming();
+        usleep(30000);
+        state.ResumeTiming();
     }
     state.counters["threads"] = stats.threads;
     state.counters["grains"] = double(stats.grains);
@@ -428,10 +438,12 @@ void BM_RendererAlone(benchmark::State& state) {
 BENCHMARK(BM_RendererAlone)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // poudrelle-render on the same source and pattern with as many threads: its whole run,
-// reading both files and writing the 60 s WAV included.
+// reading both files and writing the 60 s WAV included. Arg: the cloud's grains (one grain
+// leaves what the program costs besides its render).
 void BM_CommandLineRender(benchmark::State& state) {
     std::string renderer = Program("poudrelle-render");
-    std::string source = Sample(kSourceSeconds, "whitenoise"), pattern = CloudFile(kSourceSeconds);
+    std::string source = Sample(kSourceSeconds, "whitenoise"),
+                pattern = CloudFile(kSourceSeconds, int(state.range(0)));
     if (access(renderer.c_str(), X_OK) != 0 || source.empty() || pattern.empty())
         return state.SkipWithError("needs build/<config>/bin/poudrelle-render and sox");
     std::vector<std::string> argv = {renderer,
@@ -451,7 +463,7 @@ void BM_CommandLineRender(benchmark::State& state) {
     }
     state.counters["threads"] = RenderThreads();
 }
-BENCHMARK(BM_CommandLineRender)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommandLineRender)->Arg(kGrains)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
