@@ -78,11 +78,12 @@ const std::string& Work() {
 }
 
 // sox's sample of that many seconds in the work folder; empty when it cannot be made.
-std::string Sample(int seconds, const char* what) {
-    std::string path = Work() + "/" + std::to_string(seconds) + "s.wav";
+std::string Sample(int seconds, const char* what, int channels = 1) {
+    std::string path =
+        Work() + "/" + std::to_string(seconds) + "s-" + std::to_string(channels) + ".wav";
     if (access(path.c_str(), R_OK) == 0) return path;
-    if (!Run("sox -n -r 44100 -b 16 -c 1 " + Quoted(path) + " synth " + std::to_string(seconds) +
-             " " + what + " vol 0.8 2>/dev/null"))
+    if (!Run("sox -n -r 44100 -b 16 -c " + std::to_string(channels) + " " + Quoted(path) +
+             " synth " + std::to_string(seconds) + " " + what + " vol 0.8 2>/dev/null"))
         return {};
     return path;
 }
@@ -274,13 +275,15 @@ bool SixtySecondDestination() {
 }
 
 // The editor's memory as a user meets it: idle with its windows shown, with a ten-minute
-// source opened, and after rendering the cloud into a 60 s destination. One run; the time
-// is that of the render, from Ctrl+G to the program's calm (within half a second).
+// source opened, and after rendering the cloud into a 60 s destination. Arg: the source's
+// channels (a stereo one is mixed down to mono as it opens). One run; the time is that of
+// the render, from Ctrl+G to the program's calm (within half a second).
 void BM_EditorMemory(benchmark::State& state) {
     if (const char* missing = ProgramsMissing()) return state.SkipWithError(missing);
     if (!Run("command -v xdotool sox >/dev/null 2>&1"))
         return state.SkipWithError("needs xdotool and sox");
-    std::string source = Sample(600, "sine 200-2000"), pattern = CloudFile(600);
+    std::string source = Sample(600, "sine 200-2000", int(state.range(0))),
+                pattern = CloudFile(600);
     if (source.empty() || pattern.empty()) return state.SkipWithError("cannot make the files");
     Screen& screen = TheScreen();
     for (auto _ : state) {
@@ -316,7 +319,7 @@ void BM_EditorMemory(benchmark::State& state) {
         state.counters["render_rss_MB"] = rendered.resident;
     }
 }
-BENCHMARK(BM_EditorMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EditorMemory)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // --- in the process, on the headless display
 
