@@ -51,7 +51,9 @@ double Since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-bool Run(const std::string& command) { return system(command.c_str()) == 0; }
+bool Run(const std::string& command) {
+    return system(command.c_str()) == 0;
+}
 
 std::string Quoted(const std::string& text) {
     std::string out = "'";
@@ -187,9 +189,10 @@ struct Screen {
     bool Shown(const char* title) { return d && x.Shown(d, title); }
     bool Wait(const std::function<bool()>& done, double seconds) {
         auto start = Clock::now();
-        while (!done())
+        while (!done()) {
             if (Since(start) > seconds) return false;
-            else usleep(500);
+            usleep(500);
+        }
         return true;
     }
     bool Windows() { return Shown("Poudrelle") && Shown("Tools") && Shown("Properties"); }
@@ -215,11 +218,14 @@ struct Editor {
     }
 };
 
-bool Xdo(const std::string& args) { return Run("xdotool " + args + " >/dev/null 2>&1"); }
+bool Xdo(const std::string& args) {
+    return Run("xdotool " + args + " >/dev/null 2>&1");
+}
 
 const char* ProgramsMissing() {
     if (!TheScreen().d) return "needs DISPLAY and libX11";
-    if (access(Program("poudrelle").c_str(), X_OK) != 0) return "needs build/<config>/bin/poudrelle";
+    if (access(Program("poudrelle").c_str(), X_OK) != 0)
+        return "needs build/<config>/bin/poudrelle";
     return nullptr;
 }
 
@@ -319,7 +325,12 @@ void BM_EditorMemory(benchmark::State& state) {
         state.counters["render_rss_MB"] = rendered.resident;
     }
 }
-BENCHMARK(BM_EditorMemory)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EditorMemory)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // --- in the process, on the headless display
 
@@ -364,7 +375,9 @@ bool EditorReady(benchmark::State& state) {
 }
 
 // The threads a render with no count asked for uses: the editor's case.
-int RenderThreads() { return int(std::max(1u, std::thread::hardware_concurrency())); }
+int RenderThreads() {
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 // The editor's render command, as its application thread runs it. Arg 1: another thread
 // meanwhile redraws the whole main window (every view invalidated, composed, presented)

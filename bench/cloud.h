@@ -7,8 +7,8 @@
 #include "synthesis/table.h"
 #include "tests/synthesis/grains.h"
 
-inline void MakeCloud(table& pattern, int grains, int32 rate, int32 destFrames,
-                      int32 sourceFrames, std::mt19937& rng) {
+inline void MakeCloud(table& pattern, int grains, int32 rate, int32 destFrames, int32 sourceFrames,
+                      std::mt19937& rng) {
     std::uniform_real_distribution<double> u(0.0, 1.0);
     table::Locker lock(pattern);
     for (int i = 0; i < grains; ++i) {
