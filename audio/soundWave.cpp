@@ -59,9 +59,10 @@ bool soundWave::Set(long frames, long rate, bool isMono) {
 
 void soundWave::Normalize() {
     pas_touche();
+    const int32 n = length;
     int32 peak = 0;
     auto scan = [&](const int16* x) {
-        for (int32 i = 0; i < length; ++i) {
+        for (int32 i = 0; i < n; ++i) {
             int32 m = x[i] < 0 ? -int32(x[i]) : int32(x[i]);
             if (m > peak) peak = m;
         }
@@ -71,7 +72,7 @@ void soundWave::Normalize() {
     if (peak > 0) {
         double factor = 32760.0 / peak;
         auto scale = [&](int16* x) {
-            for (int32 i = 0; i < length; ++i)
+            for (int32 i = 0; i < n; ++i)
                 x[i] = int16(factor * x[i]);
         };
         scale(samplesL);
@@ -82,8 +83,9 @@ void soundWave::Normalize() {
 
 void soundWave::Interpolate() {
     pas_touche();
+    const int32 n = length;
     auto smooth = [&](int16* x) {
-        for (int32 i = 0; i + 1 < length; ++i)
+        for (int32 i = 0; i + 1 < n; ++i)
             x[i] = int16((int32(x[i]) + int32(x[i + 1])) / 2);
     };
     smooth(samplesL);
@@ -94,7 +96,8 @@ void soundWave::Interpolate() {
 void soundWave::ToMono() {
     if (mono) return;
     pas_touche();
-    for (int32 i = 0; i < length; ++i)
+    const int32 n = length;
+    for (int32 i = 0; i < n; ++i)
         samplesL[i] = int16((int32(samplesR[i]) + int32(samplesL[i])) / 2);
     mono = true;
     touche();
@@ -103,7 +106,8 @@ void soundWave::ToMono() {
 void soundWave::ToStereo() {
     if (!mono) return;
     pas_touche();
-    for (int32 i = 0; i < length; ++i)
+    const int32 n = length;
+    for (int32 i = 0; i < n; ++i)
         samplesR[i] = samplesL[i];
     mono = false;
     touche();
@@ -114,6 +118,17 @@ void soundWave::pas_touche(BPrivate::lock_site where) {
     // Interrupted waits are retried: returning without the lock would let two holders in.
     while (acquire_sem(lock) == B_INTERRUPTED) {
     }
+}
+
+bool soundWave::pas_touche_within(bigtime_t timeout, BPrivate::lock_site where) {
+    status_t status;
+    do {
+        status = acquire_sem_etc(lock, 1, B_RELATIVE_TIMEOUT, timeout);
+    } while (status == B_INTERRUPTED);
+    if (status != B_OK) return false;
+    // A wait with a limit cannot deadlock: recorded for the order, not checked.
+    BPrivate::lock_order_acquire(this, lockRank, "sound", where, false);
+    return true;
 }
 
 void soundWave::touche() {

@@ -4,12 +4,14 @@
 // The lock ("maman") is a semaphore of count 1: not recursive. Its place among the program's
 // locks is the kit's support/LockOrder.h (SetLockRank gives the sound's role). Whoever reads
 // or writes the arrays in bulk takes it with pas_touche() and gives it back with touche(),
-// and reads the array pointers and Length() only while holding it, since Set and Load
-// replace the arrays.
+// and reads the array pointers only while holding it, since Set and Load replace the arrays.
+// Length, SampleRate and IsMono may be read without it (a window showing times never waits
+// for a render); what they give is only current while the lock is held.
 // Set, Load, Save and the whole-sound operations take it themselves, so they must not be
 // called while the caller holds it. The accessors take no lock. Any thread.
 #pragma once
 
+#include <atomic>
 
 #include "kernel/OS.h"
 #include "storage/Entry.h"
@@ -42,6 +44,10 @@ public:
 
     // Takes the buffer lock, blocking until it is free.
     void pas_touche(BPrivate::lock_site where = BPrivate::lock_site::current());
+    // Takes it if it comes free within timeout microseconds; false, not held, otherwise. For
+    // a view that shows its last picture rather than stall behind a long render.
+    bool pas_touche_within(bigtime_t timeout,
+                           BPrivate::lock_site where = BPrivate::lock_site::current());
     void touche(); // releases it
     // The sound's role in the lock order: B_LOCK_RANK_DESTINATION_SOUND for the sound a
     // render writes, B_LOCK_RANK_SOURCE_SOUND for the one it reads; B_LOCK_RANK_SOUND until
@@ -65,9 +71,9 @@ private:
     // Under the lock: frees the current arrays and takes the new ones.
     void Replace(int16* left, int16* right, int32 frames, long rate, bool isMono);
 
-    bool mono = true;
-    int32 sampleRate = 0;
-    int32 length = 0;
+    std::atomic<bool> mono{true};
+    std::atomic<int32> sampleRate{0};
+    std::atomic<int32> length{0};
     int16* samplesL = nullptr;
     int16* samplesR = nullptr;
     sem_id lock;

@@ -35,12 +35,10 @@ BSlider* AddSlider(BView* panel, BRect frame, const char* name, const char* labe
     return slider;
 }
 
-// A sound's length in seconds, read under its lock (Set may replace it meanwhile).
+// A sound's length in seconds. Read without the sound's lock, so a selection notice never
+// waits for a render that holds it.
 float SecondsOf(soundWave* sound) {
-    sound->pas_touche();
-    float seconds = float(sound->Length()) / float(sound->SampleRate());
-    sound->touche();
-    return seconds;
+    return float(sound->Length()) / float(sound->SampleRate());
 }
 
 // srcSec / dstSec: a grain of ratio r reads r times this many source seconds per

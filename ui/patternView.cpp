@@ -224,10 +224,9 @@ void patternView::DrawLabels() {
         soundWave* sounds[2] = {app->GetDestination(), app->GetSource()};
         for (int k = 0; k < 2; k++) {
             if (!sounds[k]) continue;
-            sounds[k]->pas_touche();
-            if (sounds[k]->SampleRate() > 0)
-                durations[k] = float(sounds[k]->Length()) / float(sounds[k]->SampleRate());
-            sounds[k]->touche();
+            // Without the sound's lock: a frame never waits for a render that holds it.
+            const int32 rate = sounds[k]->SampleRate();
+            if (rate > 0) durations[k] = float(sounds[k]->Length()) / float(rate);
         }
     }
     const float D = durations[0], S = durations[1];

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/MessageRunner.h"
+#include "app/Messenger.h"
 #include "app/granApp.h"
 #include "audio/soundPlay.h"
 #include "audio/soundWave.h"
@@ -15,6 +17,9 @@ namespace {
 enum { kZoomIn = 5, kZoomOut = 6, kPlay = 7, kStop = 8 };
 const float kMaxZoom = 32, kMinZoom = 1;
 const rgb_color kPlayhead = {0, 112, 224, 255};
+const bigtime_t kSoundWait = 10000;   // what a redraw waits for the sound before giving up
+const bigtime_t kRetryAfter = 100000; // and when it tries again
+const uint32 kRetryDraw = 'WVRD';
 
 granApp* application() { return static_cast<granApp*>(be_app); }
 
@@ -42,6 +47,11 @@ void waveView::FitBitmap() {
     offscreen = new BBitmap(size, B_CMAP8, true);
     offscreenView = new BView(size, "", 0, 0);
     offscreen->AddChild(offscreenView);
+    // White until its first waveform, in case the sound is busy when it is first shown.
+    offscreen->Lock();
+    offscreenView->SetHighColor(255, 255, 255);
+    offscreenView->FillRect(offscreenView->Bounds());
+    offscreen->Unlock();
     // Shown under Draw while the view redraws; set once per picture, since setting it
     // asks for a redraw.
     SetViewBitmap(offscreen, B_FOLLOW_TOP | B_FOLLOW_LEFT, B_TILE_BITMAP);
@@ -53,12 +63,23 @@ void waveView::Draw(BRect update) {
     const float w = Bounds().Width(), h = Bounds().Height();
     const bool across = horizontal != 0;  // long axis horizontal
 
+    // A render holds the sound for as long as it mixes: rather than freeze the window, show
+    // the last picture and draw again shortly (the render's own redraw follows it anyway).
     offscreen->Lock();
+    if (!wave->pas_touche_within(kSoundWait)) {
+        offscreen->Unlock();
+        DrawBitmap(offscreen, Bounds().OffsetToCopy(0, 0), Bounds());
+        DrawPlayhead();
+        if (!retry) {
+            BMessage again(kRetryDraw);
+            retry = std::make_unique<BMessageRunner>(BMessenger(this), &again, kRetryAfter, 1);
+        }
+        return;
+    }
     offscreenView->SetHighColor(255, 255, 255);
     offscreenView->FillRect(update.OffsetByCopy(-Bounds().left, -Bounds().top));
     offscreenView->SetHighColor(0, 0, 0, 255);
 
-    wave->pas_touche();
     const int16* L = wave->SampleL();
     const int16* R = wave->IsMono() ? L : wave->SampleR();
     const long length = wave->Length();
@@ -114,6 +135,12 @@ void waveView::Draw(BRect update) {
     offscreen->Unlock();
     DrawBitmap(offscreen, Bounds().OffsetToCopy(0, 0), Bounds());
     DrawPlayhead();
+}
+
+void waveView::MessageReceived(BMessage* message) {
+    if (message->what != kRetryDraw) return BView::MessageReceived(message);
+    retry.reset();
+    Invalidate();
 }
 
 void waveView::SetPlayhead(float fraction) {

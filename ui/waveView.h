@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cmath>
+#include <memory>
 
 #include "interface/View.h"
 
 class BBitmap;
+class BMessageRunner;
 class soundWave;
 
 class waveView : public BView {
@@ -16,6 +18,7 @@ public:
     void Draw(BRect update) override;
     void MouseDown(BPoint where) override;
     void MouseUp(BPoint where) override;
+    void MessageReceived(BMessage* message) override;
 
     void SetAttachedWave(soundWave* wave);
     void SetZoomAttributes(float zoom, float offset);
@@ -36,4 +39,7 @@ private:
     BRect pictureSize;  // the view's size the picture was made for
     float playhead = NAN;
     BRect playStrip; // where the line was drawn; invalid for none
+    // While another thread holds the sound (a render, a save), the view shows its last
+    // picture and tries again a little later instead of stalling the window.
+    std::unique_ptr<BMessageRunner> retry;
 };

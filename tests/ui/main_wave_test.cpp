@@ -151,6 +151,30 @@ TEST_F(WaveViewTest, PositiveSamplesLieBelowTheAxisOrRightOfIt) {
     EXPECT_FALSE(black(At(19, 250)));
 }
 
+// A redraw while another thread holds the sound (as a render does, for as long as it mixes)
+// does not wait for it: the window stays free, the view keeps its last picture, and draws
+// the sound again once it is free.
+TEST_F(WaveViewTest, ARedrawWhileTheSoundIsHeldKeepsTheLastPictureAndComesBack) {
+    soundWave s;
+    Fill(
+        s, 44100, true, [](int32) { return 20000; }, zero);
+    waveView* v = Show(&s, true, 500, 90);
+    EXPECT_COLOR(At(250, 71), 0, 0, 0);
+    s.pas_touche();
+    for (int32 i = 0; i < s.Length(); ++i) s.SampleL()[i] = 0;
+    v->Invalidate();
+    Idle();  // a window stuck behind the sound would never be idle
+    EXPECT_COLOR(At(250, 71), 0, 0, 0);
+    s.touche();
+    bool redrawn = false;
+    for (int i = 0; i < 200 && !redrawn; ++i) {
+        snooze(10000);
+        Idle();
+        redrawn = !black(At(250, 71));
+    }
+    EXPECT_TRUE(redrawn) << "the view did not come back to the sound";
+}
+
 // 500 columns over 44100 frames: 88 samples a column, every ninth read (0, 9, ... 81).
 TEST_F(WaveViewTest, EachColumnReadsEveryNinthOfItsEightyEightSamples) {
     struct Case {
