@@ -10,7 +10,6 @@
 // called while the caller holds it. The accessors take no lock. Any thread.
 #pragma once
 
-
 #include "kernel/OS.h"
 #include "storage/Entry.h"
 #include "support/LockOrder.h"

@@ -41,7 +41,7 @@ struct NativeWindowSpec {
     window_look look = B_TITLED_WINDOW_LOOK;
     window_feel feel = B_NORMAL_WINDOW_FEEL;
     uint32 flags = 0;
-    int32 looperToken = 0;  // where input goes
+    int32 looperToken = 0; // where input goes
 };
 
 // A 16 × 16 cursor as ready pixels: B, G, R, A bytes per pixel, rows top to bottom.
@@ -60,7 +60,7 @@ public:
     virtual void SetTitle(int32 id, const char* title) = 0;
     // frame: content area in screen coordinates.
     virtual void MoveWindow(int32 id, BPoint leftTop) = 0;
-    virtual void ResizeWindow(int32 id, int32 width, int32 height) = 0;  // in pixels
+    virtual void ResizeWindow(int32 id, int32 width, int32 height) = 0; // in pixels
     virtual void SetSizeLimits(int32 id, int32 minW, int32 maxW, int32 minH, int32 maxH) = 0;
     // Copies the rectangles (buffer pixels, inclusive) of a window's back buffer to the
     // screen. The pixels are copied before the call returns; the buffer stays the caller's.
@@ -108,4 +108,4 @@ HeadlessDisplay* UseHeadlessDisplay();
 BMessage key_message(uint32 what, const char* bytes, int32 key, uint32 modifiers);
 std::vector<std::string> utf8_characters(const char* text);
 
-}  // namespace BPrivate
+} // namespace BPrivate

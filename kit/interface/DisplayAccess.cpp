@@ -28,7 +28,7 @@ void install(std::unique_ptr<BPrivate::Display> display) {
     BPrivate::SetDisplayDriver(gDisplay);
 }
 
-}  // namespace
+} // namespace
 
 BPrivate::Display* BPrivate::display() {
     if (Display* open = gOpen.load()) return open;
@@ -50,7 +50,9 @@ BPrivate::Display* BPrivate::display() {
     return gDisplay;
 }
 
-BPrivate::Display* BPrivate::display_if_open() { return gOpen.load(); }
+BPrivate::Display* BPrivate::display_if_open() {
+    return gOpen.load();
+}
 
 BMessage BPrivate::key_message(uint32 what, const char* bytes, int32 key, uint32 modifiers) {
     BMessage m(what);
@@ -67,7 +69,8 @@ std::vector<std::string> BPrivate::utf8_characters(const char* text) {
     std::vector<std::string> characters;
     for (const char* p = text; p && *p;) {
         size_t length = 1;
-        while (p[length] && (uint8(p[length]) & 0xc0) == 0x80) ++length;
+        while (p[length] && (uint8(p[length]) & 0xc0) == 0x80)
+            ++length;
         characters.emplace_back(p, length);
         p += length;
     }

@@ -434,7 +434,7 @@ void BMenuBar::CloseMenus() {
 }
 
 void BMenuBar::OpenFromKeyboard() {
-    if (!fOpen.empty()) return CloseMenus();  // F10 again closes, like Escape
+    if (!fOpen.empty()) return CloseMenus(); // F10 again closes, like Escape
     for (int32 i = 0; i < CountItems(); i++) {
         if (!Selectable(ItemAt(i))) continue;
         OpenTitle(i);

@@ -20,8 +20,12 @@ namespace {
 std::atomic<uint64> gGeometryStamp{1};
 }
 
-uint64 BPrivate::geometry_stamp() { return gGeometryStamp.load(std::memory_order_acquire); }
-void BPrivate::geometry_changed() { gGeometryStamp.fetch_add(1, std::memory_order_acq_rel); }
+uint64 BPrivate::geometry_stamp() {
+    return gGeometryStamp.load(std::memory_order_acquire);
+}
+void BPrivate::geometry_changed() {
+    gGeometryStamp.fetch_add(1, std::memory_order_acq_rel);
+}
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
     : BHandler(name), fFrame(frame), fResizingMode(resizingMode), fFlags(flags) {}
@@ -60,7 +64,9 @@ void BView::MessageReceived(BMessage* message) {
                           : window  ? window->CountChildren()
                                     : 0;
             for (int32 i = 0; i < count; ++i) {
-                BView* child = pass == 0 ? ChildAt(i) : parent ? parent->ChildAt(i) : window->ChildAt(i);
+                BView* child = pass == 0 ? ChildAt(i)
+                               : parent  ? parent->ChildAt(i)
+                                         : window->ChildAt(i);
                 auto* bar = dynamic_cast<BScrollBar*>(child);
                 if (!bar || bar->Target() != this) continue;
                 if ((bar->Orientation() == B_VERTICAL ? dy : dx) == 0) continue;
@@ -93,17 +99,20 @@ void BView::AttachTo(BWindow* window, BBitmap* bitmap) {
     if (fParent && window && fParent == window->fTop) SetNextHandler(window);
     if (!window) SetNextHandler(nullptr);
     fPainter.reset();
-    for (BView* child : fChildren) child->AttachTo(window, bitmap);
+    for (BView* child : fChildren)
+        child->AttachTo(window, bitmap);
 }
 
 void BView::CallAttached() {
     AttachedToWindow();
-    for (BView* child : fChildren) child->CallAttached();
+    for (BView* child : fChildren)
+        child->CallAttached();
     AllAttached();
 }
 
 void BView::CallDetached() {
-    for (BView* child : fChildren) child->CallDetached();
+    for (BView* child : fChildren)
+        child->CallDetached();
     DetachedFromWindow();
 }
 
@@ -181,7 +190,9 @@ void BView::MoveTo(BPoint where) {
     FrameMoved(where);
 }
 
-void BView::MoveBy(float dx, float dy) { MoveTo(fFrame.LeftTop() + BPoint(dx, dy)); }
+void BView::MoveBy(float dx, float dy) {
+    MoveTo(fFrame.LeftTop() + BPoint(dx, dy));
+}
 
 void BView::ResizeTo(float width, float height) {
     CheckLock("ResizeTo");
@@ -196,10 +207,13 @@ void BView::ResizeTo(float width, float height) {
     FrameResized(width, height);
 }
 
-void BView::ResizeBy(float dw, float dh) { ResizeTo(fFrame.Width() + dw, fFrame.Height() + dh); }
+void BView::ResizeBy(float dw, float dh) {
+    ResizeTo(fFrame.Width() + dw, fFrame.Height() + dh);
+}
 
 void BView::ResizeChildren(float dw, float dh) {
-    for (BView* child : fChildren) child->ParentResized(dw, dh);
+    for (BView* child : fChildren)
+        child->ParentResized(dw, dh);
 }
 
 // Follows the parent's edges by the resizing mode: far edge only moves, both edges stretch.
@@ -233,7 +247,7 @@ void BView::Show() {
 
 void BView::Hide() {
     CheckLock("Hide");
-    if (fHideLevel == 0) Invalidate();  // while the area can still be worked out
+    if (fHideLevel == 0) Invalidate(); // while the area can still be worked out
     if (fHideLevel++ == 0) {
         BPrivate::geometry_changed();
         if (fWindow) fWindow->ViewRemoved(this);
@@ -246,8 +260,12 @@ bool BView::IsHidden() const {
     return fWindow && fWindow->IsHidden();
 }
 
-BPoint BView::ConvertToParent(BPoint p) const { return p - fScroll + fFrame.LeftTop(); }
-BPoint BView::ConvertFromParent(BPoint p) const { return p - fFrame.LeftTop() + fScroll; }
+BPoint BView::ConvertToParent(BPoint p) const {
+    return p - fScroll + fFrame.LeftTop();
+}
+BPoint BView::ConvertFromParent(BPoint p) const {
+    return p - fFrame.LeftTop() + fScroll;
+}
 BRect BView::ConvertToParent(BRect r) const {
     return BRect(ConvertToParent(r.LeftTop()), ConvertToParent(r.RightBottom()));
 }
@@ -256,14 +274,17 @@ BRect BView::ConvertFromParent(BRect r) const {
 }
 
 BPoint BView::ConvertToWindow(BPoint p) const {
-    for (const BView* v = this; v; v = v->fParent) p = v->ConvertToParent(p);
+    for (const BView* v = this; v; v = v->fParent)
+        p = v->ConvertToParent(p);
     return p;
 }
 
 BPoint BView::ConvertFromWindow(BPoint p) const {
     std::vector<const BView*> chain;
-    for (const BView* v = this; v; v = v->fParent) chain.push_back(v);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = (*it)->ConvertFromParent(p);
+    for (const BView* v = this; v; v = v->fParent)
+        chain.push_back(v);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        p = (*it)->ConvertFromParent(p);
     return p;
 }
 
@@ -293,7 +314,8 @@ BPoint BView::TargetOrigin() const {
 BRect BView::VisibleTargetRect() const {
     if (SelfHidden()) return BRect();
     BPoint parentOrigin = fParent ? fParent->TargetOrigin() : BPoint();
-    BRect r(parentOrigin.x + float(pixel_of(fFrame.left)), parentOrigin.y + float(pixel_of(fFrame.top)),
+    BRect r(parentOrigin.x + float(pixel_of(fFrame.left)),
+            parentOrigin.y + float(pixel_of(fFrame.top)),
             parentOrigin.x + float(pixel_of(fFrame.right)),
             parentOrigin.y + float(pixel_of(fFrame.bottom)));
     if (fParent) {
@@ -321,11 +343,15 @@ void BView::ScrollTo(BPoint where) {
     Invalidate();
 }
 
-void BView::ScrollBy(float dx, float dy) { ScrollTo(fScroll + BPoint(dx, dy)); }
+void BView::ScrollBy(float dx, float dy) {
+    ScrollTo(fScroll + BPoint(dx, dy));
+}
 
 // ---- redraw requests
 
-void BView::Invalidate() { Invalidate(Bounds()); }
+void BView::Invalidate() {
+    Invalidate(Bounds());
+}
 
 void BView::Invalidate(BRect rect) {
     BWindow* window = fWindow;
@@ -344,7 +370,9 @@ void BView::Invalidate(BRect rect) {
     window->InvalidateRect(r & visible);
 }
 
-bool BView::IsFocus() const { return fWindow && fWindow->fFocus == this; }
+bool BView::IsFocus() const {
+    return fWindow && fWindow->fFocus == this;
+}
 
 void BView::MakeFocus(bool focus) {
     CheckLock("MakeFocus");
@@ -379,7 +407,7 @@ void BView::GetMouse(BPoint* location, uint32* buttons, bool checkQueue) {
 
 void BView::SetViewCursor(const BCursor* cursor, bool sync) {
     CheckLock("SetViewCursor");
-    (void)sync;  // cursors are set at once
+    (void)sync; // cursors are set at once
     if (!cursor || cursor->IsSystemDefault() || cursor->InitCheck() != B_OK)
         fCursor.reset();
     else
@@ -403,7 +431,9 @@ void BView::SetViewBitmap(const BBitmap* bitmap, uint32, uint32 options) {
     Invalidate();
 }
 
-void BView::ClearViewBitmap() { SetViewBitmap(nullptr); }
+void BView::ClearViewBitmap() {
+    SetViewBitmap(nullptr);
+}
 
 void BView::PaintBackground(BPrivate::Painter& painter) {
     BRect clip = painter.ClipBounds();
@@ -421,7 +451,8 @@ void BView::PaintBackground(BPrivate::Painter& painter) {
     if (w >= 1 && h >= 1) {
         BPrivate::PixelBuffer source = bitmap->Buffer();
         BRect bounds = Bounds();
-        bool tileX = fViewBitmapOptions & B_TILE_BITMAP_X, tileY = fViewBitmapOptions & B_TILE_BITMAP_Y;
+        bool tileX = fViewBitmapOptions & B_TILE_BITMAP_X,
+             tileY = fViewBitmapOptions & B_TILE_BITMAP_Y;
         // First tile at or before the clip's left/top edge, anchored at the bounds' corner.
         float x0 = bounds.left, y0 = bounds.top;
         if (tileX && clip.left > x0) x0 += std::floor((clip.left - x0) / w) * w;
@@ -525,7 +556,9 @@ void BView::StrokeLine(BPoint start, BPoint end, const pattern& p) {
     }
 }
 
-void BView::StrokeLine(BPoint end, const pattern& p) { StrokeLine(fPen, end, p); }
+void BView::StrokeLine(BPoint end, const pattern& p) {
+    StrokeLine(fPen, end, p);
+}
 
 void BView::FillEllipse(BRect rect, const pattern& p) {
     if (auto* painter = BeginPaint()) {
@@ -575,7 +608,9 @@ void BView::DrawString(const char* text, BPoint where) {
     fPen = where + BPoint(fFont.StringWidth(text), 0);
 }
 
-void BView::DrawString(const char* text) { DrawString(text, fPen); }
+void BView::DrawString(const char* text) {
+    DrawString(text, fPen);
+}
 
 void BView::DrawString(const char* text, int32 length, BPoint where) {
     if (!text || length <= 0) return;

@@ -27,7 +27,7 @@ thread_local BWindow* tWindow = nullptr;
 std::mutex gDocumentLock;
 int32 gDocumentToken = 0;
 BRect gDocumentFrame;
-constexpr int32 kMaxSide = 16384;  // a bigger back buffer is a mistake, not a window
+constexpr int32 kMaxSide = 16384; // a bigger back buffer is a mistake, not a window
 
 // Keeps the dirty list short: rectangles that touch are merged.
 void add_rect(std::vector<BRect>& list, BRect r) {
@@ -48,34 +48,49 @@ void add_rect(std::vector<BRect>& list, BRect r) {
     list.push_back(r);
     if (list.size() > 16) {
         BRect all;
-        for (const BRect& each : list) all = all | each;
+        for (const BRect& each : list)
+            all = all | each;
         list.assign(1, all);
     }
 }
 
 window_look look_of(window_type type) {
     switch (type) {
-    case B_DOCUMENT_WINDOW: return B_DOCUMENT_WINDOW_LOOK;
-    case B_MODAL_WINDOW: return B_MODAL_WINDOW_LOOK;
-    case B_BORDERED_WINDOW: return B_BORDERED_WINDOW_LOOK;
-    case B_FLOATING_WINDOW: return B_FLOATING_WINDOW_LOOK;
-    default: return B_TITLED_WINDOW_LOOK;
+    case B_DOCUMENT_WINDOW:
+        return B_DOCUMENT_WINDOW_LOOK;
+    case B_MODAL_WINDOW:
+        return B_MODAL_WINDOW_LOOK;
+    case B_BORDERED_WINDOW:
+        return B_BORDERED_WINDOW_LOOK;
+    case B_FLOATING_WINDOW:
+        return B_FLOATING_WINDOW_LOOK;
+    default:
+        return B_TITLED_WINDOW_LOOK;
     }
 }
 
 window_feel feel_of(window_type type) {
     switch (type) {
-    case B_MODAL_WINDOW: return B_MODAL_APP_WINDOW_FEEL;
-    case B_FLOATING_WINDOW: return B_FLOATING_APP_WINDOW_FEEL;
-    default: return B_NORMAL_WINDOW_FEEL;
+    case B_MODAL_WINDOW:
+        return B_MODAL_APP_WINDOW_FEEL;
+    case B_FLOATING_WINDOW:
+        return B_FLOATING_APP_WINDOW_FEEL;
+    default:
+        return B_NORMAL_WINDOW_FEEL;
     }
 }
 
-}  // namespace
+} // namespace
 
-int32 BPrivate::native_window(const BWindow* window) { return window ? window->fNative : 0; }
-int32 BPrivate::modal_windows_shown() { return gModalShown.load(); }
-BWindow* BPrivate::window_of_this_thread() { return tWindow; }
+int32 BPrivate::native_window(const BWindow* window) {
+    return window ? window->fNative : 0;
+}
+int32 BPrivate::modal_windows_shown() {
+    return gModalShown.load();
+}
+BWindow* BPrivate::window_of_this_thread() {
+    return tWindow;
+}
 
 bool BPrivate::document_window(int32* token, BRect* frame) {
     std::lock_guard<std::mutex> lock(gDocumentLock);
@@ -89,7 +104,6 @@ void BPrivate::keep_window_drawn(BWindow* window) {
     if (window && window->IsLooperThread()) window->DispatchWhileBlocked();
 }
 
-
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32)
     : BLooper(title), fType(type) {
     Init(frame, title, look_of(type), feel_of(type), flags);
@@ -101,7 +115,8 @@ BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel f
     Init(frame, title, look, feel, flags);
 }
 
-void BWindow::Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags) {
+void BWindow::Init(BRect frame, const char* title, window_look look, window_feel feel,
+                   uint32 flags) {
     fTitle = title ? title : "";
     fLook = look;
     fFeel = feel;
@@ -127,7 +142,7 @@ void BWindow::Init(BRect frame, const char* title, window_look look, window_feel
 }
 
 BWindow::~BWindow() {
-    fDispatching = false;  // the views go away on whichever thread deletes the window
+    fDispatching = false; // the views go away on whichever thread deletes the window
     if (fHideLevel.load() <= 0 && IsModal()) --gModalShown;
     {
         std::lock_guard<std::mutex> lock(gDocumentLock);
@@ -138,7 +153,8 @@ BWindow::~BWindow() {
     delete fTop;
     fTop = nullptr;
     if (BPrivate::Display* display = BPrivate::display_if_open()) display->DestroyWindow(fNative);
-    for (Shortcut& s : fShortcuts) delete s.message;
+    for (Shortcut& s : fShortcuts)
+        delete s.message;
 }
 
 thread_id BWindow::Run() {
@@ -231,10 +247,18 @@ void BWindow::Activate(bool active) {
 
 // ---- views
 
-void BWindow::AddChild(BView* child, BView* before) { fTop->AddChild(child, before); }
-bool BWindow::RemoveChild(BView* child) { return fTop->RemoveChild(child); }
-int32 BWindow::CountChildren() const { return fTop->CountChildren(); }
-BView* BWindow::ChildAt(int32 index) const { return fTop->ChildAt(index); }
+void BWindow::AddChild(BView* child, BView* before) {
+    fTop->AddChild(child, before);
+}
+bool BWindow::RemoveChild(BView* child) {
+    return fTop->RemoveChild(child);
+}
+int32 BWindow::CountChildren() const {
+    return fTop->CountChildren();
+}
+BView* BWindow::ChildAt(int32 index) const {
+    return fTop->ChildAt(index);
+}
 
 BView* BWindow::FindView(const char* name) const {
     for (BView* child : fTop->fChildren)
@@ -261,7 +285,9 @@ void BWindow::ViewRemoved(BView* view) {
 
 // ---- geometry
 
-BRect BWindow::Bounds() const { return BRect(0, 0, fFrame.Width(), fFrame.Height()); }
+BRect BWindow::Bounds() const {
+    return BRect(0, 0, fFrame.Width(), fFrame.Height());
+}
 
 void BWindow::MoveTo(BPoint leftTop) {
     if (leftTop == fFrame.LeftTop()) return;
@@ -271,7 +297,9 @@ void BWindow::MoveTo(BPoint leftTop) {
     FrameMoved(leftTop);
 }
 
-void BWindow::MoveBy(float dx, float dy) { MoveTo(fFrame.LeftTop() + BPoint(dx, dy)); }
+void BWindow::MoveBy(float dx, float dy) {
+    MoveTo(fFrame.LeftTop() + BPoint(dx, dy));
+}
 
 void BWindow::ResizeTo(float width, float height) {
     width = std::clamp(width, fMinW, fMaxW);
@@ -279,7 +307,9 @@ void BWindow::ResizeTo(float width, float height) {
     Resized(width, height, true);
 }
 
-void BWindow::ResizeBy(float dw, float dh) { ResizeTo(fFrame.Width() + dw, fFrame.Height() + dh); }
+void BWindow::ResizeBy(float dw, float dh) {
+    ResizeTo(fFrame.Width() + dw, fFrame.Height() + dh);
+}
 
 void BWindow::CenterOnScreen() {
     BRect screen = BPrivate::display()->ScreenFrame();
@@ -296,17 +326,26 @@ void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, flo
                                        pixel_of(fMinH) + 1, pixel_of(fMaxH) + 1);
 }
 
-void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const {
+void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
+                            float* maxHeight) const {
     if (minWidth) *minWidth = fMinW;
     if (maxWidth) *maxWidth = fMaxW;
     if (minHeight) *minHeight = fMinH;
     if (maxHeight) *maxHeight = fMaxH;
 }
 
-BPoint BWindow::ConvertToScreen(BPoint p) const { return p + fFrame.LeftTop(); }
-BPoint BWindow::ConvertFromScreen(BPoint p) const { return p - fFrame.LeftTop(); }
-BRect BWindow::ConvertToScreen(BRect r) const { return r.OffsetByCopy(fFrame.left, fFrame.top); }
-BRect BWindow::ConvertFromScreen(BRect r) const { return r.OffsetByCopy(-fFrame.left, -fFrame.top); }
+BPoint BWindow::ConvertToScreen(BPoint p) const {
+    return p + fFrame.LeftTop();
+}
+BPoint BWindow::ConvertFromScreen(BPoint p) const {
+    return p - fFrame.LeftTop();
+}
+BRect BWindow::ConvertToScreen(BRect r) const {
+    return r.OffsetByCopy(fFrame.left, fFrame.top);
+}
+BRect BWindow::ConvertFromScreen(BRect r) const {
+    return r.OffsetByCopy(-fFrame.left, -fFrame.top);
+}
 
 void BWindow::SetTitle(const char* title) {
     fTitle = title ? title : "";
@@ -412,7 +451,8 @@ void BWindow::Compose() {
             BRect visible = view->VisibleTargetRect();
             if (!visible.IsValid()) return;
             BRect update;
-            for (const BRect& r : window->fComposeClip) update = update | (r & visible);
+            for (const BRect& r : window->fComposeClip)
+                update = update | (r & visible);
             if (!update.IsValid()) return;
             if (BPrivate::Painter* painter = view->BeginPaint()) {
                 view->PaintBackground(*painter);
@@ -421,14 +461,16 @@ void BWindow::Compose() {
                     view->Draw(update.OffsetByCopy(-origin.x, -origin.y));
                 }
             }
-            for (size_t i = 0; i < view->fChildren.size(); ++i) (*this)(view->fChildren[i]);
+            for (size_t i = 0; i < view->fChildren.size(); ++i)
+                (*this)(view->fChildren[i]);
         }
     };
     Walk{this}(fTop);
     fComposing = false;
     fComposeClip.clear();
     BPrivate::geometry_changed();
-    for (const BRect& r : dirty) add_rect(fPainted, r);
+    for (const BRect& r : dirty)
+        add_rect(fPainted, r);
 }
 
 void BWindow::Present() {
@@ -454,7 +496,9 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler) {
         }
         UpdateIfNeeded();
         return;
-    case B_WINDOW_SHOW_: ShowNow(); return;
+    case B_WINDOW_SHOW_:
+        ShowNow();
+        return;
     case B_MOUSE_DOWN:
     case B_MOUSE_UP:
     case B_MOUSE_MOVED:
@@ -508,10 +552,12 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler) {
                     bool active;
                     void operator()(BView* v) {
                         v->WindowActivated(active);
-                        for (BView* c : v->fChildren) (*this)(c);
+                        for (BView* c : v->fChildren)
+                            (*this)(c);
                     }
                 };
-                for (BView* c : fTop->fChildren) Tell{active}(c);
+                for (BView* c : fTop->fChildren)
+                    Tell{active}(c);
             }
             return;
         }
@@ -532,7 +578,8 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler) {
             return;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     BLooper::DispatchMessage(message, handler);
 }
@@ -551,9 +598,14 @@ void BWindow::MessageReceived(BMessage* message) {
 void BWindow::DeliverMouse(BMessage* message, BView* view, BPoint where) {
     BPoint local = view->ConvertFromWindow(where);
     switch (message->what) {
-    case B_MOUSE_DOWN: view->MouseDown(local); break;
-    case B_MOUSE_UP: view->MouseUp(local); break;
-    default: break;
+    case B_MOUSE_DOWN:
+        view->MouseDown(local);
+        break;
+    case B_MOUSE_UP:
+        view->MouseUp(local);
+        break;
+    default:
+        break;
     }
 }
 
@@ -619,7 +671,8 @@ void BWindow::HandleMouse(BMessage* message) {
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -631,7 +684,7 @@ void BWindow::DispatchWhileBlocked() {
     ScanQueue([&](const BMessage& m) {
         switch (m.what) {
         case B_VIEW_UPDATE_:
-            if (m.HasField("rect")) return kScanSkip;  // for a view: Compose covers it
+            if (m.HasField("rect")) return kScanSkip; // for a view: Compose covers it
             return kScanTake;
         case B_WINDOW_RESIZED:
         case B_WINDOW_MOVED:
@@ -645,7 +698,8 @@ void BWindow::DispatchWhileBlocked() {
         case B_KEY_UP:
             taken.push_back(m);
             return kScanTake;
-        default: return kScanSkip;
+        default:
+            return kScanSkip;
         }
     });
     for (BMessage& m : taken)
@@ -661,7 +715,7 @@ void BWindow::TakePointerFromQueue() {
         BPoint where;
         if (m.FindPoint("where", &where) == B_OK) fMouse = where;
         fButtons = uint32(m.GetInt32("buttons", 0));
-        if (m.what != B_MOUSE_MOVED) return kScanStop;  // presses and releases stay queued
+        if (m.what != B_MOUSE_MOVED) return kScanStop; // presses and releases stay queued
         return one ? kScanTakeAndStop : kScanTake;
     });
 }
@@ -703,8 +757,10 @@ void BWindow::HandleKey(BMessage* message) {
 namespace {
 // Ctrl is the command key; these are the modifiers a shortcut may require on top of it.
 constexpr uint32 kShortcutModifiers = B_SHIFT_KEY | B_OPTION_KEY;
-uint32 lower_key(uint32 key) { return key < 128 ? uint32(tolower(int(key))) : key; }
-}  // namespace
+uint32 lower_key(uint32 key) {
+    return key < 128 ? uint32(tolower(int(key))) : key;
+}
+} // namespace
 
 // A floating window (the palette, an inspector) has no menus of its own: the Ctrl+keys it
 // does not know, and F10, are the document window's.

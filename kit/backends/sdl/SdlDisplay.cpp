@@ -33,13 +33,13 @@ struct Win {
     SDL_Window* sdl = nullptr;
     NativeWindowSpec spec;
     bool shown = false;
-    SDL_Cursor* cursor = nullptr;  // null: the system default
-    int32 parent = 0;              // for a dialog: the window it belongs to
+    SDL_Cursor* cursor = nullptr; // null: the system default
+    int32 parent = 0;             // for a dialog: the window it belongs to
 };
 
 // What window threads hand over: the pixels they presented, until the main thread shows them.
 struct Stage {
-    std::vector<uint8> pixels;  // B, G, R, A
+    std::vector<uint8> pixels; // B, G, R, A
     int32 width = 0, height = 0;
     std::vector<SDL_Rect> dirty;
     bool pending = false;
@@ -65,10 +65,14 @@ uint32 buttons_of(uint32 sdlState) {
 
 uint32 button_bit(uint8 sdlButton) {
     switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return B_PRIMARY_MOUSE_BUTTON;
-    case SDL_BUTTON_RIGHT: return B_SECONDARY_MOUSE_BUTTON;
-    case SDL_BUTTON_MIDDLE: return B_TERTIARY_MOUSE_BUTTON;
-    default: return 0;
+    case SDL_BUTTON_LEFT:
+        return B_PRIMARY_MOUSE_BUTTON;
+    case SDL_BUTTON_RIGHT:
+        return B_SECONDARY_MOUSE_BUTTON;
+    case SDL_BUTTON_MIDDLE:
+        return B_TERTIARY_MOUSE_BUTTON;
+    default:
+        return 0;
     }
 }
 
@@ -102,7 +106,9 @@ std::vector<uint32> application_icon(type_code type, int side) {
     auto indices = static_cast<const uint8*>(data);
     for (size_t i = 0; i < size; ++i) {
         rgb_color c = color_for_index(indices[i]);
-        argb[i] = indices[i] == 255 ? 0 : 0xff000000u | uint32(c.red) << 16 | uint32(c.green) << 8 | c.blue;
+        argb[i] = indices[i] == 255
+                      ? 0
+                      : 0xff000000u | uint32(c.red) << 16 | uint32(c.green) << 8 | c.blue;
     }
     return argb;
 }
@@ -110,29 +116,44 @@ std::vector<uint32> application_icon(type_code type, int side) {
 // The one-byte code of a key that types no text, or 0.
 char special_key(SDL_Keycode key) {
     switch (key) {
-    case SDLK_BACKSPACE: return B_BACKSPACE;
+    case SDLK_BACKSPACE:
+        return B_BACKSPACE;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return B_ENTER;
-    case SDLK_TAB: return B_TAB;
-    case SDLK_ESCAPE: return B_ESCAPE;
-    case SDLK_LEFT: return B_LEFT_ARROW;
-    case SDLK_RIGHT: return B_RIGHT_ARROW;
-    case SDLK_UP: return B_UP_ARROW;
-    case SDLK_DOWN: return B_DOWN_ARROW;
-    case SDLK_INSERT: return B_INSERT;
-    case SDLK_DELETE: return B_DELETE;
-    case SDLK_HOME: return B_HOME;
-    case SDLK_END: return B_END;
-    case SDLK_PAGEUP: return B_PAGE_UP;
-    case SDLK_PAGEDOWN: return B_PAGE_DOWN;
-    default: return (key >= SDLK_F1 && key <= SDLK_F12) ? char(B_FUNCTION_KEY) : 0;
+    case SDLK_KP_ENTER:
+        return B_ENTER;
+    case SDLK_TAB:
+        return B_TAB;
+    case SDLK_ESCAPE:
+        return B_ESCAPE;
+    case SDLK_LEFT:
+        return B_LEFT_ARROW;
+    case SDLK_RIGHT:
+        return B_RIGHT_ARROW;
+    case SDLK_UP:
+        return B_UP_ARROW;
+    case SDLK_DOWN:
+        return B_DOWN_ARROW;
+    case SDLK_INSERT:
+        return B_INSERT;
+    case SDLK_DELETE:
+        return B_DELETE;
+    case SDLK_HOME:
+        return B_HOME;
+    case SDLK_END:
+        return B_END;
+    case SDLK_PAGEUP:
+        return B_PAGE_UP;
+    case SDLK_PAGEDOWN:
+        return B_PAGE_DOWN;
+    default:
+        return (key >= SDLK_F1 && key <= SDLK_F12) ? char(B_FUNCTION_KEY) : 0;
     }
 }
 
-}  // namespace
+} // namespace
 
 struct SdlDisplay::Impl {
-    std::mutex lock;  // guards requests, stages, nextId, ended
+    std::mutex lock; // guards requests, stages, nextId, ended
     std::deque<std::function<void()>> requests;
     std::map<int32, Stage> stages;
     int32 nextId = 1;
@@ -205,7 +226,7 @@ struct SdlDisplay::Impl {
         win.spec = spec;
         if (!icon.empty()) {
             if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), 32, 32, 32, 32 * 4,
-                                                                   SDL_PIXELFORMAT_ARGB8888)) {
+                                                                    SDL_PIXELFORMAT_ARGB8888)) {
                 SDL_SetWindowIcon(sdl, s);
                 SDL_FreeSurface(s);
             }
@@ -214,9 +235,9 @@ struct SdlDisplay::Impl {
         if (spec.flags & B_AVOID_FOCUS) refuse_focus(sdl);
         if (!(flags & SDL_WINDOW_BORDERLESS)) {
             bool resize = !(spec.flags & B_NOT_RESIZABLE);
-            set_window_functions(sdl, {resize, !(spec.flags & B_NOT_MINIMIZABLE) && !is_dialog(spec),
-                                       resize && !(spec.flags & B_NOT_ZOOMABLE),
-                                       !(spec.flags & B_NOT_CLOSABLE)});
+            set_window_functions(
+                sdl, {resize, !(spec.flags & B_NOT_MINIMIZABLE) && !is_dialog(spec),
+                      resize && !(spec.flags & B_NOT_ZOOMABLE), !(spec.flags & B_NOT_CLOSABLE)});
         }
     }
 
@@ -301,9 +322,9 @@ struct SdlDisplay::Impl {
         if (!win || !win->sdl || !win->shown || stage.pixels.empty()) return;
         SDL_Surface* surface = SDL_GetWindowSurface(win->sdl);
         if (!surface) return;
-        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-            stage.pixels.data(), stage.width, stage.height, 32, stage.width * 4,
-            SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* source =
+            SDL_CreateRGBSurfaceWithFormatFrom(stage.pixels.data(), stage.width, stage.height, 32,
+                                               stage.width * 4, SDL_PIXELFORMAT_ARGB8888);
         if (!source) return;
         SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
         if (all) dirty.assign(1, SDL_Rect{0, 0, stage.width, stage.height});
@@ -373,7 +394,9 @@ struct SdlDisplay::Impl {
             Post(id, m);
             break;
         }
-        case SDL_WINDOWEVENT_EXPOSED: Blit(id, true); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            Blit(id, true);
+            break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_FOCUS_LOST: {
             // What the window manager focused is the front window from now on. A window that
@@ -390,20 +413,25 @@ struct SdlDisplay::Impl {
             Post(id, m);
             break;
         }
-        case SDL_WINDOWEVENT_ENTER: ApplyCursor(*win); break;
+        case SDL_WINDOWEVENT_ENTER:
+            ApplyCursor(*win);
+            break;
         case SDL_WINDOWEVENT_LEAVE:
             if (buttons == 0) {
                 BMessage m(B_MOUSE_EXITED_);
                 Post(id, m);
             }
             break;
-        default: break;
+        default:
+            break;
         }
     }
 
     void HandleEvent(const SDL_Event& e) {
         switch (e.type) {
-        case SDL_WINDOWEVENT: HandleWindowEvent(e.window); break;
+        case SDL_WINDOWEVENT:
+            HandleWindowEvent(e.window);
+            break;
         case SDL_MOUSEMOTION:
             buttons = buttons_of(e.motion.state);
             PostHeldMouse(e.motion.windowID, B_MOUSE_MOVED, e.motion.x, e.motion.y);
@@ -416,7 +444,8 @@ struct SdlDisplay::Impl {
             if (Win* win = Find(IdOf(e.button.windowID)); win && layer_of(win->spec) == 1)
                 KeepAbove();
             buttons |= button_bit(e.button.button);
-            PostMouse(IdOf(e.button.windowID), B_MOUSE_DOWN, e.button.x, e.button.y, e.button.clicks);
+            PostMouse(IdOf(e.button.windowID), B_MOUSE_DOWN, e.button.x, e.button.y,
+                      e.button.clicks);
             break;
         case SDL_MOUSEBUTTONUP:
             buttons &= ~button_bit(e.button.button);
@@ -483,7 +512,8 @@ struct SdlDisplay::Impl {
             dropWindow = 0;
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
 
@@ -493,7 +523,8 @@ struct SdlDisplay::Impl {
             std::lock_guard<std::mutex> guard(lock);
             batch.swap(requests);
         }
-        for (auto& f : batch) f();
+        for (auto& f : batch)
+            f();
     }
 
     void DestroyAll() {
@@ -554,7 +585,9 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* reason) {
     return display;
 }
 
-bool SdlDisplay::IsDisplayThread() const { return std::this_thread::get_id() == fImpl->displayThread.load(); }
+bool SdlDisplay::IsDisplayThread() const {
+    return std::this_thread::get_id() == fImpl->displayThread.load();
+}
 
 int32 SdlDisplay::CreateWindow(const NativeWindowSpec& spec) {
     int32 id;
@@ -641,14 +674,16 @@ void SdlDisplay::SetTitle(int32 id, const char* title) {
 void SdlDisplay::MoveWindow(int32 id, BPoint leftTop) {
     Impl* impl = fImpl.get();
     fImpl->Request([impl, id, leftTop] {
-        if (Win* win = impl->Find(id)) SDL_SetWindowPosition(win->sdl, pixel_of(leftTop.x), pixel_of(leftTop.y));
+        if (Win* win = impl->Find(id))
+            SDL_SetWindowPosition(win->sdl, pixel_of(leftTop.x), pixel_of(leftTop.y));
     });
 }
 
 void SdlDisplay::ResizeWindow(int32 id, int32 width, int32 height) {
     Impl* impl = fImpl.get();
     fImpl->Request([impl, id, width, height] {
-        if (Win* win = impl->Find(id)) SDL_SetWindowSize(win->sdl, std::max(1, width), std::max(1, height));
+        if (Win* win = impl->Find(id))
+            SDL_SetWindowSize(win->sdl, std::max(1, width), std::max(1, height));
     });
 }
 
@@ -677,7 +712,8 @@ void SdlDisplay::Present(int32 id, const PixelBuffer& buffer, const BRect* rects
             stage.dirty.clear();
         }
         for (int32 i = 0; i < count; ++i) {
-            int32 left = std::max(0, pixel_of(rects[i].left)), top = std::max(0, pixel_of(rects[i].top));
+            int32 left = std::max(0, pixel_of(rects[i].left)),
+                  top = std::max(0, pixel_of(rects[i].top));
             int32 right = std::min(buffer.width - 1, pixel_of(rects[i].right));
             int32 bottom = std::min(buffer.height - 1, pixel_of(rects[i].bottom));
             if (left > right || top > bottom) continue;
@@ -792,4 +828,4 @@ void SdlDisplay::AppLoopEnded() {
     fImpl->Wake();
 }
 
-}  // namespace BPrivate
+} // namespace BPrivate

@@ -38,8 +38,8 @@ public:
 private:
     status_t Fail(status_t status);
     bool ReadsBack() const;
-    status_t Deliver(); // the finished file to its target
-    status_t Flush(); // the gathered samples to the file
+    status_t Deliver();          // the finished file to its target
+    status_t Flush();            // the gathered samples to the file
     status_t WriteError() const; // why libsndfile's last write fell short
 
     enum { kPendingSamples = 32768 };
