@@ -23,13 +23,14 @@
 //   B_SIMPLE_DATA: one per drop: "refs" (entry_ref) for each file dropped, "where" (point)
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/Application.h"
 #include "interface/InterfaceDefs.h"
-#include "interface/Painter.h"
+#include "support/PixelBuffer.h"
 #include "support/Rect.h"
 
 namespace BPrivate {
@@ -93,15 +94,19 @@ private:
     std::string fClipboard[2];
 };
 
-// The display in use, opened on first call. When no display can be opened, prints
-// "<program>: cannot open a display: <reason>" and ends the process with status 1.
+// Opens the display a program runs on; on failure returns null and sets reason. A program
+// chooses it where it starts (backends/Backends.h), before its first window.
+typedef std::unique_ptr<Display> (*DisplayOpener)(std::string* reason);
+void SetDisplayOpener(DisplayOpener opener);
+
+// The display in use, opened on first call by the chosen opener, on the main thread. When
+// none can be opened (or none was chosen), prints "<program>: cannot open a display:
+// <reason>" and ends the process with status 1.
 Display* display();
 // The display if one has been opened, else nullptr (never opens one).
 Display* display_if_open();
-// Makes the headless display the one in use; call before the first window is created.
-// Returns it; calling again returns the same display.
-class HeadlessDisplay;
-HeadlessDisplay* UseHeadlessDisplay();
+// Makes display the one in use unless one is open already; returns the one in use.
+Display* install_display(std::unique_ptr<Display> display);
 
 // For the backends: a key message as listed above, and typed text cut into the one-character
 // strings that go one key-down each.

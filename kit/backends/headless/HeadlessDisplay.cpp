@@ -7,6 +7,7 @@
 #include "app/AppDefs.h"
 #include "app/Message.h"
 #include "app/Registry.h"
+#include "backends/Backends.h"
 #include "interface/Window.h"
 #include "kernel/Clock.h"
 #include "storage/Entry.h"
@@ -19,6 +20,10 @@ HeadlessDisplay::~HeadlessDisplay() = default;
 
 HeadlessDisplay* HeadlessDisplay::Current() {
     return dynamic_cast<HeadlessDisplay*>(display_if_open());
+}
+
+HeadlessDisplay* UseHeadlessDisplay() {
+    return dynamic_cast<HeadlessDisplay*>(install_display(std::make_unique<HeadlessDisplay>()));
 }
 
 HeadlessDisplay::Native* HeadlessDisplay::Find(int32 id) {

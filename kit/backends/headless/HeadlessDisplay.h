@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/Message.h"
+#include "backends/Backends.h"
 #include "backends/Display.h"
 
 class BWindow;

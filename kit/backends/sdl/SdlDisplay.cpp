@@ -18,6 +18,7 @@
 #include "app/AppDefs.h"
 #include "app/Looper.h"
 #include "app/Message.h"
+#include "backends/Backends.h"
 #include "backends/sdl/SdlStacking.h"
 #include "interface/Painter.h"
 #include "kernel/OS.h"
@@ -543,6 +544,11 @@ SdlDisplay::~SdlDisplay() {
     fImpl->DestroyAll();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
+}
+
+void UseSdlDisplay() {
+    SetDisplayOpener(
+        [](std::string* reason) -> std::unique_ptr<Display> { return SdlDisplay::Open(reason); });
 }
 
 std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* reason) {

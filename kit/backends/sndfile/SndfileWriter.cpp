@@ -1,5 +1,7 @@
 #include "backends/sndfile/SndfileWriter.h"
 
+#include <sndfile.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>

@@ -4,14 +4,15 @@
 // memory and sent whole by Close(). Used by one thread at a time.
 #pragma once
 
-#include <sndfile.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "media/MediaDefs.h"
 #include "storage/AtomicFile.h"
+
+// libsndfile's file type, named here so that only the backend's sources include it.
+struct sf_private_tag;
 
 namespace BPrivate {
 
@@ -48,7 +49,7 @@ private:
     int32 fMajor;
     std::unique_ptr<AtomicFile> fTemp;
     std::unique_ptr<SndfileMemory> fMemory; // the file, for a stream target
-    SNDFILE* fFile = nullptr;
+    sf_private_tag* fFile = nullptr;
     int fChannels = 0;
     bool fSwap = false;
     bool fVerify = false; // the frame count can be read back from the header
