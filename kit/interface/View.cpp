@@ -10,7 +10,6 @@
 #include "app/Message.h"
 #include "interface/Bitmap.h"
 #include "interface/Cursor.h"
-#include "interface/ScrollBar.h"
 #include "interface/Window.h"
 #include "interface/WindowPrivate.h"
 
@@ -50,31 +49,9 @@ void BView::KeyDown(const char*, int32) {}
 void BView::KeyUp(const char*, int32) {}
 void BView::MessageReceived(BMessage* message) {
     if (message->what == B_MOUSE_WHEEL_CHANGED) {
-        // The wheel moves the scroll bar beside this view that scrolls it, else goes to the
-        // view around it.
-        float dy = 0, dx = 0;
-        message->FindFloat("be:wheel_delta_y", &dy);
-        message->FindFloat("be:wheel_delta_x", &dx);
-        BView* parent = Parent();
-        BWindow* window = Window();
-        // Its own children, then its siblings (a view at the top has the window's).
-        for (int pass = 0; pass < 2; ++pass) {
-            int32 count = pass == 0 ? CountChildren()
-                          : parent  ? parent->CountChildren()
-                          : window  ? window->CountChildren()
-                                    : 0;
-            for (int32 i = 0; i < count; ++i) {
-                BView* child = pass == 0 ? ChildAt(i)
-                               : parent  ? parent->ChildAt(i)
-                                         : window->ChildAt(i);
-                auto* bar = dynamic_cast<BScrollBar*>(child);
-                if (!bar || bar->Target() != this) continue;
-                if ((bar->Orientation() == B_VERTICAL ? dy : dx) == 0) continue;
-                bar->MessageReceived(message);
-                return;
-            }
-        }
-        if (parent) parent->MessageReceived(message);
+        // The wheel moves a scroll bar that scrolls this view, else goes to the view around it.
+        if (fWindow && fWindow->WheelToScrollBar(this, message)) return;
+        if (BView* parent = Parent()) parent->MessageReceived(message);
         return;
     }
     BHandler::MessageReceived(message);

@@ -12,6 +12,7 @@
 #include "backends/Display.h"
 #include "interface/Cursor.h"
 #include "interface/MenuBar.h"
+#include "interface/ScrollBar.h"
 #include "interface/TextControl.h"
 #include "interface/View.h"
 #include "interface/WindowPrivate.h"
@@ -281,6 +282,9 @@ void BWindow::ViewRemoved(BView* view) {
     if (inside(fFocus)) fFocus = nullptr;
     if (inside(fMouseView)) fMouseView = nullptr;
     if (inside(fPointerView)) fPointerView = nullptr;
+    if (inside(fKeyMenuBar)) fKeyMenuBar = nullptr;
+    fWheelBars.erase(std::remove_if(fWheelBars.begin(), fWheelBars.end(), inside),
+                     fWheelBars.end());
 }
 
 // ---- geometry
@@ -485,103 +489,114 @@ void BWindow::Present() {
 
 void BWindow::DispatchMessage(BMessage* message, BHandler* handler) {
     tWindow = this;
-    switch (message->what) {
-    case B_VIEW_UPDATE_:
-        if (handler != this) {
-            if (auto* view = dynamic_cast<BView*>(handler)) {
-                BRect r;
-                if (message->FindRect("rect", &r) == B_OK) view->Invalidate(r);
-            }
-            return;
-        }
-        UpdateIfNeeded();
-        return;
-    case B_WINDOW_SHOW_:
-        ShowNow();
-        return;
-    case B_MOUSE_DOWN:
-    case B_MOUSE_UP:
-    case B_MOUSE_MOVED:
-    case B_MOUSE_EXITED_:
-        if (handler == this) {
-            HandleMouse(message);
-            return;
-        }
-        break;
-    case B_KEY_DOWN:
-    case B_KEY_UP:
-        if (handler == this) {
-            HandleKey(message);
-            return;
-        }
-        break;
-    case B_MOUSE_WHEEL_CHANGED:
-        if (handler == this) {
-            BView* under = FindView(fMouse);
-            if (under) under->MessageReceived(message);
-            return;
-        }
-        break;
-    case B_WINDOW_RESIZED:
-        if (handler == this) {
-            float w, h;
-            if (message->FindFloat("width", &w) == B_OK && message->FindFloat("height", &h) == B_OK)
-                Resized(std::clamp(w, fMinW, fMaxW), std::clamp(h, fMinH, fMaxH), false);
-            return;
-        }
-        break;
-    case B_WINDOW_MOVED:
-        if (handler == this) {
-            BPoint where;
-            if (message->FindPoint("where", &where) == B_OK && where != fFrame.LeftTop()) {
-                fFrame.OffsetTo(where);
-                NoteDocument();
-                FrameMoved(where);
-            }
-            return;
-        }
-        break;
-    case B_WINDOW_ACTIVATED:
-        if (handler == this) {
-            bool active = message->GetBool("active", false);
-            if (active != fActive) {
-                fActive = active;
-                if (active) NoteDocument();
-                WindowActivated(active);
-                struct Tell {
-                    bool active;
-                    void operator()(BView* v) {
-                        v->WindowActivated(active);
-                        for (BView* c : v->fChildren)
-                            (*this)(c);
-                    }
-                };
-                for (BView* c : fTop->fChildren)
-                    Tell{active}(c);
-            }
-            return;
-        }
-        break;
-    case B_QUIT_REQUESTED:
-        // The close box of a window that has none does nothing.
-        if (handler == this && message->GetBool("be:close_box", false) && (fFlags & B_NOT_CLOSABLE))
-            return;
-        break;
-    case B_SIMPLE_DATA:
-        if (handler == this) {
-            BPoint where;
-            BView* view = message->FindPoint("where", &where) == B_OK ? FindView(where) : nullptr;
-            if (view)
-                view->MessageReceived(message);
-            else
-                MessageReceived(message);
-            return;
-        }
-        break;
-    default:
-        break;
-    }
+    if (message->what == B_VIEW_UPDATE_) return HandleUpdate(message, handler);
+    if (message->what == B_WINDOW_SHOW_) return ShowNow();
+    if (handler == this && HandleOwn(message)) return;
     BLooper::DispatchMessage(message, handler);
+}
+
+bool BWindow::HandleOwn(BMessage* message) {
+    // The close box of a window that has none does nothing; other quit requests are the
+    // looper's.
+    if (message->what == B_QUIT_REQUESTED)
+        return message->GetBool("be:close_box", false) && (fFlags & B_NOT_CLOSABLE);
+    static const struct {
+        uint32 what;
+        void (BWindow::*handle)(BMessage*);
+    } kHandlers[] = {
+        {B_MOUSE_DOWN, &BWindow::HandleMouse},
+        {B_MOUSE_UP, &BWindow::HandleMouse},
+        {B_MOUSE_MOVED, &BWindow::HandleMouse},
+        {B_MOUSE_EXITED_, &BWindow::HandleMouse},
+        {B_KEY_DOWN, &BWindow::HandleKey},
+        {B_KEY_UP, &BWindow::HandleKey},
+        {B_MOUSE_WHEEL_CHANGED, &BWindow::HandleWheel},
+        {B_WINDOW_RESIZED, &BWindow::HandleResized},
+        {B_WINDOW_MOVED, &BWindow::HandleMoved},
+        {B_WINDOW_ACTIVATED, &BWindow::HandleActivated},
+        {B_SIMPLE_DATA, &BWindow::HandleDrop},
+    };
+    for (const auto& h : kHandlers) {
+        if (h.what != message->what) continue;
+        (this->*h.handle)(message);
+        return true;
+    }
+    return false;
+}
+
+// A redraw for a view (posted from another thread) invalidates it; one for the window draws.
+void BWindow::HandleUpdate(BMessage* message, BHandler* handler) {
+    if (handler == this) return UpdateIfNeeded();
+    BRect r;
+    if (auto* view = dynamic_cast<BView*>(handler); view && message->FindRect("rect", &r) == B_OK)
+        view->Invalidate(r);
+}
+
+void BWindow::HandleWheel(BMessage* message) {
+    if (BView* under = FindView(fMouse)) under->MessageReceived(message);
+}
+
+void BWindow::HandleResized(BMessage* message) {
+    float w, h;
+    if (message->FindFloat("width", &w) == B_OK && message->FindFloat("height", &h) == B_OK)
+        Resized(std::clamp(w, fMinW, fMaxW), std::clamp(h, fMinH, fMaxH), false);
+}
+
+void BWindow::HandleMoved(BMessage* message) {
+    BPoint where;
+    if (message->FindPoint("where", &where) != B_OK || where == fFrame.LeftTop()) return;
+    fFrame.OffsetTo(where);
+    NoteDocument();
+    FrameMoved(where);
+}
+
+void BWindow::HandleActivated(BMessage* message) {
+    bool active = message->GetBool("active", false);
+    if (active == fActive) return;
+    fActive = active;
+    if (active) NoteDocument();
+    WindowActivated(active);
+    struct Tell {
+        bool active;
+        void operator()(BView* v) {
+            v->WindowActivated(active);
+            for (BView* c : v->fChildren)
+                (*this)(c);
+        }
+    };
+    for (BView* c : fTop->fChildren)
+        Tell{active}(c);
+}
+
+// A drop goes to the view under it, else to the window.
+void BWindow::HandleDrop(BMessage* message) {
+    BPoint where;
+    BView* view = message->FindPoint("where", &where) == B_OK ? FindView(where) : nullptr;
+    if (view)
+        view->MessageReceived(message);
+    else
+        MessageReceived(message);
+}
+
+void BWindow::AddWheelBar(BScrollBar* bar) {
+    if (std::find(fWheelBars.begin(), fWheelBars.end(), bar) == fWheelBars.end())
+        fWheelBars.push_back(bar);
+}
+
+void BWindow::RemoveWheelBar(BScrollBar* bar) {
+    fWheelBars.erase(std::remove(fWheelBars.begin(), fWheelBars.end(), bar), fWheelBars.end());
+}
+
+bool BWindow::WheelToScrollBar(const BView* view, BMessage* message) {
+    float dy = 0, dx = 0;
+    message->FindFloat("be:wheel_delta_y", &dy);
+    message->FindFloat("be:wheel_delta_x", &dx);
+    for (BScrollBar* bar : fWheelBars) {
+        if (bar->Target() != view || (bar->Orientation() == B_VERTICAL ? dy : dx) == 0) continue;
+        bar->MessageReceived(message);
+        return true;
+    }
+    return false;
 }
 
 void BWindow::MessageReceived(BMessage* message) {
@@ -737,13 +752,9 @@ void BWindow::HandleKey(BMessage* message) {
     if (message->what == B_KEY_DOWN && HandleShortcut(message)) return;
     bool f10 = bytes[0] == B_FUNCTION_KEY && message->GetInt32("key", 0) == B_F10_KEY &&
                !(message->GetInt32("modifiers", 0) & B_COMMAND_KEY);
-    if (message->what == B_KEY_DOWN && f10) {
-        for (int32 i = 0; i < CountChildren(); i++) {
-            if (auto* bar = dynamic_cast<BMenuBar*>(ChildAt(i))) {
-                bar->OpenFromKeyboard();
-                return;
-            }
-        }
+    if (message->what == B_KEY_DOWN && f10 && fKeyMenuBar) {
+        fKeyMenuBar->OpenFromKeyboard();
+        return;
     }
     // A shortcut passed on from a floating window goes no further.
     if (forwarded || ForwardKey(message)) return;

@@ -32,6 +32,8 @@
 #include "interface/Painter.h"
 #include "support/Rect.h"
 
+class BMenuBar;
+class BScrollBar;
 class BView;
 class BWindow;
 namespace BPrivate {
@@ -109,6 +111,11 @@ public:
     void RemoveShortcut(uint32 key, uint32 modifiers);
     bool HasShortcut(uint32 key, uint32 modifiers) const;
 
+    // The menu bar F10 opens: the first one added to the window sets itself here, and unsets
+    // itself when it leaves.
+    void SetKeyMenuBar(BMenuBar* bar) { fKeyMenuBar = bar; }
+    BMenuBar* KeyMenuBar() const { return fKeyMenuBar; }
+
     // Redraws what was invalidated and shows what was drawn. On the window's thread (the
     // calling thread holds the lock); from another thread it only posts a redraw.
     void UpdateIfNeeded();
@@ -121,6 +128,7 @@ public:
 
 private:
     friend class BView;
+    friend class BScrollBar;
     friend int32 BPrivate::native_window(const BWindow*);
     void Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags);
     // Requests from views (window locked).
@@ -135,8 +143,21 @@ private:
     void Present();
     void ResizeBackBuffer();
     void Resized(float width, float height, bool tellDisplay);
+    // The window's own handling of what the display posts; false: the looper dispatches it.
+    bool HandleOwn(BMessage* message);
+    void HandleUpdate(BMessage* message, BHandler* handler);
     void HandleMouse(BMessage* message);
     void HandleKey(BMessage* message);
+    void HandleWheel(BMessage* message);
+    void HandleResized(BMessage* message);
+    void HandleMoved(BMessage* message);
+    void HandleActivated(BMessage* message);
+    void HandleDrop(BMessage* message);
+    // Scroll bars take the wheel turned over the view they scroll: each adds itself while it
+    // is in the window. False when none scrolls view in the wheel's direction.
+    void AddWheelBar(BScrollBar* bar);
+    void RemoveWheelBar(BScrollBar* bar);
+    bool WheelToScrollBar(const BView* view, BMessage* message);
     bool HandleShortcut(BMessage* message);
     bool ForwardKey(BMessage* message);
     bool IsDocument() const;
@@ -185,6 +206,8 @@ private:
     std::vector<BRect> fComposeClip; // window pixels being redrawn
     bool fPointerInside = false;     // the captured view had the pointer at the last move
     std::vector<Shortcut> fShortcuts;
+    BMenuBar* fKeyMenuBar = nullptr;
+    std::vector<BScrollBar*> fWheelBars;
 };
 
 namespace BPrivate {
