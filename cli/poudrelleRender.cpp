@@ -414,6 +414,8 @@ int main(int argc, char** argv) {
     for (int fd = 0; fd <= 2; ++fd)
         if (fcntl(fd, F_GETFD) < 0) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
 
+    // The renderer chooses no display and no sound output (backends/Backends.h): it shows
+    // nothing and plays nothing, and the alerts of the sound it renders come here as text.
     BPrivate::SetAlertHook(keepAlertText);
     catchStops();
     const auto start = std::chrono::steady_clock::now();
