@@ -23,6 +23,7 @@ HeadlessDisplay* HeadlessDisplay::Current() {
 }
 
 HeadlessDisplay* UseHeadlessDisplay() {
+    if (Display* open = display_if_open()) return dynamic_cast<HeadlessDisplay*>(open);
     return dynamic_cast<HeadlessDisplay*>(install_display(std::make_unique<HeadlessDisplay>()));
 }
 
