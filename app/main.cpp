@@ -1,27 +1,53 @@
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/granApp.h"
 #include "backends/Backends.h"
 #include "interface/Screen.h"
+#include "storage/Entry.h"
 
+// poudrelle [--version] [FILE...]: the files open as they would when dropped on the main
+// window (the first pattern as the pattern, the first sample as the source), so a file
+// manager can open a pattern with the editor.
 int main(int argc, char** argv) {
-    // --version is the one argument, and needs no screen.
-    if (argc > 1) {
-        bool version = strcmp(argv[1], "--version") == 0;
-        if (version && argc == 2) {
-            printf("poudrelle %s\n", POUDRELLE_VERSION);
-            return 0;
+    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+        printf("poudrelle %s\n", POUDRELLE_VERSION);
+        return 0;
+    }
+    std::vector<entry_ref> files;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] == '-') {
+            fprintf(stderr, "poudrelle: unexpected argument '%s' (usage: poudrelle [--version] [FILE...])\n",
+                    arg);
+            return 2;
         }
-        fprintf(stderr, "poudrelle: unexpected argument '%s' (usage: poudrelle [--version])\n",
-                argv[version ? 2 : 1]);
-        return 2;
+        struct stat st;
+        entry_ref ref;
+        if (stat(arg, &st) != 0) {
+            fprintf(stderr, "poudrelle: %s: %s\n", arg, strerror(errno));
+            return 1;
+        }
+        if (get_ref_for_path(arg, &ref) != B_OK) {
+            fprintf(stderr, "poudrelle: %s: cannot be opened\n", arg);
+            return 1;
+        }
+        files.push_back(ref);
     }
     // The editor can do nothing without a screen: asking for it first makes a program with
     // no display say why in one line and end (status 1) before anything else has started.
     BPrivate::UseDesktopBackends();
     BScreen(B_MAIN_SCREEN_ID).Frame();
     granApp* app = new granApp();
+    if (!files.empty()) {
+        BMessage open(B_REFS_RECEIVED);
+        for (const entry_ref& ref : files) open.AddRef("refs", &ref);
+        app->PostMessage(&open);
+    }
     app->Run();
     delete app;
     return 0;

@@ -5,7 +5,6 @@
 // needs it).
 #include <benchmark/benchmark.h>
 
-#include <dlfcn.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -24,9 +23,7 @@
 #include "ui/granWin.h"
 #include "ui/waveView.h"
 
-// Xlib's types only, after the program's headers: its Status macro would rename theirs.
-#include <X11/Xlib.h>
-#undef Status
+#include "bench/x_windows.h"
 
 extern char** environ;
 
@@ -101,43 +98,6 @@ void BM_MainWindowRedraw(benchmark::State& state) {
     delete app;
 }
 BENCHMARK(BM_MainWindowRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Xlib, loaded when this measure runs.
-struct Xlib {
-    void* lib = dlopen("libX11.so.6", RTLD_NOW);
-    template <typename F> F get(const char* name) {
-        return lib ? reinterpret_cast<F>(dlsym(lib, name)) : nullptr;
-    }
-    decltype(&XOpenDisplay) open = get<decltype(&XOpenDisplay)>("XOpenDisplay");
-    decltype(&XCloseDisplay) close = get<decltype(&XCloseDisplay)>("XCloseDisplay");
-    decltype(&XDefaultRootWindow) root = get<decltype(&XDefaultRootWindow)>("XDefaultRootWindow");
-    decltype(&XQueryTree) tree = get<decltype(&XQueryTree)>("XQueryTree");
-    decltype(&XGetWindowAttributes) attributes =
-        get<decltype(&XGetWindowAttributes)>("XGetWindowAttributes");
-    decltype(&XFetchName) name = get<decltype(&XFetchName)>("XFetchName");
-    decltype(&XFree) free = get<decltype(&XFree)>("XFree");
-    decltype(&XSetErrorHandler) onError = get<decltype(&XSetErrorHandler)>("XSetErrorHandler");
-    bool ok() const {
-        return open && close && root && tree && attributes && name && free && onError;
-    }
-
-    // A mapped top-level window with this title.
-    bool Shown(Display* d, const char* title) {
-        Window r = root(d), parent, *children = nullptr;
-        unsigned count = 0;
-        bool found = false;
-        if (!tree(d, r, &r, &parent, &children, &count)) return false;
-        for (unsigned i = 0; i < count && !found; ++i) {
-            XWindowAttributes a;
-            if (!attributes(d, children[i], &a) || a.map_state != IsViewable) continue;
-            char* n = nullptr;
-            if (name(d, children[i], &n) && n) found = strcmp(n, title) == 0;
-            if (n) free(n);
-        }
-        if (children) free(children);
-        return found;
-    }
-};
 
 // From the editor's process start to its splash mapped on the X screen (the picture is
 // drawn before the window is shown). Each iteration starts and ends one editor.

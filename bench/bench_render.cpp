@@ -9,9 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/cloud.h"
 #include "synthesis/granularRenderer.h"
-#include "synthesis/table.h"
-#include "tests/synthesis/grains.h"
 
 namespace {
 
@@ -29,21 +28,7 @@ struct Scene {
         std::uniform_real_distribution<double> u(0.0, 1.0);
         for (int16& s : source)
             s = int16(u(rng) * 65535.0 - 32768.0);
-        table::Locker lock(pattern);
-        for (int i = 0; i < kGrains; ++i) {
-            double seconds = 0.010 + 0.190 * u(rng);
-            double width = seconds * kRate / (kDestFrames - 1);
-            // Playback speed 0.5 to 2, forwards or backwards.
-            double speed = (0.5 + 1.5 * u(rng)) * (u(rng) < 0.5 ? -1 : 1);
-            double height = speed * seconds * kRate / (kSourceFrames - 1);
-            double x = u(rng) * (1 - width);
-            double y = height > 0 ? u(rng) * (1 - height) : -height + u(rng) * (1 + height);
-            Seg g{float(x), float(y), float(x + width), float(y + height)};
-            g.volume = float(0.2 + 0.8 * u(rng));
-            g.pan = float(u(rng));
-            g.windowed = u(rng) < 0.8 ? 1 : 0;
-            Append(pattern, g);
-        }
+        MakeCloud(pattern, kGrains, kRate, kDestFrames, kSourceFrames, rng);
     }
 };
 

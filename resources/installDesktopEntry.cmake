@@ -19,7 +19,7 @@ endif()
 string(REPLACE "%" "%%" _exec "${_exec}")
 
 file(READ "${POUDRELLE_DESKTOP_ENTRY}" _entry)
-string(REGEX REPLACE "\nExec=poudrelle\n" "\nExec=${_exec}\n" _entry "${_entry}")
+string(REGEX REPLACE "\nExec=poudrelle( %F)?\n" "\nExec=${_exec}\\1\n" _entry "${_entry}")
 file(WRITE "${POUDRELLE_DESKTOP_STAGING}/poudrelle.desktop" "${_entry}")
 file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/share/applications" TYPE FILE
     FILES "${POUDRELLE_DESKTOP_STAGING}/poudrelle.desktop")

@@ -3,16 +3,16 @@
 #include <cmath>
 #include <string>
 
+#include "app/Messenger.h"
 #include "app/granApp.h"
 #include "app/utils.h"
 #include "audio/soundPlay.h"
-#include "app/Messenger.h"
-#include "synthesis/history.h"
 #include "interface/Menu.h"
 #include "interface/MenuBar.h"
 #include "interface/MenuItem.h"
 #include "interface/ScrollBar.h"
 #include "interface/StringView.h"
+#include "synthesis/history.h"
 #include "ui/patternView.h"
 #include "ui/waveView.h"
 

@@ -54,6 +54,10 @@ public:
     void UpdateEditMenu();
     // Shows the playhead while a sound plays, until it stops.
     void StartPlayhead();
+    // One move of the playhead to the frame being heard, as each tick of its runner does;
+    // the first after the sound stopped takes the lines away and ends the runner. Window's
+    // thread, window locked.
+    void ShowPlayhead();
     void Status(const char* text);
 
 private:
@@ -68,7 +72,6 @@ private:
     void ZoomAxis(float factor, bool horizontal);
     void OnOwnThread(std::function<void()> work);
     void Redraw(bool source, bool destination);
-    void ShowPlayhead(); // one tick of the playhead
 
     BMenuItem* undoItem = nullptr;
     BMenuItem* redoItem = nullptr;

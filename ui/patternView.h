@@ -57,7 +57,7 @@ private:
     void DrawGrains();
     void DrawGrid();
     void DrawGlyphs(const char* text, BPoint first, BPoint step);
-    void DrawPlayhead();    // the lines where they are now, noted in fPlayStrips
+    void DrawPlayhead();   // the lines where they are now, noted in fPlayStrips
     void Stamp(BPoint at); // adds the model grain's copy starting at a plane point
     void Notify();         // the selection notice
     void DefaultCursor();

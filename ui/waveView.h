@@ -35,5 +35,5 @@ private:
     BBitmap* offscreen = nullptr;
     BRect pictureSize;  // the view's size the picture was made for
     float playhead = NAN;
-    BRect playStrip;  // where the line was drawn; invalid for none
+    BRect playStrip; // where the line was drawn; invalid for none
 };

@@ -47,9 +47,9 @@ for case in default spaced; do
     desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
     exec_line=$(sed -n 's/^Exec=//p' "$entry")
     if [ $case = default ]; then
-        expect "Exec" "$prefix/bin/poudrelle" "$exec_line"
+        expect "Exec" "$prefix/bin/poudrelle %F" "$exec_line"
     else
-        expect "Exec" "\"$prefix/bin/poudrelle\"" "$exec_line"
+        expect "Exec" "\"$prefix/bin/poudrelle\" %F" "$exec_line"
     fi
     # What the launcher starts, split as a desktop splits Exec (no escapes in these paths).
     eval "set -- $exec_line"
@@ -84,13 +84,15 @@ for case in default spaced; do
     [ "$(xdg-mime query filetype "$files/saved")" != $pattern_type ] || fail "the type outlived uninstall"
 done
 
-# The editor takes no other argument: one line on stderr, status 2, and no window tried.
+# The editor takes files to open and nothing else: an option is a usage mistake (status 2),
+# a file that is not there is said (status 1), each in one line and with no window tried.
 case=arguments
-for args in "--bogus" "--version extra" "pattern.pattern"; do
+for row in "2 --bogus" "2 --version extra" "1 no-such.pattern"; do
+    want=${row%% *} args=${row#* }
     # shellcheck disable=SC2086
-    err=$("$build/bin/poudrelle" $args 2>&1 >/dev/null)
+    err=$(DISPLAY= "$build/bin/poudrelle" $args 2>&1 >/dev/null)
     status=$?
-    expect "status of poudrelle $args" 2 $status
+    expect "status of poudrelle $args" "$want" $status
     expect "lines on stderr for poudrelle $args" 1 "$(printf '%s\n' "$err" | wc -l)"
 done
 

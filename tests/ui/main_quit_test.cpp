@@ -54,7 +54,8 @@ protected:
         BView* view = PView();
         app->SetActiveTool(2);
         Idle();
-        BPoint a = Locked<BPoint>(MainWindow(), [&] { return view->ConvertToWindow(BPoint(40, 40)); });
+        BPoint a =
+            Locked<BPoint>(MainWindow(), [&] { return view->ConvertToWindow(BPoint(40, 40)); });
         display->Drag(MainWindow(), {{a, 1}, {a + BPoint(60, 30), 1}});
         Idle();
         ASSERT_TRUE(app->History().NeedsSaving());
@@ -77,7 +78,8 @@ protected:
     int Grains() {
         table::Locker lock(app->GetMotif());
         int n = 0;
-        for (grainNode* g = app->GetMotif()->Root(); g; g = g->next) ++n;
+        for (grainNode* g = app->GetMotif()->Root(); g; g = g->next)
+            ++n;
         return n;
     }
     bool SavePanelShown() {
@@ -166,6 +168,38 @@ TEST_F(QuitTest, SaveQuitsOnlyAfterTheSaveItAskedForSucceeds) {
     ASSERT_EQ(LoadPatternFile(reread, dir.Ref("kept.pattern")), B_OK);
     table::Locker lock(reread);
     int n = 0;
-    for (grainNode* g = reread.Root(); g; g = g->next) ++n;
+    for (grainNode* g = reread.Root(); g; g = g->next)
+        ++n;
     EXPECT_EQ(n, 2);
+}
+
+// Opening a pattern is a fresh start that needs no saving; a file that cannot be opened
+// leaves the question as it was.
+TEST_F(QuitTest, AnOpenedPatternNeedsNoSavingUntilItChanges) {
+    Draw();
+    SaveAs(dir.Path(), "one.pattern");
+    Draw();
+    ASSERT_TRUE(app->History().NeedsSaving());
+    auto open = [&](const char* name) {
+        BMessage m(MSG_OPEN_PATTERN);
+        entry_ref ref = dir.Ref(name);
+        m.AddRef("refs", &ref);
+        Command(m);
+    };
+    open("one.pattern");
+    EXPECT_FALSE(app->History().NeedsSaving());
+    EXPECT_EQ(Grains(), 1);
+    Draw();
+    FILE* junk = std::fopen((dir / "junk.pattern").c_str(), "w");
+    ASSERT_NE(junk, nullptr);
+    std::fputs("not a pattern", junk);
+    std::fclose(junk);
+    open("junk.pattern");
+    EXPECT_TRUE(app->History().NeedsSaving());
+    // Undoing the open brings back what was drawn before it, which was never saved.
+    open("one.pattern");
+    display->Key(MainWindow(), "z", B_COMMAND_KEY);
+    Idle();
+    EXPECT_EQ(Grains(), 2);
+    EXPECT_TRUE(app->History().NeedsSaving());
 }

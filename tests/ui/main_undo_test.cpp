@@ -71,8 +71,7 @@ protected:
             return edit->ItemAt(i);
         });
     }
-    void ExpectItems(const std::string& undo, bool canUndo, const std::string& redo,
-                     bool canRedo) {
+    void ExpectItems(const std::string& undo, bool canUndo, const std::string& redo, bool canRedo) {
         Locked(win, [&] {
             EXPECT_EQ(EditItem(0)->Label(), undo);
             EXPECT_EQ(EditItem(0)->IsEnabled(), canUndo);
@@ -122,21 +121,28 @@ TEST_F(UndoTest, EveryGestureIsOneStepUndoneAndRedoneExactly) {
         int tool = 0; // chosen before: choosing a drawing tool drops the selection
     } cases[] = {
         {historyStep::kLine, twoGrains,
-         [&] { Drag({{BPoint(300, 100), 1}, {BPoint(250, 150), 1}, {BPoint(100, 300), 1}}); },
+         [&] {
+             Drag({{BPoint(300, 100), 1}, {BPoint(250, 150), 1}, {BPoint(100, 300), 1}});
+         },
          2},
         {historyStep::kDrag, twoGrains, // the second grain's start, by the select tool
-         [&] { Drag({{BPoint(201, 301), 1}, {BPoint(150, 250), 1}, {BPoint(120, 200), 1}}); }},
-        {historyStep::kStamp, twoGrains,
-         [&] { Click(BPoint(60, 80)); }, 1},
+         [&] {
+             Drag({{BPoint(201, 301), 1}, {BPoint(150, 250), 1}, {BPoint(120, 200), 1}});
+         }},
+        {historyStep::kStamp, twoGrains, [&] { Click(BPoint(60, 80)); }, 1},
         {historyStep::kSpray, twoGrains,
          [&] {
-             Drag({{BPoint(50, 50), 1}, {BPoint(60, 60), 1}, {BPoint(70, 80), 1},
+             Drag({{BPoint(50, 50), 1},
+                   {BPoint(60, 60), 1},
+                   {BPoint(70, 80), 1},
                    {BPoint(90, 90), 1}});
          },
          3},
         {historyStep::kErase, twoGrains,
          [&] {
-             Drag(Path{{BPoint(100, 100), 1}, {BPoint(150, 150), 1}, {BPoint(200, 300), 1},
+             Drag(Path{{BPoint(100, 100), 1},
+                       {BPoint(150, 150), 1},
+                       {BPoint(200, 300), 1},
                        {BPoint(201, 301), 1}});
          },
          4},
@@ -162,8 +168,7 @@ TEST_F(UndoTest, EveryGestureIsOneStepUndoneAndRedoneExactly) {
              Add(1.5f, 0.2f, 1.7f, 0.3f); // past the destination's end
          },
          [&] { Command(MSG_CLEANUP); }},
-        {historyStep::kClip, [&] { Add(-0.5f, 0.2f, 0.25f, 0.3f); },
-         [&] { Command(MSG_RENDER); }},
+        {historyStep::kClip, [&] { Add(-0.5f, 0.2f, 0.25f, 0.3f); }, [&] { Command(MSG_RENDER); }},
         {historyStep::kNewPattern, twoGrains, [&] { Command(MSG_NEW_PATTERN); }},
         {historyStep::kOpenPattern, twoGrains,
          [&] {

@@ -673,8 +673,10 @@ void SdlDisplay::ShowWindow(int32 id, bool show) {
             impl->KeepAbove();
             impl->Blit(id, true);
         } else {
-            SDL_HideWindow(win->sdl);
+            // The keyboard moves to the window in front before this one goes, so no key
+            // typed at that moment falls between the two and is lost.
             impl->Gone(id);
+            SDL_HideWindow(win->sdl);
         }
     });
 }
