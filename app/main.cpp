@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/granApp.h"
+#include "backends/Backends.h"
 #include "interface/Screen.h"
 #include "storage/Entry.h"
 
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     }
     // The editor can do nothing without a screen: asking for it first makes a program with
     // no display say why in one line and end (status 1) before anything else has started.
+    BPrivate::UseDesktopBackends();
     BScreen(B_MAIN_SCREEN_ID).Frame();
     granApp* app = new granApp();
     if (!files.empty()) {

@@ -187,7 +187,8 @@ struct GrowingArrays {
     void Shrink(int32 frames) {
         if (frames >= capacity) return;
         for (int16** array : {&left, &right})
-            if (void* kept = realloc(*array, 2 * size_t(frames) + 1)) *array = static_cast<int16*>(kept);
+            if (void* kept = realloc(*array, 2 * size_t(frames) + 1))
+                *array = static_cast<int16*>(kept);
         capacity = frames;
     }
     // Room for n more frames: doubling, so a long stream of unknown length costs few copies.
@@ -239,7 +240,8 @@ bool soundWave::Load(entry_ref ref, status_t* cause) {
     if (announced < 0) announced = 0;
     std::unique_ptr<int16[]> buffer(new (std::nothrow) int16[bufferSize / 2 + 1]);
     GrowingArrays arrays;
-    if (!buffer || !arrays.Reserve(announced + maxRead)) return Refuse(this, file, 207, cause, B_NO_MEMORY);
+    if (!buffer || !arrays.Reserve(announced + maxRead))
+        return Refuse(this, file, 207, cause, B_NO_MEMORY);
 
     const int16* in = buffer.get();
     for (;;) {

@@ -342,6 +342,7 @@ granApp* TheEditor() {
     static granApp* app = [] {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         BPrivate::UseHeadlessDisplay();
+        BPrivate::UseSdlSoundOutput();
         auto* made = new granApp(false);
         std::string source = Sample(kSourceSeconds, "whitenoise"),
                     pattern = CloudFile(kSourceSeconds);

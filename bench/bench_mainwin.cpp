@@ -74,6 +74,7 @@ BENCHMARK(BM_WaveViewRedraw)->Arg(1)->Arg(32)->Unit(benchmark::kMicrosecond);
 // composed and presented.
 void BM_MainWindowRedraw(benchmark::State& state) {
     BPrivate::UseHeadlessDisplay();
+    BPrivate::UseSdlSoundOutput();
     auto* app = new granApp(false);
     granWin* main = app->GetWin();
     main->Show();

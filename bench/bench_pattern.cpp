@@ -31,6 +31,7 @@ const int32 kSourceFrames = 10 * kRate;
 granApp& TheApp() {
     static granApp* app = [] {
         BPrivate::UseHeadlessDisplay();
+        BPrivate::UseSdlSoundOutput();
         auto* a = new granApp(false);
         a->GetDestination()->Set(kDestFrames, kRate, false);
         a->GetSource()->Set(kSourceFrames, kRate, true);

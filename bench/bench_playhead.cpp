@@ -19,6 +19,7 @@ namespace {
 granApp& TheApp() {
     static granApp* app = [] {
         BPrivate::UseHeadlessDisplay();
+        BPrivate::UseSdlSoundOutput();
         auto* a = new granApp(false);
         a->GetDestination()->Set(60 * 44100, 44100, false);
         a->GetSource()->Set(10 * 44100, 44100, true);

@@ -68,7 +68,8 @@ void catchStops() {
     struct sigaction action = {};
     action.sa_handler = stopBySignal;
     sigemptyset(&action.sa_mask);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, s);
+    for (int s : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&action.sa_mask, s);
     // A signal ignored on entry (nohup, a shell's background job) stays ignored.
     for (int s : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction old;
@@ -78,25 +79,28 @@ void catchStops() {
 }
 
 void usage(FILE* out) {
-    fprintf(out,
-            "usage: %s [options] SOURCE PATTERN OUTPUT\n"
-            "Renders the grain PATTERN over the SOURCE sample and writes the result to OUTPUT.\n"
-            "SOURCE or PATTERN may be - for standard input, OUTPUT - for standard output.\n"
-            "\n"
-            "  --length SECONDS  length of the rendered sound, whole seconds from 1 to 3600 (default 1)\n"
-            "  --format FORMAT   wav or aiff (default: from OUTPUT's extension .wav, .aif or .aiff;\n"
-            "                    needed when OUTPUT is -)\n"
-            "  --threads N       threads to render with (default: the CPUs this process may use)\n"
-            "  -q, --quiet       print nothing on success, and no progress\n"
-            "  -h, --help        show this help\n"
-            "  -V, --version     show the version\n"
-            "\n"
-            "Exit status: 0 done, 1 a file could not be read or written, 2 a usage mistake.\n",
-            kProgram);
+    fprintf(
+        out,
+        "usage: %s [options] SOURCE PATTERN OUTPUT\n"
+        "Renders the grain PATTERN over the SOURCE sample and writes the result to OUTPUT.\n"
+        "SOURCE or PATTERN may be - for standard input, OUTPUT - for standard output.\n"
+        "\n"
+        "  --length SECONDS  length of the rendered sound, whole seconds from 1 to 3600 (default "
+        "1)\n"
+        "  --format FORMAT   wav or aiff (default: from OUTPUT's extension .wav, .aif or .aiff;\n"
+        "                    needed when OUTPUT is -)\n"
+        "  --threads N       threads to render with (default: the CPUs this process may use)\n"
+        "  -q, --quiet       print nothing on success, and no progress\n"
+        "  -h, --help        show this help\n"
+        "  -V, --version     show the version\n"
+        "\n"
+        "Exit status: 0 done, 1 a file could not be read or written, 2 a usage mistake.\n",
+        kProgram);
 }
 
 int usageError(const std::string& message) {
-    fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, message.c_str(), kProgram);
+    fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, message.c_str(),
+            kProgram);
     return 2;
 }
 
@@ -109,16 +113,35 @@ int fail(const std::string& file, const std::string& message) {
 std::string systemText(status_t status) {
     int err = 0;
     switch (status) {
-    case B_ENTRY_NOT_FOUND: err = ENOENT; break;
-    case B_PERMISSION_DENIED: err = EACCES; break;
-    case B_IS_A_DIRECTORY: err = EISDIR; break;
-    case B_NOT_A_DIRECTORY: err = ENOTDIR; break;
-    case B_DEVICE_FULL: err = ENOSPC; break;
-    case B_READ_ONLY_DEVICE: err = EROFS; break;
-    case B_NO_MEMORY: err = ENOMEM; break;
-    case B_NAME_IN_USE: err = ENAMETOOLONG; break;
-    case B_IO_ERROR: err = EIO; break;
-    default: return "";
+    case B_ENTRY_NOT_FOUND:
+        err = ENOENT;
+        break;
+    case B_PERMISSION_DENIED:
+        err = EACCES;
+        break;
+    case B_IS_A_DIRECTORY:
+        err = EISDIR;
+        break;
+    case B_NOT_A_DIRECTORY:
+        err = ENOTDIR;
+        break;
+    case B_DEVICE_FULL:
+        err = ENOSPC;
+        break;
+    case B_READ_ONLY_DEVICE:
+        err = EROFS;
+        break;
+    case B_NO_MEMORY:
+        err = ENOMEM;
+        break;
+    case B_NAME_IN_USE:
+        err = ENAMETOOLONG;
+        break;
+    case B_IO_ERROR:
+        err = EIO;
+        break;
+    default:
+        return "";
     }
     return strerror(err);
 }
@@ -140,7 +163,8 @@ bool parseCount(const char* text, long low, long high, long* out) {
 }
 
 std::string lower(std::string s) {
-    for (char& c : s) c = char(tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = char(tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -213,7 +237,8 @@ status_t bufferedSource(const std::string& path, entry_ref* ref) {
 
 bool isStream(const std::string& path) {
     struct stat st;
-    return path == "-" || (stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)));
+    return path == "-" ||
+           (stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)));
 }
 
 // "24-bit", "32-bit float", ... for a sample format the program does not take.
@@ -224,11 +249,15 @@ std::string resolutionName(const entry_ref& ref) {
     if (!track || track->DecodedFormat(&format) != B_OK) return "";
     const media_raw_audio_format& raw = format.u.raw_audio;
     switch (raw.format) {
-    case B_AUDIO_FLOAT: return "32-bit float";
-    case B_AUDIO_DOUBLE: return "64-bit float";
+    case B_AUDIO_FLOAT:
+        return "32-bit float";
+    case B_AUDIO_DOUBLE:
+        return "64-bit float";
     case B_AUDIO_CHAR:
-    case B_AUDIO_UCHAR: return "8-bit";
-    default: return std::to_string(raw.valid_bits ? raw.valid_bits : 32) + "-bit";
+    case B_AUDIO_UCHAR:
+        return "8-bit";
+    default:
+        return std::to_string(raw.valid_bits ? raw.valid_bits : 32) + "-bit";
     }
 }
 
@@ -245,14 +274,15 @@ status_t loadPattern(const std::string& path, table* pattern) {
 
 bool sameFile(const std::string& a, const std::string& b) {
     struct stat sa, sb;
-    if (a == "-" || b == "-" || stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+    if (a == "-" || b == "-" || stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0)
+        return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // Renders on its own thread; on a terminal, one line on standard error says how far it is,
 // a few times a second once it has taken half a second, and is cleared at the end.
-RenderStats renderWithProgress(table& pattern, soundWave& source, soundWave& destination, int threads,
-                               bool showProgress) {
+RenderStats renderWithProgress(table& pattern, soundWave& source, soundWave& destination,
+                               int threads, bool showProgress) {
     RenderProgress progress;
     RenderStats stats;
     std::atomic<bool> done{false};
@@ -265,13 +295,14 @@ RenderStats renderWithProgress(table& pattern, soundWave& source, soundWave& des
     double shownAt = 0;
     while (!done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!showProgress || done || elapsed < 0.5 || elapsed - shownAt < 0.25) continue;
         shownAt = elapsed;
         int64 total = progress.totalGrainFrames;
         double percent = total > 0 ? 100.0 * double(progress.grainFrames) / double(total) : 0.0;
-        fprintf(stderr, "\r%s: %d of %d grains mixed, %.0f %%, %.1f s\033[K", kProgram, int(progress.grains),
-                int(progress.totalGrains), percent, elapsed);
+        fprintf(stderr, "\r%s: %d of %d grains mixed, %.0f %%, %.1f s\033[K", kProgram,
+                int(progress.grains), int(progress.totalGrains), percent, elapsed);
         fflush(stderr);
         gProgressShown = true;
     }
@@ -291,36 +322,49 @@ std::string optionName(char** argv) {
     return std::string("-") + char(optopt);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     long seconds = 1, threads = 0;
     bool quiet = false;
     std::string format;
-    static const option options[] = {
-        {"length", required_argument, nullptr, 'l'}, {"format", required_argument, nullptr, 'f'},
-        {"threads", required_argument, nullptr, 't'}, {"quiet", no_argument, nullptr, 'q'},
-        {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, 'V'},
-        {nullptr, 0, nullptr, 0}};
+    static const option options[] = {{"length", required_argument, nullptr, 'l'},
+                                     {"format", required_argument, nullptr, 'f'},
+                                     {"threads", required_argument, nullptr, 't'},
+                                     {"quiet", no_argument, nullptr, 'q'},
+                                     {"help", no_argument, nullptr, 'h'},
+                                     {"version", no_argument, nullptr, 'V'},
+                                     {nullptr, 0, nullptr, 0}};
     opterr = 0;
     int option;
     while ((option = getopt_long(argc, argv, ":hqV", options, nullptr)) != -1) {
         switch (option) {
         case 'l':
-            if (!parseCount(optarg, 1, 3600, &seconds)) return usageError("--length takes whole seconds from 1 to 3600");
+            if (!parseCount(optarg, 1, 3600, &seconds))
+                return usageError("--length takes whole seconds from 1 to 3600");
             break;
         case 'f':
             format = lower(optarg);
-            if (format != "wav" && format != "aiff") return usageError("--format takes wav or aiff");
+            if (format != "wav" && format != "aiff")
+                return usageError("--format takes wav or aiff");
             break;
         case 't':
-            if (!parseCount(optarg, 1, 1024, &threads)) return usageError("--threads takes a number from 1 to 1024");
+            if (!parseCount(optarg, 1, 1024, &threads))
+                return usageError("--threads takes a number from 1 to 1024");
             break;
-        case 'q': quiet = true; break;
-        case 'h': usage(stdout); return 0;
-        case 'V': printf("%s %s\n", kProgram, POUDRELLE_VERSION); return 0;
-        case ':': return usageError("option '" + optionName(argv) + "' needs a value");
-        default: return usageError("unknown option '" + optionName(argv) + "'");
+        case 'q':
+            quiet = true;
+            break;
+        case 'h':
+            usage(stdout);
+            return 0;
+        case 'V':
+            printf("%s %s\n", kProgram, POUDRELLE_VERSION);
+            return 0;
+        case ':':
+            return usageError("option '" + optionName(argv) + "' needs a value");
+        default:
+            return usageError("unknown option '" + optionName(argv) + "'");
         }
     }
     const int given = argc - optind;
@@ -329,17 +373,25 @@ int main(int argc, char** argv) {
         return usageError(std::string("missing ") + missing[given]);
     }
     if (given > 3) return usageError(std::string("unexpected argument '") + argv[optind + 3] + "'");
-    const std::string sourcePath = argv[optind], patternPath = argv[optind + 1], outputPath = argv[optind + 2];
+    const std::string sourcePath = argv[optind], patternPath = argv[optind + 1],
+                      outputPath = argv[optind + 2];
     const bool toStdout = outputPath == "-";
-    if (sourcePath == "-" && patternPath == "-") return usageError("SOURCE and PATTERN cannot both be standard input");
+    if (sourcePath == "-" && patternPath == "-")
+        return usageError("SOURCE and PATTERN cannot both be standard input");
 
     if (format.empty()) {
-        if (toStdout) return usageError("writing to standard output needs --format wav or --format aiff");
+        if (toStdout)
+            return usageError("writing to standard output needs --format wav or --format aiff");
         size_t dot = outputPath.find_last_of('.');
-        std::string ext = lower(outputPath.substr(dot == std::string::npos ? outputPath.size() : dot));
-        if (ext == ".wav") format = "wav";
-        else if (ext == ".aif" || ext == ".aiff") format = "aiff";
-        else return usageError("cannot tell the format from OUTPUT's name: give --format wav or --format aiff");
+        std::string ext =
+            lower(outputPath.substr(dot == std::string::npos ? outputPath.size() : dot));
+        if (ext == ".wav")
+            format = "wav";
+        else if (ext == ".aif" || ext == ".aiff")
+            format = "aiff";
+        else
+            return usageError(
+                "cannot tell the format from OUTPUT's name: give --format wav or --format aiff");
     }
     const std::string sourceName = sourcePath == "-" ? "standard input" : sourcePath;
     const std::string patternName = patternPath == "-" ? "standard input" : patternPath;
@@ -351,14 +403,19 @@ int main(int argc, char** argv) {
     // The mistakes that can be seen before a long render: the save would refuse them after.
     if (!toStdout) {
         struct stat st;
-        std::string folder = outputPath.find('/') == std::string::npos ? "." : outputPath.substr(0, outputPath.rfind('/') + 1);
-        if (stat(outputPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(outputName, strerror(EISDIR));
+        std::string folder = outputPath.find('/') == std::string::npos
+                                 ? "."
+                                 : outputPath.substr(0, outputPath.rfind('/') + 1);
+        if (stat(outputPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return fail(outputName, strerror(EISDIR));
         if (stat(folder.c_str(), &st) != 0) return fail(outputName, strerror(errno));
     }
     // A closed standard descriptor is filled, so no file the program opens takes its number.
     for (int fd = 0; fd <= 2; ++fd)
         if (fcntl(fd, F_GETFD) < 0) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
 
+    // The renderer chooses no display and no sound output (backends/Backends.h): it shows
+    // nothing and plays nothing, and the alerts of the sound it renders come here as text.
     BPrivate::SetAlertHook(keepAlertText);
     catchStops();
     const auto start = std::chrono::steady_clock::now();
@@ -366,7 +423,9 @@ int main(int argc, char** argv) {
     entry_ref sourceRef, outputRef;
     status_t status = isStream(sourcePath) ? bufferedSource(sourcePath, &sourceRef)
                                            : get_ref_for_path(sourcePath.c_str(), &sourceRef);
-    if (status != B_OK) return fail(sourceName, cause(status, StringRC(status == B_MEDIA_BAD_FORMAT ? kTooLong : 200)));
+    if (status != B_OK)
+        return fail(sourceName,
+                    cause(status, StringRC(status == B_MEDIA_BAD_FORMAT ? kTooLong : 200)));
     soundWave source;
     if (!source.Load(sourceRef, &status)) {
         if (gAlertText == StringRC(202))
@@ -379,18 +438,20 @@ int main(int argc, char** argv) {
     table pattern;
     status = loadPattern(patternPath, &pattern);
     if (status != B_OK)
-        return fail(patternName, cause(status, StringRC(status == B_BAD_DATA ? kNotAPattern : kPatternNotOpened)));
+        return fail(patternName, cause(status, StringRC(status == B_BAD_DATA ? kNotAPattern
+                                                                             : kPatternNotOpened)));
 
     soundWave destination;
-    if (!destination.Set(int32(seconds) * 44100, 44100, false)) return fail(outputName, strerror(ENOMEM));
+    if (!destination.Set(int32(seconds) * 44100, 44100, false))
+        return fail(outputName, strerror(ENOMEM));
     // As in the editor: a render locks the destination, then the source.
     destination.SetLockRank(B_LOCK_RANK_DESTINATION_SOUND);
     source.SetLockRank(B_LOCK_RANK_SOURCE_SOUND);
     destination.pas_touche();
     source.pas_touche();
     const bool showProgress = !quiet && isatty(STDERR_FILENO);
-    RenderStats stats = renderWithProgress(pattern, source, destination, threads > 0 ? int(threads) : cpusToUse(),
-                                           showProgress);
+    RenderStats stats = renderWithProgress(pattern, source, destination,
+                                           threads > 0 ? int(threads) : cpusToUse(), showProgress);
     source.touche();
     destination.touche();
 
@@ -405,14 +466,18 @@ int main(int argc, char** argv) {
         pollfd out = {STDOUT_FILENO, POLLOUT, 0};
         if (toStdout && status == B_IO_ERROR && poll(&out, 1, 0) == 1 && (out.revents & POLLERR))
             return fail(outputName, strerror(EPIPE));
-        if (status == B_NOT_ALLOWED) return fail(outputName, "not a file, a FIFO or a device: " + gAlertText);
+        if (status == B_NOT_ALLOWED)
+            return fail(outputName, "not a file, a FIFO or a device: " + gAlertText);
         return fail(outputName, cause(status, gAlertText));
     }
 
     if (!quiet) {
-        double taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        fprintf(stderr, "%s: rendered %lld grains into %ld s of stereo sound on %d thread%s in %.2f s\n", kProgram,
-                (long long)stats.grains, seconds, stats.threads, stats.threads == 1 ? "" : "s", taken);
+        double taken =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        fprintf(stderr,
+                "%s: rendered %lld grains into %ld s of stereo sound on %d thread%s in %.2f s\n",
+                kProgram, (long long)stats.grains, seconds, stats.threads,
+                stats.threads == 1 ? "" : "s", taken);
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "app/Application.h"
 #include "app/Message.h"
+#include "backends/Backends.h"
 #include "example_panels.h"
 #include "interface/Alert.h"
 #include "interface/Menu.h"
@@ -305,6 +306,7 @@ private:
 } // namespace
 
 int main() {
+    BPrivate::UseDesktopBackends();
     ExampleApp app;
     app.Run();
     return 0;

@@ -338,7 +338,8 @@ void Sweep(const Job& job, int t) {
         }
         if (job.progress) {
             job.progress->grainFrames.fetch_add(mixed, std::memory_order_relaxed);
-            job.progress->grains.fetch_add(int32(here.size() - next.size()), std::memory_order_relaxed);
+            job.progress->grains.fetch_add(int32(here.size() - next.size()),
+                                           std::memory_order_relaxed);
         }
         std::swap(here, next);
         if (fits)

@@ -16,7 +16,7 @@ class table;
 // How far a render has come, for another thread to show: the totals are set before mixing
 // starts, the counts grow as chunks are mixed.
 struct RenderProgress {
-    std::atomic<int32> grains{0}, totalGrains{0};          // grains mixed to their end
+    std::atomic<int32> grains{0}, totalGrains{0};           // grains mixed to their end
     std::atomic<int64> grainFrames{0}, totalGrainFrames{0}; // frames of grains mixed
 };
 

@@ -5,7 +5,7 @@
 
 enum : uint32 {
     B_QUIT_REQUESTED = '_QRQ',
-    B_LOOPER_REQUEST = '_LRQ',  // a request posted with BLooper::PostRequest
+    B_LOOPER_REQUEST = '_LRQ', // a request posted with BLooper::PostRequest
     B_ABOUT_REQUESTED = '_ABR',
     B_READY_TO_RUN = '_RTR',
     B_APP_ACTIVATED = '_ACT',
@@ -15,7 +15,7 @@ enum : uint32 {
     B_MOUSE_DOWN = '_MDN',
     B_MOUSE_UP = '_MUP',
     B_MOUSE_MOVED = '_MMV',
-    B_MOUSE_WHEEL_CHANGED = '_MWC',  // "be:wheel_delta_y": notches, positive towards the user
+    B_MOUSE_WHEEL_CHANGED = '_MWC', // "be:wheel_delta_y": notches, positive towards the user
     B_WINDOW_ACTIVATED = '_WAC',
     B_WINDOW_RESIZED = '_WRS',
     B_WINDOW_MOVED = '_WMV',

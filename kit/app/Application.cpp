@@ -18,10 +18,10 @@ struct MainThread {
     std::mutex lock;
     std::condition_variable changed;
     BPrivate::DisplayDriver* display = nullptr;
-    bool running = false;        // BApplication::Run is active on the main thread
+    bool running = false; // BApplication::Run is active on the main thread
     std::thread::id id;
     bool appEnded = false;
-    bool displayTold = false;    // the display was told that the loop ended
+    bool displayTold = false; // the display was told that the loop ended
     std::deque<std::function<void()>*> tasks;
 };
 
@@ -30,7 +30,7 @@ MainThread& main_thread() {
     return m;
 }
 
-}  // namespace
+} // namespace
 
 void BPrivate::SetDisplayDriver(DisplayDriver* driver) {
     MainThread& m = main_thread();
@@ -66,7 +66,8 @@ void BPrivate::run_on_main_thread(const std::function<void()>& task) {
     m.changed.wait(lock, [&] { return done; });
 }
 
-BApplication::BApplication(const char* signature) : BLooper("application"), fSignature(signature ? signature : "") {
+BApplication::BApplication(const char* signature)
+    : BLooper("application"), fSignature(signature ? signature : "") {
     if (be_app) fprintf(stderr, "BApplication: a second application object was created\n");
     be_app = this;
     // The application's thread locks windows; no window's thread locks the application.
@@ -85,9 +86,11 @@ namespace {
 
 // Runs on the application's thread once its loop has ended: every other looper (the
 // windows) is quit and joined while the display still serves them.
-void quitOtherLoopers(BLooper* app) { BLooper::QuitAllExcept(app); }
+void quitOtherLoopers(BLooper* app) {
+    BLooper::QuitAllExcept(app);
+}
 
-}  // namespace
+} // namespace
 
 thread_id BApplication::Run() {
     PostMessage(B_READY_TO_RUN);
@@ -160,11 +163,21 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler) {
     case B_QUIT_REQUESTED:
         if (QuitRequested()) Quit();
         break;
-    case B_ABOUT_REQUESTED: AboutRequested(); break;
-    case B_READY_TO_RUN: ReadyToRun(); break;
-    case B_REFS_RECEIVED: RefsReceived(message); break;
-    default: MessageReceived(message); break;
+    case B_ABOUT_REQUESTED:
+        AboutRequested();
+        break;
+    case B_READY_TO_RUN:
+        ReadyToRun();
+        break;
+    case B_REFS_RECEIVED:
+        RefsReceived(message);
+        break;
+    default:
+        MessageReceived(message);
+        break;
     }
 }
 
-void BApplication::MessageReceived(BMessage* message) { BLooper::MessageReceived(message); }
+void BApplication::MessageReceived(BMessage* message) {
+    BLooper::MessageReceived(message);
+}

@@ -44,10 +44,10 @@ struct DisplayDriver {
     virtual void RunDisplay() = 0;
     virtual void AppLoopEnded() = 0;
 };
-void SetDisplayDriver(DisplayDriver* driver);  // any thread
+void SetDisplayDriver(DisplayDriver* driver); // any thread
 DisplayDriver* GetDisplayDriver();
 // Runs the task on the thread inside BApplication::Run (the main thread) while it waits
 // there with no display yet, and returns when it is done; else runs it at once.
 void run_on_main_thread(const std::function<void()>& task);
 
-}  // namespace BPrivate
+} // namespace BPrivate

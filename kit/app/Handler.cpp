@@ -14,7 +14,7 @@ std::unordered_map<int32, BHandler*>& handlers() {
 }
 int32 gNextToken = 1;
 
-}  // namespace
+} // namespace
 
 std::mutex& BPrivate::registry_lock() {
     static std::mutex lock;
@@ -38,7 +38,8 @@ BHandler* BPrivate::handler_for_token(int32 token) {
     return it == handlers().end() ? nullptr : it->second;
 }
 
-BHandler::BHandler(const char* name) : fName(name ? name : ""), fToken(BPrivate::register_handler(this)) {}
+BHandler::BHandler(const char* name)
+    : fName(name ? name : ""), fToken(BPrivate::register_handler(this)) {}
 
 BHandler::~BHandler() {
     BPrivate::unregister_handler(fToken);

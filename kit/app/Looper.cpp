@@ -23,7 +23,7 @@ std::vector<BLooper*>& parked() {
     return all;
 }
 
-}  // namespace
+} // namespace
 
 BLooper::BLooper(const char* name) : BHandler(name) {
     fLooper = this;
@@ -62,7 +62,9 @@ thread_id BLooper::Run() {
     return id;
 }
 
-bool BLooper::IsLooperThread() const { return fThreadId >= 0 && find_thread(nullptr) == fThreadId; }
+bool BLooper::IsLooperThread() const {
+    return fThreadId >= 0 && find_thread(nullptr) == fThreadId;
+}
 
 void BLooper::RunLoopHere() {
     {
@@ -79,13 +81,13 @@ void BLooper::Quit() {
         return;
     }
     bool ownThread = IsLooperThread();
-    if (!ownThread) fDeleteOnExit = false;  // we delete it once its thread has ended
+    if (!ownThread) fDeleteOnExit = false; // we delete it once its thread has ended
     {
         std::lock_guard<std::mutex> lock(fQueueLock);
         fQuitting = true;
         fQueueChanged.notify_all();
     }
-    if (ownThread) return;  // the loop ends after the current message
+    if (ownThread) return; // the loop ends after the current message
     // Let the looper's thread finish what it is doing: give up every level of our lock.
     {
         std::lock_guard<std::mutex> lock(fLockState);
@@ -152,7 +154,8 @@ status_t BLooper::PostToToken(int32 looperToken, int32 handlerToken, const BMess
     {
         std::lock_guard<std::mutex> lock(looper->fQueueLock);
         if (looper->fQuitting) return B_BAD_PORT_ID;
-        looper->fQueue.push_back({message, handlerToken ? handlerToken : (useLooperAsDefault ? looperToken : 0), {}});
+        looper->fQueue.push_back(
+            {message, handlerToken ? handlerToken : (useLooperAsDefault ? looperToken : 0), {}});
         looper->fQueueChanged.notify_all();
     }
     return B_OK;
@@ -164,7 +167,8 @@ status_t BLooper::PostAllToToken(int32 looperToken, const std::vector<BMessage>&
     if (!looper) return B_BAD_PORT_ID;
     std::lock_guard<std::mutex> lock(looper->fQueueLock);
     if (looper->fQuitting) return B_BAD_PORT_ID;
-    for (const BMessage& m : messages) looper->fQueue.push_back({m, looperToken, {}});
+    for (const BMessage& m : messages)
+        looper->fQueue.push_back({m, looperToken, {}});
     looper->fQueueChanged.notify_all();
     return B_OK;
 }
@@ -183,7 +187,8 @@ bool BLooper::TakeQueue(bool wait) {
     }
     if (fQuitting) return false;
     if (fHeld) return true;
-    for (Envelope& e : fQueue) fPending.push_back(std::move(e));
+    for (Envelope& e : fQueue)
+        fPending.push_back(std::move(e));
     fQueue.clear();
     return true;
 }
@@ -218,14 +223,16 @@ void BLooper::QuitAllExcept(const BLooper* keep) {
             if (l->fDeleteOnExit) ending.push_back(l->fThreadId);
         }
     }
-    for (thread_id id : ending) wait_for_thread(id, nullptr);
+    for (thread_id id : ending)
+        wait_for_thread(id, nullptr);
     std::vector<BLooper*> doomed;
     {
         std::lock_guard<std::mutex> registry(BPrivate::registry_lock());
         gParking = false;
         doomed.swap(parked());
     }
-    for (BLooper* l : doomed) delete l;
+    for (BLooper* l : doomed)
+        delete l;
 
     // What is left was quit from another thread, which deletes it; wait for that.
     // Real time: a test's virtual clock must not make this wait forever.
@@ -257,7 +264,8 @@ void BLooper::ScanQueue(const std::function<ScanAction(const BMessage&)>& visit)
     {
         std::lock_guard<std::mutex> lock(fQueueLock);
         if (!fHeld) {
-            for (Envelope& e : fQueue) fPending.push_back(std::move(e));
+            for (Envelope& e : fQueue)
+                fPending.push_back(std::move(e));
             fQueue.clear();
         }
     }
@@ -356,7 +364,9 @@ void BLooper::DispatchMessage(BMessage* message, BHandler* handler) {
     handler->MessageReceived(message);
 }
 
-void BLooper::MessageReceived(BMessage* message) { BHandler::MessageReceived(message); }
+void BLooper::MessageReceived(BMessage* message) {
+    BHandler::MessageReceived(message);
+}
 
 bool BLooper::Lock(BPrivate::lock_site where) {
     BPrivate::lock_order_acquire(this, LockRank(), Name(), where);
@@ -381,7 +391,8 @@ status_t BLooper::LockWithTimeout(bigtime_t timeout, BPrivate::lock_site where) 
         BPrivate::lock_order_acquire(this, LockRank(), Name(), where, false);
         return B_OK;
     }
-    if (!fLockReleased.wait_for(lock, std::chrono::microseconds(timeout), [&] { return fLockCount == 0; }))
+    if (!fLockReleased.wait_for(lock, std::chrono::microseconds(timeout),
+                                [&] { return fLockCount == 0; }))
         return B_TIMED_OUT;
     fOwner = me;
     fOwnerId = find_thread(nullptr);

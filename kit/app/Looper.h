@@ -33,7 +33,8 @@ public:
     // Copies the message into the queue. B_BAD_VALUE for a handler of another looper;
     // B_BAD_PORT_ID once the looper is quitting.
     status_t PostMessage(uint32 what);
-    status_t PostMessage(BMessage* message, BHandler* handler = nullptr, BHandler* replyTo = nullptr);
+    status_t PostMessage(BMessage* message, BHandler* handler = nullptr,
+                         BHandler* replyTo = nullptr);
 
     // Runs work on this looper's thread with the looper locked, after what is queued now
     // (also from a tracking loop's DispatchPending). Any thread; never waits for the lock, so
@@ -65,13 +66,13 @@ public:
     // looper runs or is locked.
     void SetLockRank(lock_rank rank) { fLockRank.store(rank, std::memory_order_relaxed); }
     lock_rank LockRank() const { return fLockRank.load(std::memory_order_relaxed); }
-    bool IsLocked() const;  // locked by the calling thread
+    bool IsLocked() const; // locked by the calling thread
     thread_id LockingThread() const;
     int32 CountLocks() const;
 
     thread_id Thread() const { return fThreadId; }
     bool IsRunning() const { return fThreadId >= 0; }
-    bool IsLooperThread() const;  // the caller is this looper's own thread
+    bool IsLooperThread() const; // the caller is this looper's own thread
     int32 CountQueuedMessages() const;
     // True when the looper waits for messages with none it may dispatch (or never ran).
     bool IsIdle() const;
@@ -122,8 +123,8 @@ protected:
 private:
     struct Envelope {
         BMessage message;
-        int32 handlerToken;  // 0: the preferred handler
-        std::function<void()> request;  // set: run instead of dispatching the message
+        int32 handlerToken;            // 0: the preferred handler
+        std::function<void()> request; // set: run instead of dispatching the message
     };
     void Loop();
     bool TakeQueue(bool wait);
@@ -132,10 +133,10 @@ private:
     mutable std::mutex fQueueLock;
     std::condition_variable fQueueChanged;
     std::deque<Envelope> fQueue;
-    std::deque<Envelope> fPending;  // taken from the queue, not yet dispatched (own thread)
+    std::deque<Envelope> fPending; // taken from the queue, not yet dispatched (own thread)
     std::atomic<bool> fQuitting{false};
-    bool fHeld = false;     // under fQueueLock
-    bool fWaiting = false;  // under fQueueLock: the thread waits in TakeQueue
+    bool fHeld = false;    // under fQueueLock
+    bool fWaiting = false; // under fQueueLock: the thread waits in TakeQueue
 
     mutable std::mutex fLockState;
     std::condition_variable fLockReleased;

@@ -9,7 +9,8 @@ namespace {
 const char kMagic[4] = {'P', 'M', 'S', 'G'};
 
 void put32(std::vector<char>& out, uint32 v) {
-    for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xff));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(char((v >> (8 * i)) & 0xff));
 }
 
 uint32 get32(const char* p) {
@@ -17,7 +18,7 @@ uint32 get32(const char* p) {
     return uint32(u[0]) | uint32(u[1]) << 8 | uint32(u[2]) << 16 | uint32(u[3]) << 24;
 }
 
-}  // namespace
+} // namespace
 
 BMessage::BMessage(const BMessage& other)
     : what(other.what), fFields(other.fFields), fDropped(other.fDropped),
@@ -47,7 +48,8 @@ BMessage::Field* BMessage::FindField(const char* name) {
 }
 
 status_t BMessage::AddData(const char* name, type_code type, const void* data, ssize_t size) {
-    if (!name || !*name || strlen(name) > 255 || size < 0 || (size > 0 && !data) || type == B_ANY_TYPE)
+    if (!name || !*name || strlen(name) > 255 || size < 0 || (size > 0 && !data) ||
+        type == B_ANY_TYPE)
         return B_BAD_VALUE;
     Field* f = FindField(name);
     if (f && f->type != type) return B_BAD_TYPE;
@@ -111,7 +113,8 @@ status_t BMessage::FindData(const char* name, type_code type, int32 index, const
     return B_OK;
 }
 
-status_t BMessage::FindFixed(const char* name, type_code type, int32 index, void* out, size_t size) const {
+status_t BMessage::FindFixed(const char* name, type_code type, int32 index, void* out,
+                             size_t size) const {
     const void* data;
     ssize_t got;
     status_t s = FindData(name, type, index, &data, &got);
@@ -121,12 +124,24 @@ status_t BMessage::FindFixed(const char* name, type_code type, int32 index, void
     return B_OK;
 }
 
-status_t BMessage::FindInt8(const char* n, int32 i, int8* v) const { return FindFixed(n, B_INT8_TYPE, i, v, 1); }
-status_t BMessage::FindInt16(const char* n, int32 i, int16* v) const { return FindFixed(n, B_INT16_TYPE, i, v, 2); }
-status_t BMessage::FindInt32(const char* n, int32 i, int32* v) const { return FindFixed(n, B_INT32_TYPE, i, v, 4); }
-status_t BMessage::FindInt64(const char* n, int32 i, int64* v) const { return FindFixed(n, B_INT64_TYPE, i, v, 8); }
-status_t BMessage::FindFloat(const char* n, int32 i, float* v) const { return FindFixed(n, B_FLOAT_TYPE, i, v, 4); }
-status_t BMessage::FindDouble(const char* n, int32 i, double* v) const { return FindFixed(n, B_DOUBLE_TYPE, i, v, 8); }
+status_t BMessage::FindInt8(const char* n, int32 i, int8* v) const {
+    return FindFixed(n, B_INT8_TYPE, i, v, 1);
+}
+status_t BMessage::FindInt16(const char* n, int32 i, int16* v) const {
+    return FindFixed(n, B_INT16_TYPE, i, v, 2);
+}
+status_t BMessage::FindInt32(const char* n, int32 i, int32* v) const {
+    return FindFixed(n, B_INT32_TYPE, i, v, 4);
+}
+status_t BMessage::FindInt64(const char* n, int32 i, int64* v) const {
+    return FindFixed(n, B_INT64_TYPE, i, v, 8);
+}
+status_t BMessage::FindFloat(const char* n, int32 i, float* v) const {
+    return FindFixed(n, B_FLOAT_TYPE, i, v, 4);
+}
+status_t BMessage::FindDouble(const char* n, int32 i, double* v) const {
+    return FindFixed(n, B_DOUBLE_TYPE, i, v, 8);
+}
 
 status_t BMessage::FindBool(const char* name, int32 index, bool* value) const {
     char b;
@@ -250,7 +265,9 @@ status_t BMessage::MakeEmpty() {
     return B_OK;
 }
 
-bool BMessage::HasField(const char* name) const { return FindField(name) != nullptr; }
+bool BMessage::HasField(const char* name) const {
+    return FindField(name) != nullptr;
+}
 
 status_t BMessage::GetInfo(const char* name, type_code* type, int32* count) const {
     const Field* f = FindField(name);
@@ -271,9 +288,10 @@ std::vector<char> BMessage::Flatten() const {
     std::vector<char> out(kMagic, kMagic + 4);
     put32(out, what);
     uint32 records = 0;
-    for (const Field& f : fFields) records += uint32(f.items.size());
+    for (const Field& f : fFields)
+        records += uint32(f.items.size());
     put32(out, records);
-    put32(out, 0);  // total size, filled in below
+    put32(out, 0); // total size, filled in below
     for (const Field& f : fFields) {
         for (const std::vector<char>& item : f.items) {
             put32(out, f.type);
@@ -285,11 +303,14 @@ std::vector<char> BMessage::Flatten() const {
     }
     out.push_back(0);
     uint32 total = uint32(out.size());
-    for (int i = 0; i < 4; ++i) out[size_t(12 + i)] = char((total >> (8 * i)) & 0xff);
+    for (int i = 0; i < 4; ++i)
+        out[size_t(12 + i)] = char((total >> (8 * i)) & 0xff);
     return out;
 }
 
-ssize_t BMessage::FlattenedSize() const { return ssize_t(Flatten().size()); }
+ssize_t BMessage::FlattenedSize() const {
+    return ssize_t(Flatten().size());
+}
 
 status_t BMessage::Flatten(char* buffer, ssize_t size) const {
     std::vector<char> flat = Flatten();
@@ -317,7 +338,8 @@ status_t BMessage::Unflatten(const char* buffer, ssize_t size) {
         uint32 dataSize = get32(buffer + pos);
         pos += 4;
         if (end - pos < dataSize) return B_BAD_DATA;
-        if (result.AddData(name.c_str(), type, buffer + pos, ssize_t(dataSize)) != B_OK) return B_BAD_DATA;
+        if (result.AddData(name.c_str(), type, buffer + pos, ssize_t(dataSize)) != B_OK)
+            return B_BAD_DATA;
         pos += dataSize;
     }
     if (pos != end) return B_BAD_DATA;
@@ -325,7 +347,9 @@ status_t BMessage::Unflatten(const char* buffer, ssize_t size) {
     return B_OK;
 }
 
-BMessenger BMessage::ReturnAddress() const { return fReturnAddress ? *fReturnAddress : BMessenger(); }
+BMessenger BMessage::ReturnAddress() const {
+    return fReturnAddress ? *fReturnAddress : BMessenger();
+}
 
 void BMessage::SetReturnAddress(const BMessenger& messenger) {
     fReturnAddress = std::make_shared<BMessenger>(messenger);

@@ -29,14 +29,26 @@ public:
 
     status_t AddData(const char* name, type_code type, const void* data, ssize_t size);
     status_t AddInt8(const char* name, int8 value) { return AddData(name, B_INT8_TYPE, &value, 1); }
-    status_t AddInt16(const char* name, int16 value) { return AddData(name, B_INT16_TYPE, &value, 2); }
-    status_t AddInt32(const char* name, int32 value) { return AddData(name, B_INT32_TYPE, &value, 4); }
-    status_t AddInt64(const char* name, int64 value) { return AddData(name, B_INT64_TYPE, &value, 8); }
-    status_t AddFloat(const char* name, float value) { return AddData(name, B_FLOAT_TYPE, &value, 4); }
-    status_t AddDouble(const char* name, double value) { return AddData(name, B_DOUBLE_TYPE, &value, 8); }
+    status_t AddInt16(const char* name, int16 value) {
+        return AddData(name, B_INT16_TYPE, &value, 2);
+    }
+    status_t AddInt32(const char* name, int32 value) {
+        return AddData(name, B_INT32_TYPE, &value, 4);
+    }
+    status_t AddInt64(const char* name, int64 value) {
+        return AddData(name, B_INT64_TYPE, &value, 8);
+    }
+    status_t AddFloat(const char* name, float value) {
+        return AddData(name, B_FLOAT_TYPE, &value, 4);
+    }
+    status_t AddDouble(const char* name, double value) {
+        return AddData(name, B_DOUBLE_TYPE, &value, 8);
+    }
     status_t AddBool(const char* name, bool value);
     status_t AddString(const char* name, const char* value);
-    status_t AddString(const char* name, const BString& value) { return AddString(name, value.String()); }
+    status_t AddString(const char* name, const BString& value) {
+        return AddString(name, value.String());
+    }
     status_t AddPointer(const char* name, const void* pointer);
     status_t AddPoint(const char* name, BPoint point);
     status_t AddRect(const char* name, BRect rect);
@@ -58,16 +70,24 @@ public:
     status_t FindInt64(const char* name, int32 index, int64* value) const;
     status_t FindFloat(const char* name, float* value) const { return FindFloat(name, 0, value); }
     status_t FindFloat(const char* name, int32 index, float* value) const;
-    status_t FindDouble(const char* name, double* value) const { return FindDouble(name, 0, value); }
+    status_t FindDouble(const char* name, double* value) const {
+        return FindDouble(name, 0, value);
+    }
     status_t FindDouble(const char* name, int32 index, double* value) const;
     status_t FindBool(const char* name, bool* value) const { return FindBool(name, 0, value); }
     status_t FindBool(const char* name, int32 index, bool* value) const;
     // The text stays owned by the message.
-    status_t FindString(const char* name, const char** value) const { return FindString(name, 0, value); }
+    status_t FindString(const char* name, const char** value) const {
+        return FindString(name, 0, value);
+    }
     status_t FindString(const char* name, int32 index, const char** value) const;
-    status_t FindString(const char* name, BString* value) const { return FindString(name, 0, value); }
+    status_t FindString(const char* name, BString* value) const {
+        return FindString(name, 0, value);
+    }
     status_t FindString(const char* name, int32 index, BString* value) const;
-    status_t FindPointer(const char* name, void** pointer) const { return FindPointer(name, 0, pointer); }
+    status_t FindPointer(const char* name, void** pointer) const {
+        return FindPointer(name, 0, pointer);
+    }
     status_t FindPointer(const char* name, int32 index, void** pointer) const;
     status_t FindPoint(const char* name, BPoint* point) const { return FindPoint(name, 0, point); }
     status_t FindPoint(const char* name, int32 index, BPoint* point) const;
@@ -75,7 +95,9 @@ public:
     status_t FindRect(const char* name, int32 index, BRect* rect) const;
     status_t FindRef(const char* name, entry_ref* ref) const { return FindRef(name, 0, ref); }
     status_t FindRef(const char* name, int32 index, entry_ref* ref) const;
-    status_t FindMessage(const char* name, BMessage* message) const { return FindMessage(name, 0, message); }
+    status_t FindMessage(const char* name, BMessage* message) const {
+        return FindMessage(name, 0, message);
+    }
     status_t FindMessage(const char* name, int32 index, BMessage* message) const;
 
     // Convenience lookups that give a default when the field is missing.
@@ -85,8 +107,12 @@ public:
     const char* GetString(const char* name, const char* fallback) const;
 
     status_t ReplaceData(const char* name, type_code type, const void* data, ssize_t size);
-    status_t ReplaceInt32(const char* name, int32 value) { return ReplaceData(name, B_INT32_TYPE, &value, 4); }
-    status_t ReplaceFloat(const char* name, float value) { return ReplaceData(name, B_FLOAT_TYPE, &value, 4); }
+    status_t ReplaceInt32(const char* name, int32 value) {
+        return ReplaceData(name, B_INT32_TYPE, &value, 4);
+    }
+    status_t ReplaceFloat(const char* name, float value) {
+        return ReplaceData(name, B_FLOAT_TYPE, &value, 4);
+    }
     status_t ReplaceBool(const char* name, bool value);
     status_t ReplaceString(const char* name, const char* value);
     status_t RemoveName(const char* name);

@@ -2,8 +2,10 @@
 
 #include <chrono>
 
-BMessageRunner::BMessageRunner(BMessenger target, const BMessage* message, bigtime_t interval, int32 count)
-    : fTarget(target), fMessage(message ? *message : BMessage()), fInterval(interval), fCount(count) {
+BMessageRunner::BMessageRunner(BMessenger target, const BMessage* message, bigtime_t interval,
+                               int32 count)
+    : fTarget(target), fMessage(message ? *message : BMessage()), fInterval(interval),
+      fCount(count) {
     if (!message || interval <= 0 || count == 0) {
         fStatus = B_BAD_VALUE;
         return;
@@ -11,7 +13,8 @@ BMessageRunner::BMessageRunner(BMessenger target, const BMessage* message, bigti
     Start();
 }
 
-BMessageRunner::BMessageRunner(BMessenger target, const BMessage& message, bigtime_t interval, int32 count)
+BMessageRunner::BMessageRunner(BMessenger target, const BMessage& message, bigtime_t interval,
+                               int32 count)
     : BMessageRunner(target, &message, interval, count) {}
 
 BMessageRunner::~BMessageRunner() {

@@ -15,9 +15,11 @@
 
 class BMessageRunner : private BPrivate::ClockTimer {
 public:
-    BMessageRunner(BMessenger target, const BMessage* message, bigtime_t interval, int32 count = -1);
-    BMessageRunner(BMessenger target, const BMessage& message, bigtime_t interval, int32 count = -1);
-    ~BMessageRunner();  // stops it; no message is sent after it returns
+    BMessageRunner(BMessenger target, const BMessage* message, bigtime_t interval,
+                   int32 count = -1);
+    BMessageRunner(BMessenger target, const BMessage& message, bigtime_t interval,
+                   int32 count = -1);
+    ~BMessageRunner(); // stops it; no message is sent after it returns
     BMessageRunner(const BMessageRunner&) = delete;
     BMessageRunner& operator=(const BMessageRunner&) = delete;
 
@@ -28,7 +30,7 @@ public:
 private:
     void Start();
     void Run();
-    bigtime_t Fire(bigtime_t now) override;  // on the virtual clock
+    bigtime_t Fire(bigtime_t now) override; // on the virtual clock
     // Under fLock: counts one message and copies it; false when none is left to send.
     bool Take(BMessage* copy);
 
@@ -41,5 +43,5 @@ private:
     std::condition_variable fChanged;
     bool fStopping = false;
     std::thread fThread;
-    std::shared_ptr<BPrivate::VirtualClock::State> fClock;  // set: runs on a virtual clock
+    std::shared_ptr<BPrivate::VirtualClock::State> fClock; // set: runs on a virtual clock
 };

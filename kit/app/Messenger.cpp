@@ -21,7 +21,9 @@ BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t*
     if (result) *result = status;
 }
 
-bool BMessenger::IsValid() const { return fLooper != 0 && BHandler::IsValid(fLooper); }
+bool BMessenger::IsValid() const {
+    return fLooper != 0 && BHandler::IsValid(fLooper);
+}
 
 status_t BMessenger::SendMessage(uint32 what) const {
     BMessage message(what);

@@ -12,6 +12,6 @@ namespace BPrivate {
 std::mutex& registry_lock();
 int32 register_handler(BHandler* handler);
 void unregister_handler(int32 token);
-BHandler* handler_for_token(int32 token);  // call with registry_lock held
+BHandler* handler_for_token(int32 token); // call with registry_lock held
 
-}  // namespace BPrivate
+} // namespace BPrivate

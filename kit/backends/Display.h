@@ -23,13 +23,14 @@
 //   B_SIMPLE_DATA: one per drop: "refs" (entry_ref) for each file dropped, "where" (point)
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/Application.h"
 #include "interface/InterfaceDefs.h"
-#include "interface/Painter.h"
+#include "support/PixelBuffer.h"
 #include "support/Rect.h"
 
 namespace BPrivate {
@@ -41,7 +42,7 @@ struct NativeWindowSpec {
     window_look look = B_TITLED_WINDOW_LOOK;
     window_feel feel = B_NORMAL_WINDOW_FEEL;
     uint32 flags = 0;
-    int32 looperToken = 0;  // where input goes
+    int32 looperToken = 0; // where input goes
 };
 
 // A 16 × 16 cursor as ready pixels: B, G, R, A bytes per pixel, rows top to bottom.
@@ -60,7 +61,7 @@ public:
     virtual void SetTitle(int32 id, const char* title) = 0;
     // frame: content area in screen coordinates.
     virtual void MoveWindow(int32 id, BPoint leftTop) = 0;
-    virtual void ResizeWindow(int32 id, int32 width, int32 height) = 0;  // in pixels
+    virtual void ResizeWindow(int32 id, int32 width, int32 height) = 0; // in pixels
     virtual void SetSizeLimits(int32 id, int32 minW, int32 maxW, int32 minH, int32 maxH) = 0;
     // Copies the rectangles (buffer pixels, inclusive) of a window's back buffer to the
     // screen. The pixels are copied before the call returns; the buffer stays the caller's.
@@ -93,19 +94,23 @@ private:
     std::string fClipboard[2];
 };
 
-// The display in use, opened on first call. When no display can be opened, prints
-// "<program>: cannot open a display: <reason>" and ends the process with status 1.
+// Opens the display a program runs on; on failure returns null and sets reason. A program
+// chooses it where it starts (backends/Backends.h), before its first window.
+typedef std::unique_ptr<Display> (*DisplayOpener)(std::string* reason);
+void SetDisplayOpener(DisplayOpener opener);
+
+// The display in use, opened on first call by the chosen opener, on the main thread. When
+// none can be opened (or none was chosen), prints "<program>: cannot open a display:
+// <reason>" and ends the process with status 1.
 Display* display();
 // The display if one has been opened, else nullptr (never opens one).
 Display* display_if_open();
-// Makes the headless display the one in use; call before the first window is created.
-// Returns it; calling again returns the same display.
-class HeadlessDisplay;
-HeadlessDisplay* UseHeadlessDisplay();
+// Makes display the one in use unless one is open already; returns the one in use.
+Display* install_display(std::unique_ptr<Display> display);
 
 // For the backends: a key message as listed above, and typed text cut into the one-character
 // strings that go one key-down each.
 BMessage key_message(uint32 what, const char* bytes, int32 key, uint32 modifiers);
 std::vector<std::string> utf8_characters(const char* text);
 
-}  // namespace BPrivate
+} // namespace BPrivate

@@ -31,12 +31,14 @@ std::vector<std::string> wrap(const std::string& text, const BFont& font, float 
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
-        std::string paragraph = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string paragraph =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         std::string line;
         size_t i = 0;
         while (i < paragraph.size()) {
             size_t space = paragraph.find(' ', i);
-            std::string word = paragraph.substr(i, space == std::string::npos ? std::string::npos : space - i);
+            std::string word =
+                paragraph.substr(i, space == std::string::npos ? std::string::npos : space - i);
             std::string candidate = line.empty() ? word : line + " " + word;
             if (!line.empty() && font.StringWidth(candidate.c_str()) > width) {
                 lines.push_back(line);
@@ -105,7 +107,8 @@ private:
             FillRect(BRect(box.left + 14, box.top + 6, box.left + 17, box.top + 9));
             FillRect(BRect(box.left + 14, box.top + 12, box.left + 17, box.top + 25));
             break;
-        default: break;
+        default:
+            break;
         }
     }
     alert_type fType;
@@ -119,7 +122,7 @@ public:
                   B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE | B_DIALOG_WINDOW_ |
                       (cancel < 0 ? uint32(B_NOT_CLOSABLE) : 0u)),
           fCancel(cancel) {
-        SetLockRank(B_LOCK_RANK_ALERT_WINDOW);  // locked by whichever window shows it
+        SetLockRank(B_LOCK_RANK_ALERT_WINDOW); // locked by whichever window shows it
     }
 
     void DispatchMessage(BMessage* m, BHandler* handler) override {
@@ -128,10 +131,11 @@ public:
         // The default frame follows the keyboard, so it always shows what Enter answers.
         if (m->what == B_KEY_DOWN || m->what == B_MOUSE_DOWN) {
             if (auto* focus = dynamic_cast<BButton*>(CurrentFocus()))
-                for (BButton* b : fButtons) b->MakeDefault(b == focus);
+                for (BButton* b : fButtons)
+                    b->MakeDefault(b == focus);
         }
     }
-    bool QuitRequested() override {  // the close box
+    bool QuitRequested() override { // the close box
         Choose(fCancel);
         return false;
     }
@@ -142,7 +146,7 @@ public:
             BWindow::MessageReceived(m);
     }
 
-    std::vector<BButton*> fButtons;  // by index
+    std::vector<BButton*> fButtons; // by index
     char fKeys[3] = {0, 0, 0};
     sem_id fSem = -1;
     std::atomic<int32> fResult{0};
@@ -196,15 +200,18 @@ BRect place(BRect frame, const BRect* over) {
     return frame;
 }
 
-}  // namespace
+} // namespace
 
-void BPrivate::SetAlertHook(AlertHook hook) { gHook = hook; }
+void BPrivate::SetAlertHook(AlertHook hook) {
+    gHook = hook;
+}
 
 BAlert::BAlert(const char* title, const char* text, const char* button0, const char* button1,
                const char* button2, button_width width, alert_type type)
     : fTitle(title ? title : ""), fText(text ? text : ""), fWidth(width), fType(type) {
     const char* labels[3] = {button0, button1, button2};
-    for (int i = 0; i < 3; ++i) fButtons[i] = labels[i] ? labels[i] : "";
+    for (int i = 0; i < 3; ++i)
+        fButtons[i] = labels[i] ? labels[i] : "";
 }
 
 const char* BAlert::ButtonLabel(int32 index) const {
@@ -213,7 +220,8 @@ const char* BAlert::ButtonLabel(int32 index) const {
 
 int32 BAlert::CountButtons() const {
     int32 n = 0;
-    while (n < 3 && !fButtons[n].empty()) ++n;
+    while (n < 3 && !fButtons[n].empty())
+        ++n;
     return n;
 }
 
@@ -297,15 +305,16 @@ static int32 run_alert(const BAlert& alert) {
         right -= w + kMargin;
     }
     // Added left to right, so Tab goes that way.
-    for (BButton* button : window->fButtons) panel->AddChild(button);
+    for (BButton* button : window->fButtons)
+        panel->AddChild(button);
     window->Lock();
     window->fButtons.back()->MakeDefault(true);
     window->fButtons.back()->MakeFocus(true);
     window->Unlock();
     window->Show();
 
-    while (acquire_sem_etc(window->fSem, 1, B_RELATIVE_TIMEOUT, caller ? 20000 : B_INFINITE_TIMEOUT) ==
-           B_TIMED_OUT) {
+    while (acquire_sem_etc(window->fSem, 1, B_RELATIVE_TIMEOUT,
+                           caller ? 20000 : B_INFINITE_TIMEOUT) == B_TIMED_OUT) {
         if (caller) BPrivate::keep_window_drawn(caller);
     }
     int32 result = window->fResult;

@@ -57,4 +57,4 @@ void SetAlertHook(AlertHook hook);
 // file name.
 std::string application_name();
 
-}  // namespace BPrivate
+} // namespace BPrivate

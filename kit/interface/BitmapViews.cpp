@@ -21,7 +21,9 @@ bool BBitmap::RemoveChild(BView* view) {
     return true;
 }
 
-int32 BBitmap::CountChildren() const { return int32(fViews.size()); }
+int32 BBitmap::CountChildren() const {
+    return int32(fViews.size());
+}
 
 BView* BBitmap::ChildAt(int32 index) const {
     return index >= 0 && size_t(index) < fViews.size() ? fViews[size_t(index)] : nullptr;

@@ -1,4 +1,4 @@
-// Chooses and opens the display: the headless one when a test asked for it, else SDL.
+// Opens the display the program chose where it started (backends/Backends.h), once.
 #include <errno.h>
 #include <unistd.h>
 
@@ -9,8 +9,6 @@
 
 #include "app/Message.h"
 #include "backends/Display.h"
-#include "backends/headless/HeadlessDisplay.h"
-#include "backends/sdl/SdlDisplay.h"
 #include "kernel/OS.h"
 
 namespace {
@@ -21,6 +19,7 @@ std::mutex gLock;
 // is ending (Xlib exits on a lost connection), so calling into it again would hang.
 BPrivate::Display* gDisplay = nullptr;
 std::atomic<BPrivate::Display*> gOpen{nullptr};
+std::atomic<BPrivate::DisplayOpener> gOpener{nullptr};
 
 void install(std::unique_ptr<BPrivate::Display> display) {
     gDisplay = display.release();
@@ -28,17 +27,18 @@ void install(std::unique_ptr<BPrivate::Display> display) {
     BPrivate::SetDisplayDriver(gDisplay);
 }
 
-}  // namespace
+} // namespace
 
 BPrivate::Display* BPrivate::display() {
     if (Display* open = gOpen.load()) return open;
     std::lock_guard<std::mutex> lock(gLock);
     if (gDisplay) return gDisplay;
-    std::string reason;
-    std::unique_ptr<SdlDisplay> sdl;
-    // SDL belongs to the main thread: it is opened there when the application runs.
-    run_on_main_thread([&] { sdl = SdlDisplay::Open(&reason); });
-    if (!sdl) {
+    std::string reason = "this program chose no display";
+    std::unique_ptr<Display> opened;
+    // A window system may belong to the main thread (SDL's does): it is opened there.
+    if (DisplayOpener opener = gOpener.load())
+        run_on_main_thread([&] { opened = opener(&reason); });
+    if (!opened) {
         // Nothing can be shown: say why once and end before anything half-made runs on.
         fprintf(stderr, "%s: cannot open a display: %s\n", program_invocation_short_name,
                 reason.c_str());
@@ -46,11 +46,23 @@ BPrivate::Display* BPrivate::display() {
         fflush(stdout);
         _exit(1);
     }
-    install(std::move(sdl));
+    install(std::move(opened));
     return gDisplay;
 }
 
-BPrivate::Display* BPrivate::display_if_open() { return gOpen.load(); }
+BPrivate::Display* BPrivate::display_if_open() {
+    return gOpen.load();
+}
+
+void BPrivate::SetDisplayOpener(DisplayOpener opener) {
+    gOpener = opener;
+}
+
+BPrivate::Display* BPrivate::install_display(std::unique_ptr<Display> display) {
+    std::lock_guard<std::mutex> lock(gLock);
+    if (!gDisplay) install(std::move(display));
+    return gDisplay;
+}
 
 BMessage BPrivate::key_message(uint32 what, const char* bytes, int32 key, uint32 modifiers) {
     BMessage m(what);
@@ -67,16 +79,10 @@ std::vector<std::string> BPrivate::utf8_characters(const char* text) {
     std::vector<std::string> characters;
     for (const char* p = text; p && *p;) {
         size_t length = 1;
-        while (p[length] && (uint8(p[length]) & 0xc0) == 0x80) ++length;
+        while (p[length] && (uint8(p[length]) & 0xc0) == 0x80)
+            ++length;
         characters.emplace_back(p, length);
         p += length;
     }
     return characters;
-}
-
-BPrivate::HeadlessDisplay* BPrivate::UseHeadlessDisplay() {
-    std::lock_guard<std::mutex> lock(gLock);
-    if (auto* headless = dynamic_cast<HeadlessDisplay*>(gDisplay)) return headless;
-    if (!gDisplay) install(std::make_unique<HeadlessDisplay>());
-    return dynamic_cast<HeadlessDisplay*>(gDisplay);
 }

@@ -19,16 +19,16 @@ enum window_look {
     B_MODAL_WINDOW_LOOK = 3,
     B_FLOATING_WINDOW_LOOK = 7,
     B_DOCUMENT_WINDOW_LOOK = 11,
-    B_NO_BORDER_WINDOW_LOOK = 19,  // no frame at all: pop-up menus
-    B_BORDERED_WINDOW_LOOK = 20,   // no title bar
+    B_NO_BORDER_WINDOW_LOOK = 19, // no frame at all: pop-up menus
+    B_BORDERED_WINDOW_LOOK = 20,  // no title bar
 };
 
 enum window_feel {
     B_NORMAL_WINDOW_FEEL = 0,
-    B_MODAL_APP_WINDOW_FEEL = 1,   // blocks input to the application's other windows
+    B_MODAL_APP_WINDOW_FEEL = 1, // blocks input to the application's other windows
     B_MODAL_ALL_WINDOW_FEEL = 3,
-    B_FLOATING_APP_WINDOW_FEEL = 4,  // stays above the application's document windows
-    B_FLOATING_ALL_WINDOW_FEEL = 6,  // stays above every window: pop-ups
+    B_FLOATING_APP_WINDOW_FEEL = 4, // stays above the application's document windows
+    B_FLOATING_ALL_WINDOW_FEEL = 6, // stays above every window: pop-ups
 };
 
 enum : uint32 {
@@ -113,8 +113,17 @@ enum {
 // The "key" of a B_FUNCTION_KEY press: which function key it was.
 enum {
     B_F1_KEY = 0x02,
-    B_F2_KEY, B_F3_KEY, B_F4_KEY, B_F5_KEY, B_F6_KEY, B_F7_KEY, B_F8_KEY, B_F9_KEY,
-    B_F10_KEY, B_F11_KEY, B_F12_KEY,
+    B_F2_KEY,
+    B_F3_KEY,
+    B_F4_KEY,
+    B_F5_KEY,
+    B_F6_KEY,
+    B_F7_KEY,
+    B_F8_KEY,
+    B_F9_KEY,
+    B_F10_KEY,
+    B_F11_KEY,
+    B_F12_KEY,
 };
 
 struct screen_id {
@@ -124,7 +133,7 @@ constexpr screen_id B_MAIN_SCREEN_ID = {0};
 
 // Kit-private message codes of the window machinery.
 enum : uint32 {
-    B_VIEW_UPDATE_ = '_UPD',   // redraw what was invalidated
-    B_WINDOW_SHOW_ = '_WSH',   // first frame composed: show the native window
-    B_MOUSE_EXITED_ = '_MXW',  // the pointer left the window with no button held
+    B_VIEW_UPDATE_ = '_UPD',  // redraw what was invalidated
+    B_WINDOW_SHOW_ = '_WSH',  // first frame composed: show the native window
+    B_MOUSE_EXITED_ = '_MXW', // the pointer left the window with no button held
 };

@@ -43,6 +43,7 @@ BMenuBar::BMenuBar(BRect frame, const char* name, uint32 resizingMode, menu_layo
 BMenuBar::~BMenuBar() = default;
 
 void BMenuBar::AttachedToWindow() {
+    if (BWindow* window = Window(); window && !window->KeyMenuBar()) window->SetKeyMenuBar(this);
     {
         std::lock_guard<std::mutex> lock(fShownLock);
         fShownIn = BMessenger(this);
@@ -57,6 +58,8 @@ void BMenuBar::AttachedToWindow() {
 }
 
 void BMenuBar::DetachedFromWindow() {
+    if (BWindow* window = Window(); window && window->KeyMenuBar() == this)
+        window->SetKeyMenuBar(nullptr);
     // The window may be going away and walking its views: close the pop-ups, but leave the
     // catcher in the window's tree, hidden, for the window to delete.
     CloseFrom(1);
@@ -434,7 +437,7 @@ void BMenuBar::CloseMenus() {
 }
 
 void BMenuBar::OpenFromKeyboard() {
-    if (!fOpen.empty()) return CloseMenus();  // F10 again closes, like Escape
+    if (!fOpen.empty()) return CloseMenus(); // F10 again closes, like Escape
     for (int32 i = 0; i < CountItems(); i++) {
         if (!Selectable(ItemAt(i))) continue;
         OpenTitle(i);

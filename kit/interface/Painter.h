@@ -10,19 +10,12 @@
 #include <vector>
 
 #include "support/GraphicsDefs.h"
+#include "support/PixelBuffer.h"
 #include "support/Rect.h"
 
 class BFont;
 
 namespace BPrivate {
-
-// A view of pixels the painter does not own. B_RGB32 pixels are B, G, R, A bytes in memory;
-// B_CMAP8 pixels are indices into the system colour map.
-struct PixelBuffer {
-    uint8* bits = nullptr;
-    int32 width = 0, height = 0, bytesPerRow = 0;
-    color_space space = B_RGB32;
-};
 
 // Bytes of one pixel in a space the painter draws in (B_RGB32, B_RGBA32, B_CMAP8), else 0.
 int32 bytes_per_pixel(color_space space);

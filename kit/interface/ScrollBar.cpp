@@ -189,6 +189,11 @@ void BScrollBar::MessageReceived(BMessage* message) {
     Report(fModel.Repeat());
 }
 
+void BScrollBar::AttachedToWindow() {
+    if (BWindow* window = Window()) window->AddWheelBar(this);
+}
+
 void BScrollBar::DetachedFromWindow() {
+    if (BWindow* window = Window()) window->RemoveWheelBar(this);
     StopRepeat();
 }

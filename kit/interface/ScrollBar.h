@@ -34,6 +34,7 @@ public:
     void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
     void MouseUp(BPoint where) override;
     void MessageReceived(BMessage* message) override;
+    void AttachedToWindow() override;
     void DetachedFromWindow() override;
 
     // Called after every change of the value; scrolls the target.

@@ -35,7 +35,9 @@ public:
     int32 SelectionStart() const { return fCaret < fAnchor ? fCaret : fAnchor; }
     int32 SelectionEnd() const { return fCaret < fAnchor ? fAnchor : fCaret; }
     bool HasSelection() const { return fCaret != fAnchor; }
-    std::string SelectedText() const { return fText.substr(size_t(SelectionStart()), size_t(SelectionEnd() - SelectionStart())); }
+    std::string SelectedText() const {
+        return fText.substr(size_t(SelectionStart()), size_t(SelectionEnd() - SelectionStart()));
+    }
 
     // Character boundaries around an offset.
     int32 PreviousBoundary(int32 offset) const;

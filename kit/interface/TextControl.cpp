@@ -150,7 +150,8 @@ void BTextControl::Paste(bool primary) {
     BPrivate::Display* display = BPrivate::display_if_open();
     if (!display) return;
     std::string text = display->ClipboardText(primary);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
     for (char& c : text)
         if (c == '\n' || c == '\r' || c == '\t') c = ' ';
     fBuffer.Insert(text.c_str());
@@ -162,10 +163,12 @@ bool BTextControl::EditKey(char key, uint32 mods) {
     bool ctrl = mods & B_COMMAND_KEY, shift = mods & B_SHIFT_KEY;
     if (ctrl && key >= 'A' && key <= 'Z') key = char(key - 'A' + 'a');
     BPrivate::Display* display = BPrivate::display_if_open();
-    bool copy = (ctrl && (key == 'c' || key == 'x' || key == B_INSERT)) || (shift && key == B_DELETE);
+    bool copy =
+        (ctrl && (key == 'c' || key == 'x' || key == B_INSERT)) || (shift && key == B_DELETE);
     bool cut = (ctrl && key == 'x') || (shift && key == B_DELETE);
     if (copy) {
-        if (fBuffer.HasSelection() && display) display->SetClipboardText(fBuffer.SelectedText(), false);
+        if (fBuffer.HasSelection() && display)
+            display->SetClipboardText(fBuffer.SelectedText(), false);
         if (cut) fBuffer.Delete();
     } else if ((ctrl && key == 'v') || (shift && !ctrl && key == B_INSERT)) {
         Paste(false);

@@ -10,7 +10,6 @@
 #include "app/Message.h"
 #include "interface/Bitmap.h"
 #include "interface/Cursor.h"
-#include "interface/ScrollBar.h"
 #include "interface/Window.h"
 #include "interface/WindowPrivate.h"
 
@@ -20,8 +19,12 @@ namespace {
 std::atomic<uint64> gGeometryStamp{1};
 }
 
-uint64 BPrivate::geometry_stamp() { return gGeometryStamp.load(std::memory_order_acquire); }
-void BPrivate::geometry_changed() { gGeometryStamp.fetch_add(1, std::memory_order_acq_rel); }
+uint64 BPrivate::geometry_stamp() {
+    return gGeometryStamp.load(std::memory_order_acquire);
+}
+void BPrivate::geometry_changed() {
+    gGeometryStamp.fetch_add(1, std::memory_order_acq_rel);
+}
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
     : BHandler(name), fFrame(frame), fResizingMode(resizingMode), fFlags(flags) {}
@@ -46,29 +49,9 @@ void BView::KeyDown(const char*, int32) {}
 void BView::KeyUp(const char*, int32) {}
 void BView::MessageReceived(BMessage* message) {
     if (message->what == B_MOUSE_WHEEL_CHANGED) {
-        // The wheel moves the scroll bar beside this view that scrolls it, else goes to the
-        // view around it.
-        float dy = 0, dx = 0;
-        message->FindFloat("be:wheel_delta_y", &dy);
-        message->FindFloat("be:wheel_delta_x", &dx);
-        BView* parent = Parent();
-        BWindow* window = Window();
-        // Its own children, then its siblings (a view at the top has the window's).
-        for (int pass = 0; pass < 2; ++pass) {
-            int32 count = pass == 0 ? CountChildren()
-                          : parent  ? parent->CountChildren()
-                          : window  ? window->CountChildren()
-                                    : 0;
-            for (int32 i = 0; i < count; ++i) {
-                BView* child = pass == 0 ? ChildAt(i) : parent ? parent->ChildAt(i) : window->ChildAt(i);
-                auto* bar = dynamic_cast<BScrollBar*>(child);
-                if (!bar || bar->Target() != this) continue;
-                if ((bar->Orientation() == B_VERTICAL ? dy : dx) == 0) continue;
-                bar->MessageReceived(message);
-                return;
-            }
-        }
-        if (parent) parent->MessageReceived(message);
+        // The wheel moves a scroll bar that scrolls this view, else goes to the view around it.
+        if (fWindow && fWindow->WheelToScrollBar(this, message)) return;
+        if (BView* parent = Parent()) parent->MessageReceived(message);
         return;
     }
     BHandler::MessageReceived(message);
@@ -93,17 +76,20 @@ void BView::AttachTo(BWindow* window, BBitmap* bitmap) {
     if (fParent && window && fParent == window->fTop) SetNextHandler(window);
     if (!window) SetNextHandler(nullptr);
     fPainter.reset();
-    for (BView* child : fChildren) child->AttachTo(window, bitmap);
+    for (BView* child : fChildren)
+        child->AttachTo(window, bitmap);
 }
 
 void BView::CallAttached() {
     AttachedToWindow();
-    for (BView* child : fChildren) child->CallAttached();
+    for (BView* child : fChildren)
+        child->CallAttached();
     AllAttached();
 }
 
 void BView::CallDetached() {
-    for (BView* child : fChildren) child->CallDetached();
+    for (BView* child : fChildren)
+        child->CallDetached();
     DetachedFromWindow();
 }
 
@@ -181,7 +167,9 @@ void BView::MoveTo(BPoint where) {
     FrameMoved(where);
 }
 
-void BView::MoveBy(float dx, float dy) { MoveTo(fFrame.LeftTop() + BPoint(dx, dy)); }
+void BView::MoveBy(float dx, float dy) {
+    MoveTo(fFrame.LeftTop() + BPoint(dx, dy));
+}
 
 void BView::ResizeTo(float width, float height) {
     CheckLock("ResizeTo");
@@ -196,10 +184,13 @@ void BView::ResizeTo(float width, float height) {
     FrameResized(width, height);
 }
 
-void BView::ResizeBy(float dw, float dh) { ResizeTo(fFrame.Width() + dw, fFrame.Height() + dh); }
+void BView::ResizeBy(float dw, float dh) {
+    ResizeTo(fFrame.Width() + dw, fFrame.Height() + dh);
+}
 
 void BView::ResizeChildren(float dw, float dh) {
-    for (BView* child : fChildren) child->ParentResized(dw, dh);
+    for (BView* child : fChildren)
+        child->ParentResized(dw, dh);
 }
 
 // Follows the parent's edges by the resizing mode: far edge only moves, both edges stretch.
@@ -233,7 +224,7 @@ void BView::Show() {
 
 void BView::Hide() {
     CheckLock("Hide");
-    if (fHideLevel == 0) Invalidate();  // while the area can still be worked out
+    if (fHideLevel == 0) Invalidate(); // while the area can still be worked out
     if (fHideLevel++ == 0) {
         BPrivate::geometry_changed();
         if (fWindow) fWindow->ViewRemoved(this);
@@ -246,8 +237,12 @@ bool BView::IsHidden() const {
     return fWindow && fWindow->IsHidden();
 }
 
-BPoint BView::ConvertToParent(BPoint p) const { return p - fScroll + fFrame.LeftTop(); }
-BPoint BView::ConvertFromParent(BPoint p) const { return p - fFrame.LeftTop() + fScroll; }
+BPoint BView::ConvertToParent(BPoint p) const {
+    return p - fScroll + fFrame.LeftTop();
+}
+BPoint BView::ConvertFromParent(BPoint p) const {
+    return p - fFrame.LeftTop() + fScroll;
+}
 BRect BView::ConvertToParent(BRect r) const {
     return BRect(ConvertToParent(r.LeftTop()), ConvertToParent(r.RightBottom()));
 }
@@ -256,14 +251,17 @@ BRect BView::ConvertFromParent(BRect r) const {
 }
 
 BPoint BView::ConvertToWindow(BPoint p) const {
-    for (const BView* v = this; v; v = v->fParent) p = v->ConvertToParent(p);
+    for (const BView* v = this; v; v = v->fParent)
+        p = v->ConvertToParent(p);
     return p;
 }
 
 BPoint BView::ConvertFromWindow(BPoint p) const {
     std::vector<const BView*> chain;
-    for (const BView* v = this; v; v = v->fParent) chain.push_back(v);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = (*it)->ConvertFromParent(p);
+    for (const BView* v = this; v; v = v->fParent)
+        chain.push_back(v);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        p = (*it)->ConvertFromParent(p);
     return p;
 }
 
@@ -293,7 +291,8 @@ BPoint BView::TargetOrigin() const {
 BRect BView::VisibleTargetRect() const {
     if (SelfHidden()) return BRect();
     BPoint parentOrigin = fParent ? fParent->TargetOrigin() : BPoint();
-    BRect r(parentOrigin.x + float(pixel_of(fFrame.left)), parentOrigin.y + float(pixel_of(fFrame.top)),
+    BRect r(parentOrigin.x + float(pixel_of(fFrame.left)),
+            parentOrigin.y + float(pixel_of(fFrame.top)),
             parentOrigin.x + float(pixel_of(fFrame.right)),
             parentOrigin.y + float(pixel_of(fFrame.bottom)));
     if (fParent) {
@@ -321,11 +320,15 @@ void BView::ScrollTo(BPoint where) {
     Invalidate();
 }
 
-void BView::ScrollBy(float dx, float dy) { ScrollTo(fScroll + BPoint(dx, dy)); }
+void BView::ScrollBy(float dx, float dy) {
+    ScrollTo(fScroll + BPoint(dx, dy));
+}
 
 // ---- redraw requests
 
-void BView::Invalidate() { Invalidate(Bounds()); }
+void BView::Invalidate() {
+    Invalidate(Bounds());
+}
 
 void BView::Invalidate(BRect rect) {
     BWindow* window = fWindow;
@@ -344,7 +347,9 @@ void BView::Invalidate(BRect rect) {
     window->InvalidateRect(r & visible);
 }
 
-bool BView::IsFocus() const { return fWindow && fWindow->fFocus == this; }
+bool BView::IsFocus() const {
+    return fWindow && fWindow->fFocus == this;
+}
 
 void BView::MakeFocus(bool focus) {
     CheckLock("MakeFocus");
@@ -379,7 +384,7 @@ void BView::GetMouse(BPoint* location, uint32* buttons, bool checkQueue) {
 
 void BView::SetViewCursor(const BCursor* cursor, bool sync) {
     CheckLock("SetViewCursor");
-    (void)sync;  // cursors are set at once
+    (void)sync; // cursors are set at once
     if (!cursor || cursor->IsSystemDefault() || cursor->InitCheck() != B_OK)
         fCursor.reset();
     else
@@ -403,7 +408,9 @@ void BView::SetViewBitmap(const BBitmap* bitmap, uint32, uint32 options) {
     Invalidate();
 }
 
-void BView::ClearViewBitmap() { SetViewBitmap(nullptr); }
+void BView::ClearViewBitmap() {
+    SetViewBitmap(nullptr);
+}
 
 void BView::PaintBackground(BPrivate::Painter& painter) {
     BRect clip = painter.ClipBounds();
@@ -421,7 +428,8 @@ void BView::PaintBackground(BPrivate::Painter& painter) {
     if (w >= 1 && h >= 1) {
         BPrivate::PixelBuffer source = bitmap->Buffer();
         BRect bounds = Bounds();
-        bool tileX = fViewBitmapOptions & B_TILE_BITMAP_X, tileY = fViewBitmapOptions & B_TILE_BITMAP_Y;
+        bool tileX = fViewBitmapOptions & B_TILE_BITMAP_X,
+             tileY = fViewBitmapOptions & B_TILE_BITMAP_Y;
         // First tile at or before the clip's left/top edge, anchored at the bounds' corner.
         float x0 = bounds.left, y0 = bounds.top;
         if (tileX && clip.left > x0) x0 += std::floor((clip.left - x0) / w) * w;
@@ -525,7 +533,9 @@ void BView::StrokeLine(BPoint start, BPoint end, const pattern& p) {
     }
 }
 
-void BView::StrokeLine(BPoint end, const pattern& p) { StrokeLine(fPen, end, p); }
+void BView::StrokeLine(BPoint end, const pattern& p) {
+    StrokeLine(fPen, end, p);
+}
 
 void BView::FillEllipse(BRect rect, const pattern& p) {
     if (auto* painter = BeginPaint()) {
@@ -575,7 +585,9 @@ void BView::DrawString(const char* text, BPoint where) {
     fPen = where + BPoint(fFont.StringWidth(text), 0);
 }
 
-void BView::DrawString(const char* text) { DrawString(text, fPen); }
+void BView::DrawString(const char* text) {
+    DrawString(text, fPen);
+}
 
 void BView::DrawString(const char* text, int32 length, BPoint where) {
     if (!text || length <= 0) return;

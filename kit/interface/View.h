@@ -71,8 +71,8 @@ public:
     bool RemoveSelf();
     int32 CountChildren() const { return int32(fChildren.size()); }
     BView* ChildAt(int32 index) const;
-    BView* Parent() const;  // null for a view at the top of its window or bitmap
-    BView* FindView(const char* name) const;  // this view or a descendant
+    BView* Parent() const;                   // null for a view at the top of its window or bitmap
+    BView* FindView(const char* name) const; // this view or a descendant
     BWindow* Window() const { return fWindow; }
 
     // Geometry.
@@ -96,7 +96,7 @@ public:
 
     void Show();
     void Hide();
-    bool IsHidden() const;  // hidden itself, through an ancestor, or its window is hidden
+    bool IsHidden() const; // hidden itself, through an ancestor, or its window is hidden
 
     BPoint ConvertToParent(BPoint p) const;
     BPoint ConvertFromParent(BPoint p) const;
@@ -128,7 +128,9 @@ public:
 
     // Background.
     void SetViewColor(rgb_color color);
-    void SetViewColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) { SetViewColor(make_color(r, g, b, a)); }
+    void SetViewColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) {
+        SetViewColor(make_color(r, g, b, a));
+    }
     rgb_color ViewColor() const { return fViewColor; }
     // Drawn under Draw, anchored at the top left and tiled. The bitmap is borrowed: it must
     // outlive its use here; its lock is taken while it is drawn.
@@ -141,12 +143,16 @@ public:
         CheckLock("SetHighColor");
         fHigh = color;
     }
-    void SetHighColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) { SetHighColor(make_color(r, g, b, a)); }
+    void SetHighColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) {
+        SetHighColor(make_color(r, g, b, a));
+    }
     void SetLowColor(rgb_color color) {
         CheckLock("SetLowColor");
         fLow = color;
     }
-    void SetLowColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) { SetLowColor(make_color(r, g, b, a)); }
+    void SetLowColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) {
+        SetLowColor(make_color(r, g, b, a));
+    }
     rgb_color HighColor() const { return fHigh; }
     rgb_color LowColor() const { return fLow; }
     void SetDrawingMode(drawing_mode mode) {
@@ -174,7 +180,7 @@ public:
     void FillRect(BRect rect, const pattern& p = B_SOLID_HIGH);
     void StrokeRect(BRect rect, const pattern& p = B_SOLID_HIGH);
     void StrokeLine(BPoint start, BPoint end, const pattern& p = B_SOLID_HIGH);
-    void StrokeLine(BPoint end, const pattern& p = B_SOLID_HIGH);  // from the pen; moves it
+    void StrokeLine(BPoint end, const pattern& p = B_SOLID_HIGH); // from the pen; moves it
     void FillEllipse(BRect rect, const pattern& p = B_SOLID_HIGH);
     void StrokeEllipse(BRect rect, const pattern& p = B_SOLID_HIGH);
     void FillTriangle(BPoint a, BPoint b, BPoint c, const pattern& p = B_SOLID_HIGH);
@@ -204,7 +210,7 @@ private:
     friend class BWindow;
     friend class BBitmap;
 
-    void AttachTo(BWindow* window, BBitmap* bitmap);  // recursively
+    void AttachTo(BWindow* window, BBitmap* bitmap); // recursively
     void CallAttached();
     void CallDetached();
     void ParentResized(float dw, float dh);
@@ -213,12 +219,12 @@ private:
     // The view's rectangle in target pixels, clipped by its ancestors and the target;
     // invalid when nothing of it can be seen.
     BRect VisibleTargetRect() const;
-    BPoint TargetOrigin() const;  // target pixel of the view's (0, 0), scrolling included
-    BView* ViewAt(BPoint targetPixel);  // the deepest visible view there, or null
+    BPoint TargetOrigin() const;       // target pixel of the view's (0, 0), scrolling included
+    BView* ViewAt(BPoint targetPixel); // the deepest visible view there, or null
     // A painter set up for this view's target, origin and clip, or null when nothing is
     // visible. Valid until the next change of geometry anywhere.
     BPrivate::Painter* BeginPaint();
-    void Painted(BRect viewRect);  // tells the window what changed outside an update
+    void Painted(BRect viewRect); // tells the window what changed outside an update
     void PaintBackground(BPrivate::Painter& painter);
     // Stops the program when the calling thread may not change or draw the view now.
 #ifdef POUDRELLE_LOCK_ORDER
@@ -228,7 +234,7 @@ private:
 #endif
 
     BRect fFrame;
-    BPoint fScroll;  // the bounds' top-left corner
+    BPoint fScroll; // the bounds' top-left corner
     uint32 fResizingMode, fFlags;
     int32 fHideLevel = 0;
     BView* fParent = nullptr;
@@ -243,7 +249,7 @@ private:
     drawing_mode fMode = B_OP_COPY;
     BFont fFont;
     BPoint fPen;
-    std::unique_ptr<BCursor> fCursor;  // null: system default
+    std::unique_ptr<BCursor> fCursor; // null: system default
 
     struct Line {
         BPoint a, b;

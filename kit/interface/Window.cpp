@@ -12,6 +12,7 @@
 #include "backends/Display.h"
 #include "interface/Cursor.h"
 #include "interface/MenuBar.h"
+#include "interface/ScrollBar.h"
 #include "interface/TextControl.h"
 #include "interface/View.h"
 #include "interface/WindowPrivate.h"
@@ -27,7 +28,7 @@ thread_local BWindow* tWindow = nullptr;
 std::mutex gDocumentLock;
 int32 gDocumentToken = 0;
 BRect gDocumentFrame;
-constexpr int32 kMaxSide = 16384;  // a bigger back buffer is a mistake, not a window
+constexpr int32 kMaxSide = 16384; // a bigger back buffer is a mistake, not a window
 
 // Keeps the dirty list short: rectangles that touch are merged.
 void add_rect(std::vector<BRect>& list, BRect r) {
@@ -48,34 +49,49 @@ void add_rect(std::vector<BRect>& list, BRect r) {
     list.push_back(r);
     if (list.size() > 16) {
         BRect all;
-        for (const BRect& each : list) all = all | each;
+        for (const BRect& each : list)
+            all = all | each;
         list.assign(1, all);
     }
 }
 
 window_look look_of(window_type type) {
     switch (type) {
-    case B_DOCUMENT_WINDOW: return B_DOCUMENT_WINDOW_LOOK;
-    case B_MODAL_WINDOW: return B_MODAL_WINDOW_LOOK;
-    case B_BORDERED_WINDOW: return B_BORDERED_WINDOW_LOOK;
-    case B_FLOATING_WINDOW: return B_FLOATING_WINDOW_LOOK;
-    default: return B_TITLED_WINDOW_LOOK;
+    case B_DOCUMENT_WINDOW:
+        return B_DOCUMENT_WINDOW_LOOK;
+    case B_MODAL_WINDOW:
+        return B_MODAL_WINDOW_LOOK;
+    case B_BORDERED_WINDOW:
+        return B_BORDERED_WINDOW_LOOK;
+    case B_FLOATING_WINDOW:
+        return B_FLOATING_WINDOW_LOOK;
+    default:
+        return B_TITLED_WINDOW_LOOK;
     }
 }
 
 window_feel feel_of(window_type type) {
     switch (type) {
-    case B_MODAL_WINDOW: return B_MODAL_APP_WINDOW_FEEL;
-    case B_FLOATING_WINDOW: return B_FLOATING_APP_WINDOW_FEEL;
-    default: return B_NORMAL_WINDOW_FEEL;
+    case B_MODAL_WINDOW:
+        return B_MODAL_APP_WINDOW_FEEL;
+    case B_FLOATING_WINDOW:
+        return B_FLOATING_APP_WINDOW_FEEL;
+    default:
+        return B_NORMAL_WINDOW_FEEL;
     }
 }
 
-}  // namespace
+} // namespace
 
-int32 BPrivate::native_window(const BWindow* window) { return window ? window->fNative : 0; }
-int32 BPrivate::modal_windows_shown() { return gModalShown.load(); }
-BWindow* BPrivate::window_of_this_thread() { return tWindow; }
+int32 BPrivate::native_window(const BWindow* window) {
+    return window ? window->fNative : 0;
+}
+int32 BPrivate::modal_windows_shown() {
+    return gModalShown.load();
+}
+BWindow* BPrivate::window_of_this_thread() {
+    return tWindow;
+}
 
 bool BPrivate::document_window(int32* token, BRect* frame) {
     std::lock_guard<std::mutex> lock(gDocumentLock);
@@ -89,7 +105,6 @@ void BPrivate::keep_window_drawn(BWindow* window) {
     if (window && window->IsLooperThread()) window->DispatchWhileBlocked();
 }
 
-
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32)
     : BLooper(title), fType(type) {
     Init(frame, title, look_of(type), feel_of(type), flags);
@@ -101,7 +116,8 @@ BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel f
     Init(frame, title, look, feel, flags);
 }
 
-void BWindow::Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags) {
+void BWindow::Init(BRect frame, const char* title, window_look look, window_feel feel,
+                   uint32 flags) {
     fTitle = title ? title : "";
     fLook = look;
     fFeel = feel;
@@ -127,7 +143,7 @@ void BWindow::Init(BRect frame, const char* title, window_look look, window_feel
 }
 
 BWindow::~BWindow() {
-    fDispatching = false;  // the views go away on whichever thread deletes the window
+    fDispatching = false; // the views go away on whichever thread deletes the window
     if (fHideLevel.load() <= 0 && IsModal()) --gModalShown;
     {
         std::lock_guard<std::mutex> lock(gDocumentLock);
@@ -138,7 +154,8 @@ BWindow::~BWindow() {
     delete fTop;
     fTop = nullptr;
     if (BPrivate::Display* display = BPrivate::display_if_open()) display->DestroyWindow(fNative);
-    for (Shortcut& s : fShortcuts) delete s.message;
+    for (Shortcut& s : fShortcuts)
+        delete s.message;
 }
 
 thread_id BWindow::Run() {
@@ -231,10 +248,18 @@ void BWindow::Activate(bool active) {
 
 // ---- views
 
-void BWindow::AddChild(BView* child, BView* before) { fTop->AddChild(child, before); }
-bool BWindow::RemoveChild(BView* child) { return fTop->RemoveChild(child); }
-int32 BWindow::CountChildren() const { return fTop->CountChildren(); }
-BView* BWindow::ChildAt(int32 index) const { return fTop->ChildAt(index); }
+void BWindow::AddChild(BView* child, BView* before) {
+    fTop->AddChild(child, before);
+}
+bool BWindow::RemoveChild(BView* child) {
+    return fTop->RemoveChild(child);
+}
+int32 BWindow::CountChildren() const {
+    return fTop->CountChildren();
+}
+BView* BWindow::ChildAt(int32 index) const {
+    return fTop->ChildAt(index);
+}
 
 BView* BWindow::FindView(const char* name) const {
     for (BView* child : fTop->fChildren)
@@ -257,11 +282,16 @@ void BWindow::ViewRemoved(BView* view) {
     if (inside(fFocus)) fFocus = nullptr;
     if (inside(fMouseView)) fMouseView = nullptr;
     if (inside(fPointerView)) fPointerView = nullptr;
+    if (inside(fKeyMenuBar)) fKeyMenuBar = nullptr;
+    fWheelBars.erase(std::remove_if(fWheelBars.begin(), fWheelBars.end(), inside),
+                     fWheelBars.end());
 }
 
 // ---- geometry
 
-BRect BWindow::Bounds() const { return BRect(0, 0, fFrame.Width(), fFrame.Height()); }
+BRect BWindow::Bounds() const {
+    return BRect(0, 0, fFrame.Width(), fFrame.Height());
+}
 
 void BWindow::MoveTo(BPoint leftTop) {
     if (leftTop == fFrame.LeftTop()) return;
@@ -271,7 +301,9 @@ void BWindow::MoveTo(BPoint leftTop) {
     FrameMoved(leftTop);
 }
 
-void BWindow::MoveBy(float dx, float dy) { MoveTo(fFrame.LeftTop() + BPoint(dx, dy)); }
+void BWindow::MoveBy(float dx, float dy) {
+    MoveTo(fFrame.LeftTop() + BPoint(dx, dy));
+}
 
 void BWindow::ResizeTo(float width, float height) {
     width = std::clamp(width, fMinW, fMaxW);
@@ -279,7 +311,9 @@ void BWindow::ResizeTo(float width, float height) {
     Resized(width, height, true);
 }
 
-void BWindow::ResizeBy(float dw, float dh) { ResizeTo(fFrame.Width() + dw, fFrame.Height() + dh); }
+void BWindow::ResizeBy(float dw, float dh) {
+    ResizeTo(fFrame.Width() + dw, fFrame.Height() + dh);
+}
 
 void BWindow::CenterOnScreen() {
     BRect screen = BPrivate::display()->ScreenFrame();
@@ -296,17 +330,26 @@ void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, flo
                                        pixel_of(fMinH) + 1, pixel_of(fMaxH) + 1);
 }
 
-void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const {
+void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
+                            float* maxHeight) const {
     if (minWidth) *minWidth = fMinW;
     if (maxWidth) *maxWidth = fMaxW;
     if (minHeight) *minHeight = fMinH;
     if (maxHeight) *maxHeight = fMaxH;
 }
 
-BPoint BWindow::ConvertToScreen(BPoint p) const { return p + fFrame.LeftTop(); }
-BPoint BWindow::ConvertFromScreen(BPoint p) const { return p - fFrame.LeftTop(); }
-BRect BWindow::ConvertToScreen(BRect r) const { return r.OffsetByCopy(fFrame.left, fFrame.top); }
-BRect BWindow::ConvertFromScreen(BRect r) const { return r.OffsetByCopy(-fFrame.left, -fFrame.top); }
+BPoint BWindow::ConvertToScreen(BPoint p) const {
+    return p + fFrame.LeftTop();
+}
+BPoint BWindow::ConvertFromScreen(BPoint p) const {
+    return p - fFrame.LeftTop();
+}
+BRect BWindow::ConvertToScreen(BRect r) const {
+    return r.OffsetByCopy(fFrame.left, fFrame.top);
+}
+BRect BWindow::ConvertFromScreen(BRect r) const {
+    return r.OffsetByCopy(-fFrame.left, -fFrame.top);
+}
 
 void BWindow::SetTitle(const char* title) {
     fTitle = title ? title : "";
@@ -412,7 +455,8 @@ void BWindow::Compose() {
             BRect visible = view->VisibleTargetRect();
             if (!visible.IsValid()) return;
             BRect update;
-            for (const BRect& r : window->fComposeClip) update = update | (r & visible);
+            for (const BRect& r : window->fComposeClip)
+                update = update | (r & visible);
             if (!update.IsValid()) return;
             if (BPrivate::Painter* painter = view->BeginPaint()) {
                 view->PaintBackground(*painter);
@@ -421,14 +465,16 @@ void BWindow::Compose() {
                     view->Draw(update.OffsetByCopy(-origin.x, -origin.y));
                 }
             }
-            for (size_t i = 0; i < view->fChildren.size(); ++i) (*this)(view->fChildren[i]);
+            for (size_t i = 0; i < view->fChildren.size(); ++i)
+                (*this)(view->fChildren[i]);
         }
     };
     Walk{this}(fTop);
     fComposing = false;
     fComposeClip.clear();
     BPrivate::geometry_changed();
-    for (const BRect& r : dirty) add_rect(fPainted, r);
+    for (const BRect& r : dirty)
+        add_rect(fPainted, r);
 }
 
 void BWindow::Present() {
@@ -443,98 +489,114 @@ void BWindow::Present() {
 
 void BWindow::DispatchMessage(BMessage* message, BHandler* handler) {
     tWindow = this;
-    switch (message->what) {
-    case B_VIEW_UPDATE_:
-        if (handler != this) {
-            if (auto* view = dynamic_cast<BView*>(handler)) {
-                BRect r;
-                if (message->FindRect("rect", &r) == B_OK) view->Invalidate(r);
-            }
-            return;
-        }
-        UpdateIfNeeded();
-        return;
-    case B_WINDOW_SHOW_: ShowNow(); return;
-    case B_MOUSE_DOWN:
-    case B_MOUSE_UP:
-    case B_MOUSE_MOVED:
-    case B_MOUSE_EXITED_:
-        if (handler == this) {
-            HandleMouse(message);
-            return;
-        }
-        break;
-    case B_KEY_DOWN:
-    case B_KEY_UP:
-        if (handler == this) {
-            HandleKey(message);
-            return;
-        }
-        break;
-    case B_MOUSE_WHEEL_CHANGED:
-        if (handler == this) {
-            BView* under = FindView(fMouse);
-            if (under) under->MessageReceived(message);
-            return;
-        }
-        break;
-    case B_WINDOW_RESIZED:
-        if (handler == this) {
-            float w, h;
-            if (message->FindFloat("width", &w) == B_OK && message->FindFloat("height", &h) == B_OK)
-                Resized(std::clamp(w, fMinW, fMaxW), std::clamp(h, fMinH, fMaxH), false);
-            return;
-        }
-        break;
-    case B_WINDOW_MOVED:
-        if (handler == this) {
-            BPoint where;
-            if (message->FindPoint("where", &where) == B_OK && where != fFrame.LeftTop()) {
-                fFrame.OffsetTo(where);
-                NoteDocument();
-                FrameMoved(where);
-            }
-            return;
-        }
-        break;
-    case B_WINDOW_ACTIVATED:
-        if (handler == this) {
-            bool active = message->GetBool("active", false);
-            if (active != fActive) {
-                fActive = active;
-                if (active) NoteDocument();
-                WindowActivated(active);
-                struct Tell {
-                    bool active;
-                    void operator()(BView* v) {
-                        v->WindowActivated(active);
-                        for (BView* c : v->fChildren) (*this)(c);
-                    }
-                };
-                for (BView* c : fTop->fChildren) Tell{active}(c);
-            }
-            return;
-        }
-        break;
-    case B_QUIT_REQUESTED:
-        // The close box of a window that has none does nothing.
-        if (handler == this && message->GetBool("be:close_box", false) && (fFlags & B_NOT_CLOSABLE))
-            return;
-        break;
-    case B_SIMPLE_DATA:
-        if (handler == this) {
-            BPoint where;
-            BView* view = message->FindPoint("where", &where) == B_OK ? FindView(where) : nullptr;
-            if (view)
-                view->MessageReceived(message);
-            else
-                MessageReceived(message);
-            return;
-        }
-        break;
-    default: break;
-    }
+    if (message->what == B_VIEW_UPDATE_) return HandleUpdate(message, handler);
+    if (message->what == B_WINDOW_SHOW_) return ShowNow();
+    if (handler == this && HandleOwn(message)) return;
     BLooper::DispatchMessage(message, handler);
+}
+
+bool BWindow::HandleOwn(BMessage* message) {
+    // The close box of a window that has none does nothing; other quit requests are the
+    // looper's.
+    if (message->what == B_QUIT_REQUESTED)
+        return message->GetBool("be:close_box", false) && (fFlags & B_NOT_CLOSABLE);
+    static const struct {
+        uint32 what;
+        void (BWindow::*handle)(BMessage*);
+    } kHandlers[] = {
+        {B_MOUSE_DOWN, &BWindow::HandleMouse},
+        {B_MOUSE_UP, &BWindow::HandleMouse},
+        {B_MOUSE_MOVED, &BWindow::HandleMouse},
+        {B_MOUSE_EXITED_, &BWindow::HandleMouse},
+        {B_KEY_DOWN, &BWindow::HandleKey},
+        {B_KEY_UP, &BWindow::HandleKey},
+        {B_MOUSE_WHEEL_CHANGED, &BWindow::HandleWheel},
+        {B_WINDOW_RESIZED, &BWindow::HandleResized},
+        {B_WINDOW_MOVED, &BWindow::HandleMoved},
+        {B_WINDOW_ACTIVATED, &BWindow::HandleActivated},
+        {B_SIMPLE_DATA, &BWindow::HandleDrop},
+    };
+    for (const auto& h : kHandlers) {
+        if (h.what != message->what) continue;
+        (this->*h.handle)(message);
+        return true;
+    }
+    return false;
+}
+
+// A redraw for a view (posted from another thread) invalidates it; one for the window draws.
+void BWindow::HandleUpdate(BMessage* message, BHandler* handler) {
+    if (handler == this) return UpdateIfNeeded();
+    BRect r;
+    if (auto* view = dynamic_cast<BView*>(handler); view && message->FindRect("rect", &r) == B_OK)
+        view->Invalidate(r);
+}
+
+void BWindow::HandleWheel(BMessage* message) {
+    if (BView* under = FindView(fMouse)) under->MessageReceived(message);
+}
+
+void BWindow::HandleResized(BMessage* message) {
+    float w, h;
+    if (message->FindFloat("width", &w) == B_OK && message->FindFloat("height", &h) == B_OK)
+        Resized(std::clamp(w, fMinW, fMaxW), std::clamp(h, fMinH, fMaxH), false);
+}
+
+void BWindow::HandleMoved(BMessage* message) {
+    BPoint where;
+    if (message->FindPoint("where", &where) != B_OK || where == fFrame.LeftTop()) return;
+    fFrame.OffsetTo(where);
+    NoteDocument();
+    FrameMoved(where);
+}
+
+void BWindow::HandleActivated(BMessage* message) {
+    bool active = message->GetBool("active", false);
+    if (active == fActive) return;
+    fActive = active;
+    if (active) NoteDocument();
+    WindowActivated(active);
+    struct Tell {
+        bool active;
+        void operator()(BView* v) {
+            v->WindowActivated(active);
+            for (BView* c : v->fChildren)
+                (*this)(c);
+        }
+    };
+    for (BView* c : fTop->fChildren)
+        Tell{active}(c);
+}
+
+// A drop goes to the view under it, else to the window.
+void BWindow::HandleDrop(BMessage* message) {
+    BPoint where;
+    BView* view = message->FindPoint("where", &where) == B_OK ? FindView(where) : nullptr;
+    if (view)
+        view->MessageReceived(message);
+    else
+        MessageReceived(message);
+}
+
+void BWindow::AddWheelBar(BScrollBar* bar) {
+    if (std::find(fWheelBars.begin(), fWheelBars.end(), bar) == fWheelBars.end())
+        fWheelBars.push_back(bar);
+}
+
+void BWindow::RemoveWheelBar(BScrollBar* bar) {
+    fWheelBars.erase(std::remove(fWheelBars.begin(), fWheelBars.end(), bar), fWheelBars.end());
+}
+
+bool BWindow::WheelToScrollBar(const BView* view, BMessage* message) {
+    float dy = 0, dx = 0;
+    message->FindFloat("be:wheel_delta_y", &dy);
+    message->FindFloat("be:wheel_delta_x", &dx);
+    for (BScrollBar* bar : fWheelBars) {
+        if (bar->Target() != view || (bar->Orientation() == B_VERTICAL ? dy : dx) == 0) continue;
+        bar->MessageReceived(message);
+        return true;
+    }
+    return false;
 }
 
 void BWindow::MessageReceived(BMessage* message) {
@@ -551,9 +613,14 @@ void BWindow::MessageReceived(BMessage* message) {
 void BWindow::DeliverMouse(BMessage* message, BView* view, BPoint where) {
     BPoint local = view->ConvertFromWindow(where);
     switch (message->what) {
-    case B_MOUSE_DOWN: view->MouseDown(local); break;
-    case B_MOUSE_UP: view->MouseUp(local); break;
-    default: break;
+    case B_MOUSE_DOWN:
+        view->MouseDown(local);
+        break;
+    case B_MOUSE_UP:
+        view->MouseUp(local);
+        break;
+    default:
+        break;
     }
 }
 
@@ -619,7 +686,8 @@ void BWindow::HandleMouse(BMessage* message) {
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -631,7 +699,7 @@ void BWindow::DispatchWhileBlocked() {
     ScanQueue([&](const BMessage& m) {
         switch (m.what) {
         case B_VIEW_UPDATE_:
-            if (m.HasField("rect")) return kScanSkip;  // for a view: Compose covers it
+            if (m.HasField("rect")) return kScanSkip; // for a view: Compose covers it
             return kScanTake;
         case B_WINDOW_RESIZED:
         case B_WINDOW_MOVED:
@@ -645,7 +713,8 @@ void BWindow::DispatchWhileBlocked() {
         case B_KEY_UP:
             taken.push_back(m);
             return kScanTake;
-        default: return kScanSkip;
+        default:
+            return kScanSkip;
         }
     });
     for (BMessage& m : taken)
@@ -661,7 +730,7 @@ void BWindow::TakePointerFromQueue() {
         BPoint where;
         if (m.FindPoint("where", &where) == B_OK) fMouse = where;
         fButtons = uint32(m.GetInt32("buttons", 0));
-        if (m.what != B_MOUSE_MOVED) return kScanStop;  // presses and releases stay queued
+        if (m.what != B_MOUSE_MOVED) return kScanStop; // presses and releases stay queued
         return one ? kScanTakeAndStop : kScanTake;
     });
 }
@@ -683,13 +752,9 @@ void BWindow::HandleKey(BMessage* message) {
     if (message->what == B_KEY_DOWN && HandleShortcut(message)) return;
     bool f10 = bytes[0] == B_FUNCTION_KEY && message->GetInt32("key", 0) == B_F10_KEY &&
                !(message->GetInt32("modifiers", 0) & B_COMMAND_KEY);
-    if (message->what == B_KEY_DOWN && f10) {
-        for (int32 i = 0; i < CountChildren(); i++) {
-            if (auto* bar = dynamic_cast<BMenuBar*>(ChildAt(i))) {
-                bar->OpenFromKeyboard();
-                return;
-            }
-        }
+    if (message->what == B_KEY_DOWN && f10 && fKeyMenuBar) {
+        fKeyMenuBar->OpenFromKeyboard();
+        return;
     }
     // A shortcut passed on from a floating window goes no further.
     if (forwarded || ForwardKey(message)) return;
@@ -703,8 +768,10 @@ void BWindow::HandleKey(BMessage* message) {
 namespace {
 // Ctrl is the command key; these are the modifiers a shortcut may require on top of it.
 constexpr uint32 kShortcutModifiers = B_SHIFT_KEY | B_OPTION_KEY;
-uint32 lower_key(uint32 key) { return key < 128 ? uint32(tolower(int(key))) : key; }
-}  // namespace
+uint32 lower_key(uint32 key) {
+    return key < 128 ? uint32(tolower(int(key))) : key;
+}
+} // namespace
 
 // A floating window (the palette, an inspector) has no menus of its own: the Ctrl+keys it
 // does not know, and F10, are the document window's.

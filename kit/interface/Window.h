@@ -32,12 +32,14 @@
 #include "interface/Painter.h"
 #include "support/Rect.h"
 
+class BMenuBar;
+class BScrollBar;
 class BView;
 class BWindow;
 namespace BPrivate {
 int32 native_window(const BWindow* window);
 void keep_window_drawn(BWindow* window);
-}
+} // namespace BPrivate
 
 class BWindow : public BLooper {
 public:
@@ -73,7 +75,7 @@ public:
     int32 CountChildren() const;
     BView* ChildAt(int32 index) const;
     BView* FindView(const char* name) const;
-    BView* FindView(BPoint where) const;  // the deepest visible view at a window point
+    BView* FindView(BPoint where) const; // the deepest visible view at a window point
     BView* CurrentFocus() const { return fFocus; }
 
     // Geometry.
@@ -82,7 +84,7 @@ public:
     void MoveTo(BPoint leftTop);
     void MoveTo(float x, float y) { MoveTo(BPoint(x, y)); }
     void MoveBy(float dx, float dy);
-    void ResizeTo(float width, float height);  // the new bounds' right and bottom
+    void ResizeTo(float width, float height); // the new bounds' right and bottom
     void ResizeBy(float dw, float dh);
     void CenterOnScreen();
     void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight);
@@ -109,6 +111,11 @@ public:
     void RemoveShortcut(uint32 key, uint32 modifiers);
     bool HasShortcut(uint32 key, uint32 modifiers) const;
 
+    // The menu bar F10 opens: the first one added to the window sets itself here, and unsets
+    // itself when it leaves.
+    void SetKeyMenuBar(BMenuBar* bar) { fKeyMenuBar = bar; }
+    BMenuBar* KeyMenuBar() const { return fKeyMenuBar; }
+
     // Redraws what was invalidated and shows what was drawn. On the window's thread (the
     // calling thread holds the lock); from another thread it only posts a redraw.
     void UpdateIfNeeded();
@@ -121,10 +128,11 @@ public:
 
 private:
     friend class BView;
+    friend class BScrollBar;
     friend int32 BPrivate::native_window(const BWindow*);
     void Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags);
     // Requests from views (window locked).
-    void InvalidateRect(BRect windowRect);  // any thread: under the dirty lock
+    void InvalidateRect(BRect windowRect); // any thread: under the dirty lock
     void PaintedRect(BRect windowRect);
     void PostUpdate();
     void ViewRemoved(BView* view);
@@ -135,8 +143,21 @@ private:
     void Present();
     void ResizeBackBuffer();
     void Resized(float width, float height, bool tellDisplay);
+    // The window's own handling of what the display posts; false: the looper dispatches it.
+    bool HandleOwn(BMessage* message);
+    void HandleUpdate(BMessage* message, BHandler* handler);
     void HandleMouse(BMessage* message);
     void HandleKey(BMessage* message);
+    void HandleWheel(BMessage* message);
+    void HandleResized(BMessage* message);
+    void HandleMoved(BMessage* message);
+    void HandleActivated(BMessage* message);
+    void HandleDrop(BMessage* message);
+    // Scroll bars take the wheel turned over the view they scroll: each adds itself while it
+    // is in the window. False when none scrolls view in the wheel's direction.
+    void AddWheelBar(BScrollBar* bar);
+    void RemoveWheelBar(BScrollBar* bar);
+    bool WheelToScrollBar(const BView* view, BMessage* message);
     bool HandleShortcut(BMessage* message);
     bool ForwardKey(BMessage* message);
     bool IsDocument() const;
@@ -152,7 +173,7 @@ private:
     struct Shortcut {
         uint32 key, modifiers;
         BMessage* message;
-        int32 targetHandler;  // handler token; 0: this window
+        int32 targetHandler; // handler token; 0: this window
     };
 
     std::string fTitle;
@@ -164,27 +185,29 @@ private:
     float fMinW = 0, fMaxW = 32768, fMinH = 0, fMaxH = 32768;
     std::atomic<int32> fHideLevel{1};
     bool fShownOnce = false;
-    std::atomic<bool> fDispatching{false};  // from the first Show (or Run) until deletion
+    std::atomic<bool> fDispatching{false}; // from the first Show (or Run) until deletion
     bool fActive = false;
     int32 fNative = 0;
 
-    BView* fTop;  // the root of the view tree, as big as the window
+    BView* fTop; // the root of the view tree, as big as the window
     BView* fFocus = nullptr;
-    BView* fMouseView = nullptr;    // holds the mouse while buttons are down
-    BView* fPointerView = nullptr;  // under the pointer, for transits and cursors
+    BView* fMouseView = nullptr;   // holds the mouse while buttons are down
+    BView* fPointerView = nullptr; // under the pointer, for transits and cursors
     BPoint fMouse;
     uint32 fButtons = 0;
 
     std::vector<uint8> fBack;
     int32 fBackW = 0, fBackH = 0;
-    std::mutex fDirtyLock;  // guards fDirty and fUpdatePosted (taken by any thread)
-    std::vector<BRect> fDirty;      // window pixels, to redraw
+    std::mutex fDirtyLock;     // guards fDirty and fUpdatePosted (taken by any thread)
+    std::vector<BRect> fDirty; // window pixels, to redraw
     bool fUpdatePosted = false;
-    std::vector<BRect> fPainted;    // window pixels, drawn but not yet presented
+    std::vector<BRect> fPainted; // window pixels, drawn but not yet presented
     bool fComposing = false;
-    std::vector<BRect> fComposeClip;  // window pixels being redrawn
-    bool fPointerInside = false;      // the captured view had the pointer at the last move
+    std::vector<BRect> fComposeClip; // window pixels being redrawn
+    bool fPointerInside = false;     // the captured view had the pointer at the last move
     std::vector<Shortcut> fShortcuts;
+    BMenuBar* fKeyMenuBar = nullptr;
+    std::vector<BScrollBar*> fWheelBars;
 };
 
 namespace BPrivate {
@@ -202,4 +225,4 @@ bool document_window(int32* token, BRect* frame);
 // while the modal window is up, so the window never shows stale pixels. The caller holds
 // the window's lock.
 void keep_window_drawn(BWindow* window);
-}  // namespace BPrivate
+} // namespace BPrivate

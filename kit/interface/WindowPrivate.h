@@ -10,4 +10,4 @@ namespace BPrivate {
 uint64 geometry_stamp();
 void geometry_changed();
 
-}  // namespace BPrivate
+} // namespace BPrivate

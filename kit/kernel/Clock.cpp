@@ -24,12 +24,12 @@ struct VirtualClock::State {
 namespace {
 
 std::mutex gInstallLock;
-std::shared_ptr<VirtualClock::State> gState;  // under gInstallLock
-VirtualClock* gClock = nullptr;                // under gInstallLock
+std::shared_ptr<VirtualClock::State> gState; // under gInstallLock
+VirtualClock* gClock = nullptr;              // under gInstallLock
 // Set while a virtual clock is installed: without one, system_time and snooze take no lock.
 std::atomic<bool> gInstalled{false};
 
-}  // namespace
+} // namespace
 
 bigtime_t real_time() {
     using namespace std::chrono;
@@ -80,9 +80,15 @@ VirtualClock::~VirtualClock() {
     fState->keys.clear();
 }
 
-bigtime_t VirtualClock::Now() const { return fState->now.load(); }
-int64 VirtualClock::SnoozeCount() const { return fState->snoozes.load(); }
-bigtime_t VirtualClock::SnoozedTime() const { return fState->snoozed.load(); }
+bigtime_t VirtualClock::Now() const {
+    return fState->now.load();
+}
+int64 VirtualClock::SnoozeCount() const {
+    return fState->snoozes.load();
+}
+bigtime_t VirtualClock::SnoozedTime() const {
+    return fState->snoozed.load();
+}
 
 VirtualClock* VirtualClock::Current() {
     std::lock_guard<std::mutex> install(gInstallLock);
@@ -132,4 +138,4 @@ void VirtualClock::RemoveTimer(const std::shared_ptr<State>& state, ClockTimer* 
     state->keys.erase(it);
 }
 
-}  // namespace BPrivate
+} // namespace BPrivate

@@ -80,4 +80,4 @@ private:
 bool virtual_time(bigtime_t* now);
 bool virtual_snooze(bigtime_t microseconds);
 
-}  // namespace BPrivate
+} // namespace BPrivate

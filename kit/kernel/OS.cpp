@@ -44,7 +44,7 @@ std::map<thread_id, std::shared_ptr<ThreadRecord>> gThreads;
 thread_id gNextThread = 1;
 thread_local thread_id tCurrentThread = 0;
 
-}  // namespace
+} // namespace
 
 sem_id create_sem(int32 count, const char*) {
     if (count < 0) return B_BAD_VALUE;
@@ -69,7 +69,9 @@ status_t delete_sem(sem_id id) {
     return B_OK;
 }
 
-status_t acquire_sem(sem_id id) { return acquire_sem_etc(id, 1, 0, B_INFINITE_TIMEOUT); }
+status_t acquire_sem(sem_id id) {
+    return acquire_sem_etc(id, 1, 0, B_INFINITE_TIMEOUT);
+}
 
 status_t acquire_sem_etc(sem_id id, int32 count, uint32 flags, bigtime_t timeout) {
     std::shared_ptr<Semaphore> sem = lookup(id);
@@ -82,7 +84,8 @@ status_t acquire_sem_etc(sem_id id, int32 count, uint32 flags, bigtime_t timeout
     } else {
         bigtime_t relative = (flags & B_ABSOLUTE_TIMEOUT) ? timeout - system_time() : timeout;
         if (relative <= 0 && !ready()) return timeout == 0 ? B_WOULD_BLOCK : B_TIMED_OUT;
-        if (!sem->changed.wait_for(lock, std::chrono::microseconds(relative > 0 ? relative : 0), ready))
+        if (!sem->changed.wait_for(lock, std::chrono::microseconds(relative > 0 ? relative : 0),
+                                   ready))
             return B_TIMED_OUT;
     }
     if (sem->deleted) return B_BAD_SEM_ID;
@@ -90,7 +93,9 @@ status_t acquire_sem_etc(sem_id id, int32 count, uint32 flags, bigtime_t timeout
     return B_OK;
 }
 
-status_t release_sem(sem_id id) { return release_sem_etc(id, 1, 0); }
+status_t release_sem(sem_id id) {
+    return release_sem_etc(id, 1, 0);
+}
 
 status_t release_sem_etc(sem_id id, int32 count, uint32) {
     std::shared_ptr<Semaphore> sem = lookup(id);
@@ -162,7 +167,7 @@ status_t wait_for_thread(thread_id id, status_t* exitValue) {
     }
     if (id == tCurrentThread) return B_NOT_ALLOWED;
     std::unique_lock<std::mutex> lock(record->mutex);
-    record->started = true;  // waiting for a thread that was never resumed starts it
+    record->started = true; // waiting for a thread that was never resumed starts it
     record->changed.notify_all();
     record->changed.wait(lock, [&] { return record->done; });
     if (exitValue) *exitValue = record->exitValue;

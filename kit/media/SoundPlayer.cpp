@@ -4,7 +4,22 @@
 #include <cstdio>
 #include <cstring>
 
-#include "backends/sdlaudio/SdlSoundOutput.h"
+#include "backends/SoundOutput.h"
+
+namespace {
+
+std::atomic<BPrivate::SoundOutputMaker> gMaker{nullptr};
+
+} // namespace
+
+void BPrivate::SetSoundOutputMaker(SoundOutputMaker maker) {
+    gMaker = maker;
+}
+
+std::unique_ptr<BPrivate::SoundOutput> BPrivate::make_sound_output() {
+    SoundOutputMaker maker = gMaker.load();
+    return maker ? maker() : nullptr;
+}
 
 struct BSoundPlayer::Flags {
     std::atomic<bool> hasData{false};
@@ -19,8 +34,9 @@ BSoundPlayer::BSoundPlayer(const media_raw_audio_format* format, const char* nam
         fStatus = B_BAD_VALUE;
         return;
     }
-    fOutput = std::make_unique<BPrivate::SdlSoundOutput>();
-    fStatus = fOutput->Open(*format, Fill, this, &fFormat);
+    fOutput = BPrivate::make_sound_output();
+    // A program that chose no sound output has no device to play on.
+    fStatus = fOutput ? fOutput->Open(*format, Fill, this, &fFormat) : B_NO_INIT;
     if (fStatus != B_OK) fFormat = *format;
 }
 

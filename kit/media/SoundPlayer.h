@@ -15,7 +15,7 @@
 #include "media/MediaDefs.h"
 
 namespace BPrivate {
-class SdlSoundOutput;
+class SoundOutput;
 }
 
 class BSoundPlayer {
@@ -48,7 +48,7 @@ private:
     media_raw_audio_format fFormat = {};
     BufferPlayerFunc fPlay;
     void* fCookie;
-    std::unique_ptr<BPrivate::SdlSoundOutput> fOutput;
+    std::unique_ptr<BPrivate::SoundOutput> fOutput;
     struct Flags;
     std::unique_ptr<Flags> fFlags;
 };

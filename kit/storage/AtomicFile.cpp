@@ -31,7 +31,7 @@ int ClaimSlot() {
         int expected = kFree;
         if (gSlots[i].state.compare_exchange_strong(expected, kFilling)) return i;
     }
-    return -1;  // the file is still removed on every path but a signal
+    return -1; // the file is still removed on every path but a signal
 }
 
 void FillSlot(int slot, const std::string& path) {
@@ -81,7 +81,7 @@ status_t EndOfDanglingLinks(std::string path, std::string* end) {
             *end = path;
             return B_OK;
         }
-        if (!S_ISLNK(st.st_mode)) return B_NOT_ALLOWED;  // appeared meanwhile
+        if (!S_ISLNK(st.st_mode)) return B_NOT_ALLOWED; // appeared meanwhile
         char link[PATH_MAX];
         ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
         if (n < 0) return status_from_errno(errno);
@@ -95,7 +95,8 @@ std::string RandomSuffix() {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937_64 random{std::random_device{}()};
     std::string s(6, 'x');
-    for (char& c : s) c = kLetters[random() % (sizeof kLetters - 1)];
+    for (char& c : s)
+        c = kLetters[random() % (sizeof kLetters - 1)];
     return s;
 }
 
@@ -121,7 +122,7 @@ ssize_t WriteWithoutSigpipe(int fd, const void* data, size_t size) {
     return n;
 }
 
-}  // namespace
+} // namespace
 
 AtomicFile::AtomicFile(const entry_ref& target) {
     if (!target.IsSet() || target.name.find('/') != std::string::npos) {
@@ -192,7 +193,8 @@ status_t AtomicFile::CreateTemporary(const std::string& target, const struct sta
     std::string stem = name;
     if (limit > 8 && stem.size() > size_t(limit - 8)) {
         size_t cut = size_t(limit - 8);
-        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+            --cut;
         stem.resize(cut);
     }
     // Created with the mode it is to have, so the kernel applies the umask to a new file;
@@ -279,4 +281,4 @@ void RemoveTemporaryFiles() {
         if (slot.state.load(std::memory_order_acquire) == kLive) unlink(slot.path);
 }
 
-}  // namespace BPrivate
+} // namespace BPrivate

@@ -34,10 +34,10 @@ public:
     status_t InitCheck() const { return fStatus; }
     bool IsStream() const { return fStream; }
     int Descriptor() const { return fFd; }                      // open for writing
-    const char* TemporaryPath() const { return fTemp.c_str(); }  // empty for a stream
+    const char* TemporaryPath() const { return fTemp.c_str(); } // empty for a stream
     // Closes the descriptor (when a library wrote through the path, call CloseDescriptor first).
     void CloseDescriptor();
-    status_t Write(const void* data, size_t size);  // writes everything or fails
+    status_t Write(const void* data, size_t size); // writes everything or fails
     // Flushes, closes and renames over the target (a stream is only closed); after a
     // failure a regular target is untouched.
     status_t Commit();
@@ -48,7 +48,7 @@ private:
 
     status_t fStatus = B_NO_INIT;
     int fFd = -1;
-    int fSlot = -1;  // in the list RemoveTemporaryFiles walks
+    int fSlot = -1; // in the list RemoveTemporaryFiles walks
     bool fStream = false;
     std::string fTemp, fTarget;
     bool fCommitted = false;
@@ -58,4 +58,4 @@ private:
 // signal handler that ends the process (it only calls unlink).
 void RemoveTemporaryFiles();
 
-}  // namespace BPrivate
+} // namespace BPrivate

@@ -58,7 +58,8 @@ status_t create_directory(const char* path, int mode) {
     for (size_t i = 1; i <= full.size(); ++i) {
         if (i < full.size() && full[i] != '/') continue;
         std::string part = full.substr(0, i);
-        if (mkdir(part.c_str(), mode_t(mode)) != 0 && errno != EEXIST) return status_from_errno(errno);
+        if (mkdir(part.c_str(), mode_t(mode)) != 0 && errno != EEXIST)
+            return status_from_errno(errno);
     }
     return B_OK;
 }

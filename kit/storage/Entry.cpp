@@ -23,15 +23,21 @@ status_t get_ref_for_path(const char* path, entry_ref* ref) {
     BPath p(path);
     if (p.InitCheck() != B_OK) return p.InitCheck();
     BPath parent;
-    if (p.GetParent(&parent) != B_OK) return B_ENTRY_NOT_FOUND;  // the root has no name
+    if (p.GetParent(&parent) != B_OK) return B_ENTRY_NOT_FOUND; // the root has no name
     ref->directory = parent.Path();
     ref->name = p.Leaf();
     return B_OK;
 }
 
-BEntry::BEntry(const char* path, bool traverse) { SetTo(path, traverse); }
-BEntry::BEntry(const entry_ref* ref, bool traverse) { SetTo(ref, traverse); }
-BEntry::BEntry(const BDirectory* dir, const char* name, bool traverse) { SetTo(dir, name, traverse); }
+BEntry::BEntry(const char* path, bool traverse) {
+    SetTo(path, traverse);
+}
+BEntry::BEntry(const entry_ref* ref, bool traverse) {
+    SetTo(ref, traverse);
+}
+BEntry::BEntry(const BDirectory* dir, const char* name, bool traverse) {
+    SetTo(dir, name, traverse);
+}
 
 status_t BEntry::SetTo(const char* path, bool traverse) {
     fStatus = get_ref_for_path(path, &fRef);

@@ -10,11 +10,12 @@ class BDirectory;
 class BPath;
 
 struct entry_ref {
-    std::string directory;  // absolute path of the folder
-    std::string name;       // the entry's name inside it, never containing '/'
+    std::string directory; // absolute path of the folder
+    std::string name;      // the entry's name inside it, never containing '/'
 
     entry_ref() = default;
-    entry_ref(const char* dir, const char* leaf) : directory(dir ? dir : ""), name(leaf ? leaf : "") {}
+    entry_ref(const char* dir, const char* leaf)
+        : directory(dir ? dir : ""), name(leaf ? leaf : "") {}
 
     // The whole path; empty for an unset ref.
     std::string Path() const;
@@ -40,7 +41,7 @@ public:
 
     status_t GetRef(entry_ref* ref) const;
     status_t GetPath(BPath* path) const;
-    status_t GetName(char* buffer) const;  // buffer of B_FILE_NAME_LENGTH
+    status_t GetName(char* buffer) const; // buffer of B_FILE_NAME_LENGTH
     status_t GetParent(BEntry* parent) const;
     bool Exists() const;
     bool IsDirectory() const;

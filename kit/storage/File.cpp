@@ -11,9 +11,15 @@ namespace {
 int posixFlags(uint32 mode) {
     int flags = O_CLOEXEC;
     switch (mode & 3) {
-    case B_WRITE_ONLY: flags |= O_WRONLY; break;
-    case B_READ_WRITE: flags |= O_RDWR; break;
-    default: flags |= O_RDONLY; break;
+    case B_WRITE_ONLY:
+        flags |= O_WRONLY;
+        break;
+    case B_READ_WRITE:
+        flags |= O_RDWR;
+        break;
+    default:
+        flags |= O_RDONLY;
+        break;
     }
     if (mode & B_CREATE_FILE) flags |= O_CREAT;
     if (mode & B_FAIL_IF_EXISTS) flags |= O_CREAT | O_EXCL;
@@ -22,7 +28,7 @@ int posixFlags(uint32 mode) {
     return flags;
 }
 
-}  // namespace
+} // namespace
 
 status_t BFile::SetTo(const entry_ref* ref, uint32 openMode) {
     Unset();

@@ -49,14 +49,16 @@ bool BNode::IsFile() const {
     return GetStat(&st) == B_OK && S_ISREG(st.st_mode);
 }
 
-ssize_t BNode::ReadAttr(const char* name, type_code, off_t offset, void* buffer, size_t size) const {
+ssize_t BNode::ReadAttr(const char* name, type_code, off_t offset, void* buffer,
+                        size_t size) const {
     if (fStatus != B_OK) return fStatus;
     if (!name || offset != 0) return B_BAD_VALUE;
     ssize_t n = fgetxattr(fFd, name, buffer, size);
     return n >= 0 ? n : status_from_errno(errno);
 }
 
-ssize_t BNode::WriteAttr(const char* name, type_code, off_t offset, const void* buffer, size_t size) {
+ssize_t BNode::WriteAttr(const char* name, type_code, off_t offset, const void* buffer,
+                         size_t size) {
     if (fStatus != B_OK) return fStatus;
     if (!name || offset != 0) return B_BAD_VALUE;
     return fsetxattr(fFd, name, buffer, size, 0) == 0 ? ssize_t(size) : status_from_errno(errno);

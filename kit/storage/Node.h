@@ -26,8 +26,10 @@ public:
     const std::string& PathName() const { return fPath; }
 
     // Reads an attribute into buffer; returns its size, or a negative status.
-    ssize_t ReadAttr(const char* name, type_code type, off_t offset, void* buffer, size_t size) const;
-    ssize_t WriteAttr(const char* name, type_code type, off_t offset, const void* buffer, size_t size);
+    ssize_t ReadAttr(const char* name, type_code type, off_t offset, void* buffer,
+                     size_t size) const;
+    ssize_t WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
+                      size_t size);
 
 protected:
     int fFd = -1;

@@ -26,14 +26,14 @@ struct Sniffed {
     off_t size;
     std::string type;
 };
-std::map<std::pair<dev_t, ino_t>, Sniffed> gSniffed;  // under gMagicLock
+std::map<std::pair<dev_t, ino_t>, Sniffed> gSniffed; // under gMagicLock
 const size_t kSniffedMax = 8192;
 
 bool Same(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-}  // namespace
+} // namespace
 
 status_t sniff_mime_type(const char* path, char* type, size_t size) {
     if (!path || !type || size == 0) return B_BAD_VALUE;

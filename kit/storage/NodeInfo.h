@@ -11,7 +11,7 @@ public:
 
     status_t InitCheck() const { return fNode ? B_OK : B_NO_INIT; }
     status_t SetTo(BNode* node);
-    status_t GetType(char* type) const;  // buffer of B_MIME_TYPE_LENGTH
+    status_t GetType(char* type) const; // buffer of B_MIME_TYPE_LENGTH
     status_t SetType(const char* type);
 
 private:

@@ -29,11 +29,12 @@ std::string normalise(const std::string& raw) {
         i = j + 1;
     }
     std::string out;
-    for (const std::string& p : parts) out += "/" + p;
+    for (const std::string& p : parts)
+        out += "/" + p;
     return out.empty() ? "/" : out;
 }
 
-}  // namespace
+} // namespace
 
 status_t BPath::SetTo(const char* path, const char* leaf) {
     fStatus = B_BAD_VALUE;

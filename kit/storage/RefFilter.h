@@ -9,5 +9,6 @@
 class BRefFilter {
 public:
     virtual ~BRefFilter() = default;
-    virtual bool Filter(const entry_ref* ref, BNode* node, struct stat* st, const char* filetype) = 0;
+    virtual bool Filter(const entry_ref* ref, BNode* node, struct stat* st,
+                        const char* filetype) = 0;
 };

@@ -32,7 +32,7 @@ const BPrivate::resource_entry* find(type_code type, const char* name) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 bool BPrivate::register_resources(const resource_entry* entries, size_t count) {
     std::lock_guard<std::mutex> lock(tableLock());
@@ -57,7 +57,9 @@ const void* BResources::LoadResource(type_code type, const char* name, size_t* o
     return e ? e->data : nullptr;
 }
 
-bool BResources::HasResource(type_code type, int32 id) const { return find(type, id) != nullptr; }
+bool BResources::HasResource(type_code type, int32 id) const {
+    return find(type, id) != nullptr;
+}
 
 bool BResources::HasResource(type_code type, const char* name) const {
     return find(type, name) != nullptr;

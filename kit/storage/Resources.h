@@ -23,7 +23,7 @@ namespace BPrivate {
 struct resource_entry {
     type_code type;
     int32 id;
-    const char* name;  // "" when the resource has no name
+    const char* name; // "" when the resource has no name
     const void* data;
     size_t size;
 };
@@ -31,4 +31,4 @@ struct resource_entry {
 // Called by the compiled resources before main; returns true so it can initialise a static.
 bool register_resources(const resource_entry* entries, size_t count);
 
-}  // namespace BPrivate
+} // namespace BPrivate

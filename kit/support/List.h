@@ -9,7 +9,10 @@ class BList {
 public:
     explicit BList(int32 blockSize = 20) { fItems.reserve(size_t(blockSize > 0 ? blockSize : 1)); }
 
-    bool AddItem(void* item) { fItems.push_back(item); return true; }
+    bool AddItem(void* item) {
+        fItems.push_back(item);
+        return true;
+    }
     bool AddItem(void* item, int32 index);
     void* ItemAt(int32 index) const;
     void* FirstItem() const { return ItemAt(0); }

@@ -54,7 +54,7 @@ bool recursive(lock_rank rank) {
     std::abort();
 }
 
-}  // namespace
+} // namespace
 
 void lock_order_acquire(const void* lock, lock_rank rank, const char* name,
                         const BPrivate::lock_site& where, bool check) {
@@ -102,22 +102,34 @@ void lock_missing(const char* message) {
 
 const char* lock_rank_name(lock_rank rank) {
     switch (rank) {
-    case B_LOCK_RANK_NONE: return "unranked lock";
-    case B_LOCK_RANK_APPLICATION: return "application";
-    case B_LOCK_RANK_WINDOW: return "window";
-    case B_LOCK_RANK_INNER_WINDOW: return "inner window";
-    case B_LOCK_RANK_KIT_WINDOW: return "kit window";
-    case B_LOCK_RANK_ALERT_WINDOW: return "alert";
-    case B_LOCK_RANK_BITMAP: return "bitmap";
-    case B_LOCK_RANK_DESTINATION_SOUND: return "destination sound";
-    case B_LOCK_RANK_SOUND: return "sound";
-    case B_LOCK_RANK_SOURCE_SOUND: return "source sound";
-    case B_LOCK_RANK_GRAIN_TABLE: return "grain table";
-    case B_LOCK_RANK_GLYPH_CACHE: return "glyph cache";
+    case B_LOCK_RANK_NONE:
+        return "unranked lock";
+    case B_LOCK_RANK_APPLICATION:
+        return "application";
+    case B_LOCK_RANK_WINDOW:
+        return "window";
+    case B_LOCK_RANK_INNER_WINDOW:
+        return "inner window";
+    case B_LOCK_RANK_KIT_WINDOW:
+        return "kit window";
+    case B_LOCK_RANK_ALERT_WINDOW:
+        return "alert";
+    case B_LOCK_RANK_BITMAP:
+        return "bitmap";
+    case B_LOCK_RANK_DESTINATION_SOUND:
+        return "destination sound";
+    case B_LOCK_RANK_SOUND:
+        return "sound";
+    case B_LOCK_RANK_SOURCE_SOUND:
+        return "source sound";
+    case B_LOCK_RANK_GRAIN_TABLE:
+        return "grain table";
+    case B_LOCK_RANK_GLYPH_CACHE:
+        return "glyph cache";
     }
     return "lock";
 }
 
-}  // namespace BPrivate
+} // namespace BPrivate
 
 #endif

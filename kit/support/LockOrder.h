@@ -39,11 +39,10 @@
 // check (they cannot wait forever). All of it is per thread: any thread, no lock needed.
 #pragma once
 
-
 #include "support/SupportDefs.h"
 
 enum lock_rank : int32 {
-    B_LOCK_RANK_NONE = 0,  // not checked
+    B_LOCK_RANK_NONE = 0, // not checked
     B_LOCK_RANK_APPLICATION = 100,
     B_LOCK_RANK_WINDOW = 200,
     B_LOCK_RANK_INNER_WINDOW = 210,
@@ -92,8 +91,12 @@ inline void lock_order_acquire(const void*, lock_rank, const char*, const BPriva
                                bool = true) {}
 inline void lock_order_release(const void*) {}
 inline void lock_order_forget(const void*) {}
-inline int32 lock_order_held(const void*) { return 0; }
-inline const char* lock_rank_name(lock_rank) { return ""; }
+inline int32 lock_order_held(const void*) {
+    return 0;
+}
+inline const char* lock_rank_name(lock_rank) {
+    return "";
+}
 #endif
 
-}  // namespace BPrivate
+} // namespace BPrivate

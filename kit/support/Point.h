@@ -10,8 +10,14 @@ public:
     void Set(float nx, float ny) { x = nx, y = ny; }
     constexpr BPoint operator+(const BPoint& o) const { return {x + o.x, y + o.y}; }
     constexpr BPoint operator-(const BPoint& o) const { return {x - o.x, y - o.y}; }
-    BPoint& operator+=(const BPoint& o) { x += o.x, y += o.y; return *this; }
-    BPoint& operator-=(const BPoint& o) { x -= o.x, y -= o.y; return *this; }
+    BPoint& operator+=(const BPoint& o) {
+        x += o.x, y += o.y;
+        return *this;
+    }
+    BPoint& operator-=(const BPoint& o) {
+        x -= o.x, y -= o.y;
+        return *this;
+    }
     constexpr bool operator==(const BPoint& o) const { return x == o.x && y == o.y; }
     constexpr bool operator!=(const BPoint& o) const { return !(*this == o); }
 };

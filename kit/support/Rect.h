@@ -32,8 +32,8 @@ public:
         return r.left >= left && r.right <= right && r.top >= top && r.bottom <= bottom;
     }
     constexpr bool Intersects(const BRect& r) const {
-        return IsValid() && r.IsValid() && !(r.right < left || r.left > right || r.bottom < top ||
-                                              r.top > bottom);
+        return IsValid() && r.IsValid() &&
+               !(r.right < left || r.left > right || r.bottom < top || r.top > bottom);
     }
     BRect operator&(const BRect& r) const {
         return {std::max(left, r.left), std::max(top, r.top), std::min(right, r.right),
@@ -45,14 +45,29 @@ public:
         return {std::min(left, r.left), std::min(top, r.top), std::max(right, r.right),
                 std::max(bottom, r.bottom)};
     }
-    BRect& OffsetBy(float dx, float dy) { left += dx, right += dx, top += dy, bottom += dy; return *this; }
+    BRect& OffsetBy(float dx, float dy) {
+        left += dx, right += dx, top += dy, bottom += dy;
+        return *this;
+    }
     BRect& OffsetBy(BPoint d) { return OffsetBy(d.x, d.y); }
     BRect& OffsetTo(float x, float y) { return OffsetBy(x - left, y - top); }
     BRect& OffsetTo(BPoint p) { return OffsetTo(p.x, p.y); }
-    BRect OffsetByCopy(float dx, float dy) const { BRect r = *this; return r.OffsetBy(dx, dy); }
-    BRect OffsetToCopy(float x, float y) const { BRect r = *this; return r.OffsetTo(x, y); }
-    BRect& InsetBy(float dx, float dy) { left += dx, right -= dx, top += dy, bottom -= dy; return *this; }
-    BRect InsetByCopy(float dx, float dy) const { BRect r = *this; return r.InsetBy(dx, dy); }
+    BRect OffsetByCopy(float dx, float dy) const {
+        BRect r = *this;
+        return r.OffsetBy(dx, dy);
+    }
+    BRect OffsetToCopy(float x, float y) const {
+        BRect r = *this;
+        return r.OffsetTo(x, y);
+    }
+    BRect& InsetBy(float dx, float dy) {
+        left += dx, right -= dx, top += dy, bottom -= dy;
+        return *this;
+    }
+    BRect InsetByCopy(float dx, float dy) const {
+        BRect r = *this;
+        return r.InsetBy(dx, dy);
+    }
     constexpr bool operator==(const BRect& r) const {
         return left == r.left && top == r.top && right == r.right && bottom == r.bottom;
     }

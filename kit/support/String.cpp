@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-BString::BString(const char* s, int32 maxLength) { SetTo(s, maxLength); }
+BString::BString(const char* s, int32 maxLength) {
+    SetTo(s, maxLength);
+}
 
 BString& BString::SetTo(const char* s, int32 maxLength) {
     fText.clear();

@@ -16,21 +16,39 @@ public:
     int32 Length() const { return int32(fText.size()); }
     bool IsEmpty() const { return fText.empty(); }
 
-    BString& SetTo(const char* s) { fText = s ? s : ""; return *this; }
+    BString& SetTo(const char* s) {
+        fText = s ? s : "";
+        return *this;
+    }
     BString& SetTo(const char* s, int32 maxLength);
-    BString& Append(const char* s) { if (s) fText += s; return *this; }
-    BString& Append(const BString& s) { fText += s.fText; return *this; }
+    BString& Append(const char* s) {
+        if (s) fText += s;
+        return *this;
+    }
+    BString& Append(const BString& s) {
+        fText += s.fText;
+        return *this;
+    }
     BString& Truncate(int32 newLength);
     void MakeEmpty() { fText.clear(); }
 
     BString& operator=(const char* s) { return SetTo(s); }
     BString& operator+=(const char* s) { return Append(s); }
     BString& operator+=(const BString& s) { return Append(s); }
-    BString& operator+=(char c) { fText += c; return *this; }
+    BString& operator+=(char c) {
+        fText += c;
+        return *this;
+    }
     BString& operator<<(const char* s) { return Append(s); }
     BString& operator<<(const BString& s) { return Append(s); }
-    BString& operator<<(int32 v) { fText += std::to_string(v); return *this; }
-    BString& operator<<(char c) { fText += c; return *this; }
+    BString& operator<<(int32 v) {
+        fText += std::to_string(v);
+        return *this;
+    }
+    BString& operator<<(char c) {
+        fText += c;
+        return *this;
+    }
 
     int Compare(const char* s) const { return fText.compare(s ? s : ""); }
     bool operator==(const char* s) const { return Compare(s) == 0; }

@@ -144,11 +144,15 @@ int DirectoryModel::CompareNames(const std::string& a, const std::string& b) {
         if (digit(a[i]) && digit(b[j])) {
             // Runs of digits compare by value: without leading zeros, the longer is larger.
             size_t si = i, sj = j;
-            while (si < a.size() && a[si] == '0') si++;
-            while (sj < b.size() && b[sj] == '0') sj++;
+            while (si < a.size() && a[si] == '0')
+                si++;
+            while (sj < b.size() && b[sj] == '0')
+                sj++;
             size_t ei = si, ej = sj;
-            while (ei < a.size() && digit(a[ei])) ei++;
-            while (ej < b.size() && digit(b[ej])) ej++;
+            while (ei < a.size() && digit(a[ei]))
+                ei++;
+            while (ej < b.size() && digit(b[ej]))
+                ej++;
             if (ei - si != ej - sj) return ei - si < ej - sj ? -1 : 1;
             int c = a.compare(si, ei - si, b, sj, ej - sj);
             if (c != 0) return c;

@@ -44,10 +44,17 @@ BRect FileListView::ColumnFrame(Column column) const {
     float dateLeft = date ? right - dateW : right + 1;
     float sizeLeft = size ? dateLeft - sizeW : dateLeft;
     switch (column) {
-    case kName: frame.left = kIconRoom, frame.right = sizeLeft - kGap; break;
-    case kSize: if (size) frame.left = sizeLeft, frame.right = dateLeft - kGap; break;
-    case kModified: if (date) frame.left = dateLeft, frame.right = right; break;
-    default: break;
+    case kName:
+        frame.left = kIconRoom, frame.right = sizeLeft - kGap;
+        break;
+    case kSize:
+        if (size) frame.left = sizeLeft, frame.right = dateLeft - kGap;
+        break;
+    case kModified:
+        if (date) frame.left = dateLeft, frame.right = right;
+        break;
+    default:
+        break;
     }
     return frame;
 }
@@ -57,7 +64,8 @@ std::string FileListView::SizeText(off_t bytes) {
     const char* units[] = {"kB", "MB", "GB", "TB"};
     double value = double(bytes) / 1000;
     int unit = 0;
-    while (value >= 999.95 && unit < 3) value /= 1000, unit++;
+    while (value >= 999.95 && unit < 3)
+        value /= 1000, unit++;
     char text[32];
     snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
     return text;
@@ -69,9 +77,9 @@ std::string FileListView::DateText(time_t when, time_t now) {
     localtime_r(&when, &then);
     localtime_r(&now, &today);
     char text[64];
-    const char* format = then.tm_year != today.tm_year ? "%e %b %Y"
+    const char* format = then.tm_year != today.tm_year   ? "%e %b %Y"
                          : then.tm_yday != today.tm_yday ? "%e %b"
-                                                          : "%H:%M";
+                                                         : "%H:%M";
     strftime(text, sizeof text, format, &then);
     std::string s = text;
     return s[0] == ' ' ? s.substr(1) : s;
@@ -83,7 +91,8 @@ std::string FileListView::Fitted(const std::string& text, float width) const {
     size_t keep = text.size();
     while (keep > 0) {
         keep--;
-        while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) keep--;
+        while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80)
+            keep--;
         if (StringWidth((text.substr(0, keep) + ellipsis).c_str()) <= width) break;
     }
     return text.substr(0, keep) + ellipsis;

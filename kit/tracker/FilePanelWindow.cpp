@@ -56,7 +56,7 @@ FilePanelWindow::FilePanelWindow(file_panel_mode mode, uint32 nodeFlavors, bool 
               B_NOT_ZOOMABLE | B_DIALOG_WINDOW_),
       fMode(mode), fHideWhenDone(hideWhenDone), fFlavors(nodeFlavors ? nodeFlavors : B_FILE_NODE),
       fModel(fFlavors, filter), fTarget(be_app_messenger) {
-    SetLockRank(B_LOCK_RANK_KIT_WINDOW);  // the panel's owner locks it from its own thread
+    SetLockRank(B_LOCK_RANK_KIT_WINDOW); // the panel's owner locks it from its own thread
     SetSizeLimits(320, 4000, 240, 4000);
     BRect b = Bounds();
     fBackground = new PanelBackground(b);
@@ -69,8 +69,8 @@ FilePanelWindow::FilePanelWindow(file_panel_mode mode, uint32 nodeFlavors, bool 
     fLocation = new BTextControl(BRect(0, 0, 10, 10), "location", "", "", new BMessage(kLocation),
                                  B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
     fLocation->Buffer() = TextBuffer(4095);
-    fNotice = new BStringView(BRect(0, 0, 10, 10), "notice", "",
-                              B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM);
+    fNotice =
+        new BStringView(BRect(0, 0, 10, 10), "notice", "", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM);
     fNotice->SetHighColor(160, 0, 0);
     fList = new FileListView(BRect(0, 0, 10, 10), multipleSelection && mode == B_OPEN_PANEL);
     fColumns = new FileListHeader(BRect(0, 0, 10, 10), fList);

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "interface/Painter.h"
+#include "support/PixelBuffer.h"
 #include "support/SupportDefs.h"
 
 class BBitmap;

@@ -1,6 +1,7 @@
 // The cases every display must pass, on the SDL display of an X server.
 #include <cstdlib>
 
+#include "backends/Backends.h"
 #include "tests/support/DisplayCases.h"
 #include "x_screen.h"
 
@@ -58,6 +59,7 @@ std::unique_ptr<DisplayProbe> x_server() {
     if (!display || !*display) return nullptr;
     auto probe = std::make_unique<XProbe>();
     if (!probe->IsOpen()) return nullptr;
+    BPrivate::UseSdlDisplay();
     return probe;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "backends/Backends.h"
 #include "interface/Cursor.h"
 #include "interface/Screen.h"
 #include "interface/View.h"
@@ -26,6 +27,14 @@
 extern char** environ;
 
 namespace {
+
+// Every window here is on the real display, SDL's, on the X server the test is given.
+class SdlDisplayChosen : public ::testing::Environment {
+public:
+    void SetUp() override { BPrivate::UseSdlDisplay(); }
+};
+const ::testing::Environment* const gSdlDisplay =
+    ::testing::AddGlobalTestEnvironment(new SdlDisplayChosen);
 
 // The colour of one screen pixel, as "#RRGGBB", read from a screenshot of the root window.
 std::string screen_pixel(int x, int y) {

@@ -7,6 +7,7 @@
 #include "app/AppDefs.h"
 #include "app/Message.h"
 #include "app/Registry.h"
+#include "backends/Backends.h"
 #include "interface/Window.h"
 #include "kernel/Clock.h"
 #include "storage/Entry.h"
@@ -17,7 +18,14 @@ namespace BPrivate {
 HeadlessDisplay::HeadlessDisplay() = default;
 HeadlessDisplay::~HeadlessDisplay() = default;
 
-HeadlessDisplay* HeadlessDisplay::Current() { return dynamic_cast<HeadlessDisplay*>(display_if_open()); }
+HeadlessDisplay* HeadlessDisplay::Current() {
+    return dynamic_cast<HeadlessDisplay*>(display_if_open());
+}
+
+HeadlessDisplay* UseHeadlessDisplay() {
+    if (Display* open = display_if_open()) return dynamic_cast<HeadlessDisplay*>(open);
+    return dynamic_cast<HeadlessDisplay*>(install_display(std::make_unique<HeadlessDisplay>()));
+}
 
 HeadlessDisplay::Native* HeadlessDisplay::Find(int32 id) {
     auto it = fWindows.find(id);
@@ -170,7 +178,8 @@ void HeadlessDisplay::ResizeWindow(int32 id, int32 width, int32 height) {
 
 void HeadlessDisplay::SetSizeLimits(int32, int32, int32, int32, int32) {}
 
-void HeadlessDisplay::Present(int32 id, const PixelBuffer& buffer, const BRect* rects, int32 count) {
+void HeadlessDisplay::Present(int32 id, const PixelBuffer& buffer, const BRect* rects,
+                              int32 count) {
     std::lock_guard<std::mutex> lock(fLock);
     Native* n = Find(id);
     if (!n || !buffer.bits) return;
@@ -178,7 +187,8 @@ void HeadlessDisplay::Present(int32 id, const PixelBuffer& buffer, const BRect* 
     n->lastPresented.clear();
     int32 w = std::min(n->width, buffer.width), h = std::min(n->height, buffer.height);
     for (int32 i = 0; i < count; ++i) {
-        int32 left = std::max(0, pixel_of(rects[i].left)), top = std::max(0, pixel_of(rects[i].top));
+        int32 left = std::max(0, pixel_of(rects[i].left)),
+              top = std::max(0, pixel_of(rects[i].top));
         int32 right = std::min(w - 1, pixel_of(rects[i].right));
         int32 bottom = std::min(h - 1, pixel_of(rects[i].bottom));
         if (left <= right && top <= bottom)
@@ -338,7 +348,8 @@ void HeadlessDisplay::CloseBox(BWindow* window) {
     Post(TargetOf(window), m);
 }
 
-void HeadlessDisplay::DropFiles(BWindow* window, BPoint where, const std::vector<std::string>& paths) {
+void HeadlessDisplay::DropFiles(BWindow* window, BPoint where,
+                                const std::vector<std::string>& paths) {
     BMessage m(B_SIMPLE_DATA);
     for (const std::string& path : paths) {
         entry_ref ref;
@@ -456,8 +467,9 @@ std::vector<std::string> HeadlessDisplay::ShownTitles() {
         if (n.shown) shown.emplace_back(n.Stacking(), n.spec.title);
     std::sort(shown.begin(), shown.end());
     std::vector<std::string> titles;
-    for (auto& s : shown) titles.push_back(s.second);
+    for (auto& s : shown)
+        titles.push_back(s.second);
     return titles;
 }
 
-}  // namespace BPrivate
+} // namespace BPrivate

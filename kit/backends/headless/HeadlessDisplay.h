@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/Message.h"
+#include "backends/Backends.h"
 #include "backends/Display.h"
 
 class BWindow;
@@ -61,15 +62,15 @@ public:
                int32 clicks = 1);
     void Move(BWindow* window, BPoint where, uint32 buttons = 0, uint32 modifiers = 0);
     void Release(BWindow* window, BPoint where, uint32 modifiers = 0);
-    void Click(BWindow* window, BPoint where);  // press and release
+    void Click(BWindow* window, BPoint where); // press and release
     // A press at the first step's point, a move to each following point with its buttons,
     // and a release at the last point.
     void Drag(BWindow* window, const std::vector<Step>& path);
     // Keys: bytes is UTF-8 or one special-key code; modifiers as in AppDefs.h.
     void Key(BWindow* window, const char* bytes, uint32 modifiers = 0);
-    void FunctionKey(BWindow* window, int32 key, uint32 modifiers = 0);  // B_F1_KEY ...
-    void Text(BWindow* window, const char* utf8);  // typed text, one key-down per character
-    void UserResize(BWindow* window, float width, float height);  // as the user would
+    void FunctionKey(BWindow* window, int32 key, uint32 modifiers = 0); // B_F1_KEY ...
+    void Text(BWindow* window, const char* utf8); // typed text, one key-down per character
+    void UserResize(BWindow* window, float width, float height); // as the user would
     void CloseBox(BWindow* window);
     void DropFiles(BWindow* window, BPoint where, const std::vector<std::string>& paths);
 
@@ -79,13 +80,13 @@ public:
 
     // What the window presented (the window's last frame as a user would see it).
     bool IsShown(const BWindow* window);
-    BRect FrameOf(const BWindow* window);  // screen coordinates
+    BRect FrameOf(const BWindow* window); // screen coordinates
     std::string TitleOf(const BWindow* window);
-    rgb_color PixelAt(const BWindow* window, int32 x, int32 y);  // (0,0,0,0) outside
+    rgb_color PixelAt(const BWindow* window, int32 x, int32 y); // (0,0,0,0) outside
     status_t SavePNG(const BWindow* window, const char* path);
     // The cursor the window shows now: false for the system default.
     bool CursorOf(const BWindow* window, CursorImage* cursor);
-    int32 PresentCount(const BWindow* window);  // how many Present calls the window made
+    int32 PresentCount(const BWindow* window); // how many Present calls the window made
     // The rectangles (window pixels, clipped to the window) of the window's last Present.
     std::vector<BRect> LastPresented(const BWindow* window);
     // The shown window with this title (the front-most of several), or null.
@@ -107,7 +108,7 @@ private:
         NativeWindowSpec spec;
         bool shown = false;
         int32 width = 0, height = 0;
-        std::vector<uint8> pixels;  // B, G, R, A
+        std::vector<uint8> pixels; // B, G, R, A
         bool hasCursor = false;
         CursorImage cursor{};
         int32 presents = 0;
@@ -115,7 +116,7 @@ private:
         uint64 order = 0;
         uint64 Stacking() const; // higher is nearer the front
     };
-    Native* Find(int32 id);  // under fLock
+    Native* Find(int32 id); // under fLock
     // The keyboard (under fLock); who must be told is collected in tell, and told by Tell
     // once fLock is released.
     struct Activation {
@@ -130,31 +131,31 @@ private:
     // Where a window's events go, found once for a whole press, drag or key stroke: the
     // window may quit on the first of them, and the rest then go nowhere.
     struct Target {
-        int32 id = 0;  // the native window
+        int32 id = 0; // the native window
         int32 token = 0;
-        BPoint origin;  // the window's top left on the screen
+        BPoint origin; // the window's top left on the screen
     };
     Target TargetOf(const BWindow* window);
     void Post(const Target& target, BMessage& message);
-    void PostAll(const Target& target, const std::vector<BMessage>& burst);  // in one step
+    void PostAll(const Target& target, const std::vector<BMessage>& burst); // in one step
     void PostMouse(const Target& target, uint32 what, BPoint where, uint32 buttons,
                    uint32 modifiers, int32 clicks);
     BMessage MouseMessage(const Target& target, uint32 what, BPoint where, uint32 buttons,
                           uint32 modifiers, int32 clicks);
     void Press(const Target& target, BPoint where, uint32 buttons, uint32 modifiers, int32 clicks,
                std::vector<BMessage>* burst);
-    void Stroke(const Target& target, const char* bytes, int32 key, uint32 modifiers);  // down, up
+    void Stroke(const Target& target, const char* bytes, int32 key, uint32 modifiers); // down, up
 
     std::mutex fLock;
     std::map<int32, Native> fWindows;
     int32 fNextId = 1;
     uint64 fOrder = 0;
-    int32 fKeyboard = 0;          // the native window with the keyboard, or 0
-    std::vector<int32> fRaised;   // windows that may have the keyboard, front-most last
+    int32 fKeyboard = 0;        // the native window with the keyboard, or 0
+    std::vector<int32> fRaised; // windows that may have the keyboard, front-most last
     BRect fScreen{0, 0, 1023, 767};
     std::mutex fRunLock;
     std::condition_variable fRunEnded;
     bool fEnded = false;
 };
 
-}  // namespace BPrivate
+} // namespace BPrivate

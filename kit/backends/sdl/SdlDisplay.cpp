@@ -18,6 +18,7 @@
 #include "app/AppDefs.h"
 #include "app/Looper.h"
 #include "app/Message.h"
+#include "backends/Backends.h"
 #include "backends/sdl/SdlStacking.h"
 #include "interface/Painter.h"
 #include "kernel/OS.h"
@@ -33,13 +34,13 @@ struct Win {
     SDL_Window* sdl = nullptr;
     NativeWindowSpec spec;
     bool shown = false;
-    SDL_Cursor* cursor = nullptr;  // null: the system default
-    int32 parent = 0;              // for a dialog: the window it belongs to
+    SDL_Cursor* cursor = nullptr; // null: the system default
+    int32 parent = 0;             // for a dialog: the window it belongs to
 };
 
 // What window threads hand over: the pixels they presented, until the main thread shows them.
 struct Stage {
-    std::vector<uint8> pixels;  // B, G, R, A
+    std::vector<uint8> pixels; // B, G, R, A
     int32 width = 0, height = 0;
     std::vector<SDL_Rect> dirty;
     bool pending = false;
@@ -65,10 +66,14 @@ uint32 buttons_of(uint32 sdlState) {
 
 uint32 button_bit(uint8 sdlButton) {
     switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return B_PRIMARY_MOUSE_BUTTON;
-    case SDL_BUTTON_RIGHT: return B_SECONDARY_MOUSE_BUTTON;
-    case SDL_BUTTON_MIDDLE: return B_TERTIARY_MOUSE_BUTTON;
-    default: return 0;
+    case SDL_BUTTON_LEFT:
+        return B_PRIMARY_MOUSE_BUTTON;
+    case SDL_BUTTON_RIGHT:
+        return B_SECONDARY_MOUSE_BUTTON;
+    case SDL_BUTTON_MIDDLE:
+        return B_TERTIARY_MOUSE_BUTTON;
+    default:
+        return 0;
     }
 }
 
@@ -102,7 +107,9 @@ std::vector<uint32> application_icon(type_code type, int side) {
     auto indices = static_cast<const uint8*>(data);
     for (size_t i = 0; i < size; ++i) {
         rgb_color c = color_for_index(indices[i]);
-        argb[i] = indices[i] == 255 ? 0 : 0xff000000u | uint32(c.red) << 16 | uint32(c.green) << 8 | c.blue;
+        argb[i] = indices[i] == 255
+                      ? 0
+                      : 0xff000000u | uint32(c.red) << 16 | uint32(c.green) << 8 | c.blue;
     }
     return argb;
 }
@@ -110,29 +117,44 @@ std::vector<uint32> application_icon(type_code type, int side) {
 // The one-byte code of a key that types no text, or 0.
 char special_key(SDL_Keycode key) {
     switch (key) {
-    case SDLK_BACKSPACE: return B_BACKSPACE;
+    case SDLK_BACKSPACE:
+        return B_BACKSPACE;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return B_ENTER;
-    case SDLK_TAB: return B_TAB;
-    case SDLK_ESCAPE: return B_ESCAPE;
-    case SDLK_LEFT: return B_LEFT_ARROW;
-    case SDLK_RIGHT: return B_RIGHT_ARROW;
-    case SDLK_UP: return B_UP_ARROW;
-    case SDLK_DOWN: return B_DOWN_ARROW;
-    case SDLK_INSERT: return B_INSERT;
-    case SDLK_DELETE: return B_DELETE;
-    case SDLK_HOME: return B_HOME;
-    case SDLK_END: return B_END;
-    case SDLK_PAGEUP: return B_PAGE_UP;
-    case SDLK_PAGEDOWN: return B_PAGE_DOWN;
-    default: return (key >= SDLK_F1 && key <= SDLK_F12) ? char(B_FUNCTION_KEY) : 0;
+    case SDLK_KP_ENTER:
+        return B_ENTER;
+    case SDLK_TAB:
+        return B_TAB;
+    case SDLK_ESCAPE:
+        return B_ESCAPE;
+    case SDLK_LEFT:
+        return B_LEFT_ARROW;
+    case SDLK_RIGHT:
+        return B_RIGHT_ARROW;
+    case SDLK_UP:
+        return B_UP_ARROW;
+    case SDLK_DOWN:
+        return B_DOWN_ARROW;
+    case SDLK_INSERT:
+        return B_INSERT;
+    case SDLK_DELETE:
+        return B_DELETE;
+    case SDLK_HOME:
+        return B_HOME;
+    case SDLK_END:
+        return B_END;
+    case SDLK_PAGEUP:
+        return B_PAGE_UP;
+    case SDLK_PAGEDOWN:
+        return B_PAGE_DOWN;
+    default:
+        return (key >= SDLK_F1 && key <= SDLK_F12) ? char(B_FUNCTION_KEY) : 0;
     }
 }
 
-}  // namespace
+} // namespace
 
 struct SdlDisplay::Impl {
-    std::mutex lock;  // guards requests, stages, nextId, ended
+    std::mutex lock; // guards requests, stages, nextId, ended
     std::deque<std::function<void()>> requests;
     std::map<int32, Stage> stages;
     int32 nextId = 1;
@@ -205,7 +227,7 @@ struct SdlDisplay::Impl {
         win.spec = spec;
         if (!icon.empty()) {
             if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), 32, 32, 32, 32 * 4,
-                                                                   SDL_PIXELFORMAT_ARGB8888)) {
+                                                                    SDL_PIXELFORMAT_ARGB8888)) {
                 SDL_SetWindowIcon(sdl, s);
                 SDL_FreeSurface(s);
             }
@@ -214,9 +236,9 @@ struct SdlDisplay::Impl {
         if (spec.flags & B_AVOID_FOCUS) refuse_focus(sdl);
         if (!(flags & SDL_WINDOW_BORDERLESS)) {
             bool resize = !(spec.flags & B_NOT_RESIZABLE);
-            set_window_functions(sdl, {resize, !(spec.flags & B_NOT_MINIMIZABLE) && !is_dialog(spec),
-                                       resize && !(spec.flags & B_NOT_ZOOMABLE),
-                                       !(spec.flags & B_NOT_CLOSABLE)});
+            set_window_functions(
+                sdl, {resize, !(spec.flags & B_NOT_MINIMIZABLE) && !is_dialog(spec),
+                      resize && !(spec.flags & B_NOT_ZOOMABLE), !(spec.flags & B_NOT_CLOSABLE)});
         }
     }
 
@@ -301,9 +323,9 @@ struct SdlDisplay::Impl {
         if (!win || !win->sdl || !win->shown || stage.pixels.empty()) return;
         SDL_Surface* surface = SDL_GetWindowSurface(win->sdl);
         if (!surface) return;
-        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-            stage.pixels.data(), stage.width, stage.height, 32, stage.width * 4,
-            SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* source =
+            SDL_CreateRGBSurfaceWithFormatFrom(stage.pixels.data(), stage.width, stage.height, 32,
+                                               stage.width * 4, SDL_PIXELFORMAT_ARGB8888);
         if (!source) return;
         SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
         if (all) dirty.assign(1, SDL_Rect{0, 0, stage.width, stage.height});
@@ -354,137 +376,170 @@ struct SdlDisplay::Impl {
         Win* win = Find(id);
         if (!win) return;
         switch (e.event) {
-        case SDL_WINDOWEVENT_CLOSE: {
-            BMessage m(B_QUIT_REQUESTED);
-            m.AddBool("be:close_box", true);
-            Post(id, m);
-            break;
-        }
-        case SDL_WINDOWEVENT_SIZE_CHANGED: {
-            BMessage m(B_WINDOW_RESIZED);
-            m.AddFloat("width", float(e.data1 - 1));
-            m.AddFloat("height", float(e.data2 - 1));
-            Post(id, m);
-            break;
-        }
-        case SDL_WINDOWEVENT_MOVED: {
-            BMessage m(B_WINDOW_MOVED);
-            m.AddPoint("where", BPoint(float(e.data1), float(e.data2)));
-            Post(id, m);
-            break;
-        }
-        case SDL_WINDOWEVENT_EXPOSED: Blit(id, true); break;
+        case SDL_WINDOWEVENT_CLOSE:
+            return CloseClicked(id);
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            return Resized(id, e.data1, e.data2);
+        case SDL_WINDOWEVENT_MOVED:
+            return Moved(id, e.data1, e.data2);
+        case SDL_WINDOWEVENT_EXPOSED:
+            return Blit(id, true);
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-        case SDL_WINDOWEVENT_FOCUS_LOST: {
-            // What the window manager focused is the front window from now on. A window that
-            // avoids the keyboard gives it back to the window in front.
-            if (e.event == SDL_WINDOWEVENT_FOCUS_GAINED && (win->spec.flags & B_AVOID_FOCUS)) {
-                if (!raised.empty())
-                    if (Win* front = Find(raised.back()); front && front->shown && front != win)
-                        SDL_SetWindowInputFocus(front->sdl);
-                break;
-            }
-            if (e.event == SDL_WINDOWEVENT_FOCUS_GAINED) Raised(id);
-            BMessage m(B_WINDOW_ACTIVATED);
-            m.AddBool("active", e.event == SDL_WINDOWEVENT_FOCUS_GAINED);
-            Post(id, m);
-            break;
-        }
-        case SDL_WINDOWEVENT_ENTER: ApplyCursor(*win); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            return FocusChanged(id, win, e.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+        case SDL_WINDOWEVENT_ENTER:
+            return ApplyCursor(*win);
         case SDL_WINDOWEVENT_LEAVE:
-            if (buttons == 0) {
-                BMessage m(B_MOUSE_EXITED_);
-                Post(id, m);
-            }
-            break;
-        default: break;
+            return PointerLeft(id);
+        default:
+            return;
         }
+    }
+
+    void CloseClicked(int32 id) {
+        BMessage m(B_QUIT_REQUESTED);
+        m.AddBool("be:close_box", true);
+        Post(id, m);
+    }
+
+    void Resized(int32 id, int width, int height) {
+        BMessage m(B_WINDOW_RESIZED);
+        m.AddFloat("width", float(width - 1));
+        m.AddFloat("height", float(height - 1));
+        Post(id, m);
+    }
+
+    void Moved(int32 id, int x, int y) {
+        BMessage m(B_WINDOW_MOVED);
+        m.AddPoint("where", BPoint(float(x), float(y)));
+        Post(id, m);
+    }
+
+    // What the window manager focused is the front window from now on. A window that avoids
+    // the keyboard gives it back to the window in front.
+    void FocusChanged(int32 id, Win* win, bool gained) {
+        if (gained && (win->spec.flags & B_AVOID_FOCUS)) {
+            if (!raised.empty())
+                if (Win* front = Find(raised.back()); front && front->shown && front != win)
+                    SDL_SetWindowInputFocus(front->sdl);
+            return;
+        }
+        if (gained) Raised(id);
+        BMessage m(B_WINDOW_ACTIVATED);
+        m.AddBool("active", gained);
+        Post(id, m);
+    }
+
+    void PointerLeft(int32 id) {
+        if (buttons != 0) return;
+        BMessage m(B_MOUSE_EXITED_);
+        Post(id, m);
     }
 
     void HandleEvent(const SDL_Event& e) {
         switch (e.type) {
-        case SDL_WINDOWEVENT: HandleWindowEvent(e.window); break;
+        case SDL_WINDOWEVENT:
+            return HandleWindowEvent(e.window);
         case SDL_MOUSEMOTION:
-            buttons = buttons_of(e.motion.state);
-            PostHeldMouse(e.motion.windowID, B_MOUSE_MOVED, e.motion.x, e.motion.y);
-            break;
+            return MouseMoved(e.motion);
         case SDL_MOUSEBUTTONDOWN:
-            if (buttons == 0) pressedIn = IdOf(e.button.windowID);
-            PressedIn(IdOf(e.button.windowID));
-            // A window manager raises what is clicked: a floating window must not stay over a
-            // dialog.
-            if (Win* win = Find(IdOf(e.button.windowID)); win && layer_of(win->spec) == 1)
-                KeepAbove();
-            buttons |= button_bit(e.button.button);
-            PostMouse(IdOf(e.button.windowID), B_MOUSE_DOWN, e.button.x, e.button.y, e.button.clicks);
-            break;
+            return ButtonDown(e.button);
         case SDL_MOUSEBUTTONUP:
-            buttons &= ~button_bit(e.button.button);
-            PostHeldMouse(e.button.windowID, B_MOUSE_UP, e.button.x, e.button.y);
-            if (buttons == 0) pressedIn = 0;
-            break;
-        case SDL_MOUSEWHEEL: {
-            // SDL counts away from the user as positive; scrolling down the page is positive here.
-            float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-            BMessage m(B_MOUSE_WHEEL_CHANGED);
-            m.AddFloat("be:wheel_delta_x", flip * float(e.wheel.x));
-            m.AddFloat("be:wheel_delta_y", -flip * float(e.wheel.y));
-            if (int32 id = IdOf(e.wheel.windowID)) Post(id, m);
-            break;
-        }
+            return ButtonUp(e.button);
+        case SDL_MOUSEWHEEL:
+            return WheelTurned(e.wheel);
         case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            uint32 what = e.type == SDL_KEYDOWN ? B_KEY_DOWN : B_KEY_UP;
-            uint32 mods = modifiers_of(SDL_Keymod(e.key.keysym.mod));
-            SDL_Keycode key = e.key.keysym.sym;
-            char bytes[2] = {special_key(key), 0};
-            // Text keys arrive as text input, except with Ctrl or Alt (shortcuts).
-            if (!bytes[0] && (mods & (B_COMMAND_KEY | B_OPTION_KEY)) && key > 0 && key < 128)
-                bytes[0] = char(key);
-            int32 code = int32(e.key.keysym.scancode);
-            if (bytes[0] == B_FUNCTION_KEY) code = B_F1_KEY + int32(key - SDLK_F1);
-            if (bytes[0]) PostKey(IdOf(e.key.windowID), what, bytes, code, mods);
-            break;
-        }
-        case SDL_TEXTINPUT: {
-            uint32 mods = modifiers_of(SDL_GetModState());
-            if (mods & (B_COMMAND_KEY | B_OPTION_KEY)) break;
-            int32 id = IdOf(e.text.windowID);
-            for (const std::string& one : utf8_characters(e.text.text))
-                PostKey(id, B_KEY_DOWN, one.c_str(), 0, mods);
-            break;
-        }
-        // The files of one drop come one event each between a begin and a complete; they
-        // reach the window together, as one message.
+        case SDL_KEYUP:
+            return KeyPressed(e.key);
+        case SDL_TEXTINPUT:
+            return TextTyped(e.text);
         case SDL_DROPBEGIN:
-            dropping = std::make_unique<BMessage>(B_SIMPLE_DATA);
-            break;
-        case SDL_DROPFILE: {
-            if (!dropping) dropping = std::make_unique<BMessage>(B_SIMPLE_DATA);
-            entry_ref ref;
-            if (e.drop.file && get_ref_for_path(e.drop.file, &ref) == B_OK)
-                dropping->AddRef("refs", &ref);
-            SDL_free(e.drop.file);
-            if (e.drop.windowID) dropWindow = IdOf(e.drop.windowID);
-            break;
+            return DropBegun();
+        case SDL_DROPFILE:
+            return FileDropped(e.drop);
+        case SDL_DROPCOMPLETE:
+            return DropEnded(e.drop);
+        default:
+            return;
         }
-        case SDL_DROPCOMPLETE: {
-            if (e.drop.windowID) dropWindow = IdOf(e.drop.windowID);
-            std::unique_ptr<BMessage> m = std::move(dropping);
-            Win* win = Find(dropWindow);
-            if (m && win && m->HasField("refs")) {
-                // The pointer reports no motion to the window while a drag is on.
-                int gx = 0, gy = 0, wx = 0, wy = 0;
-                SDL_GetGlobalMouseState(&gx, &gy);
-                SDL_GetWindowPosition(win->sdl, &wx, &wy);
-                m->AddPoint("where", BPoint(float(gx - wx), float(gy - wy)));
-                Post(dropWindow, *m);
-            }
-            dropWindow = 0;
-            break;
+    }
+
+    void MouseMoved(const SDL_MouseMotionEvent& e) {
+        buttons = buttons_of(e.state);
+        PostHeldMouse(e.windowID, B_MOUSE_MOVED, e.x, e.y);
+    }
+
+    void ButtonDown(const SDL_MouseButtonEvent& e) {
+        if (buttons == 0) pressedIn = IdOf(e.windowID);
+        PressedIn(IdOf(e.windowID));
+        // A window manager raises what is clicked: a floating window must not stay over a
+        // dialog.
+        if (Win* win = Find(IdOf(e.windowID)); win && layer_of(win->spec) == 1) KeepAbove();
+        buttons |= button_bit(e.button);
+        PostMouse(IdOf(e.windowID), B_MOUSE_DOWN, e.x, e.y, e.clicks);
+    }
+
+    void ButtonUp(const SDL_MouseButtonEvent& e) {
+        buttons &= ~button_bit(e.button);
+        PostHeldMouse(e.windowID, B_MOUSE_UP, e.x, e.y);
+        if (buttons == 0) pressedIn = 0;
+    }
+
+    void WheelTurned(const SDL_MouseWheelEvent& e) {
+        // SDL counts away from the user as positive; scrolling down the page is positive here.
+        float flip = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+        BMessage m(B_MOUSE_WHEEL_CHANGED);
+        m.AddFloat("be:wheel_delta_x", flip * float(e.x));
+        m.AddFloat("be:wheel_delta_y", -flip * float(e.y));
+        if (int32 id = IdOf(e.windowID)) Post(id, m);
+    }
+
+    void KeyPressed(const SDL_KeyboardEvent& e) {
+        uint32 what = e.type == SDL_KEYDOWN ? B_KEY_DOWN : B_KEY_UP;
+        uint32 mods = modifiers_of(SDL_Keymod(e.keysym.mod));
+        SDL_Keycode key = e.keysym.sym;
+        char bytes[2] = {special_key(key), 0};
+        // Text keys arrive as text input, except with Ctrl or Alt (shortcuts).
+        if (!bytes[0] && (mods & (B_COMMAND_KEY | B_OPTION_KEY)) && key > 0 && key < 128)
+            bytes[0] = char(key);
+        int32 code = int32(e.keysym.scancode);
+        if (bytes[0] == B_FUNCTION_KEY) code = B_F1_KEY + int32(key - SDLK_F1);
+        if (bytes[0]) PostKey(IdOf(e.windowID), what, bytes, code, mods);
+    }
+
+    void TextTyped(const SDL_TextInputEvent& e) {
+        uint32 mods = modifiers_of(SDL_GetModState());
+        if (mods & (B_COMMAND_KEY | B_OPTION_KEY)) return;
+        int32 id = IdOf(e.windowID);
+        for (const std::string& one : utf8_characters(e.text))
+            PostKey(id, B_KEY_DOWN, one.c_str(), 0, mods);
+    }
+
+    // The files of one drop come one event each between a begin and a complete; they reach
+    // the window together, as one message.
+    void DropBegun() { dropping = std::make_unique<BMessage>(B_SIMPLE_DATA); }
+
+    void FileDropped(const SDL_DropEvent& e) {
+        if (!dropping) dropping = std::make_unique<BMessage>(B_SIMPLE_DATA);
+        entry_ref ref;
+        if (e.file && get_ref_for_path(e.file, &ref) == B_OK) dropping->AddRef("refs", &ref);
+        SDL_free(e.file);
+        if (e.windowID) dropWindow = IdOf(e.windowID);
+    }
+
+    void DropEnded(const SDL_DropEvent& e) {
+        if (e.windowID) dropWindow = IdOf(e.windowID);
+        std::unique_ptr<BMessage> m = std::move(dropping);
+        Win* win = Find(dropWindow);
+        if (m && win && m->HasField("refs")) {
+            // The pointer reports no motion to the window while a drag is on.
+            int gx = 0, gy = 0, wx = 0, wy = 0;
+            SDL_GetGlobalMouseState(&gx, &gy);
+            SDL_GetWindowPosition(win->sdl, &wx, &wy);
+            m->AddPoint("where", BPoint(float(gx - wx), float(gy - wy)));
+            Post(dropWindow, *m);
         }
-        default: break;
-        }
+        dropWindow = 0;
     }
 
     void RunRequests() {
@@ -493,7 +548,8 @@ struct SdlDisplay::Impl {
             std::lock_guard<std::mutex> guard(lock);
             batch.swap(requests);
         }
-        for (auto& f : batch) f();
+        for (auto& f : batch)
+            f();
     }
 
     void DestroyAll() {
@@ -512,6 +568,11 @@ SdlDisplay::~SdlDisplay() {
     fImpl->DestroyAll();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
+}
+
+void UseSdlDisplay() {
+    SetDisplayOpener(
+        [](std::string* reason) -> std::unique_ptr<Display> { return SdlDisplay::Open(reason); });
 }
 
 std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* reason) {
@@ -554,7 +615,9 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* reason) {
     return display;
 }
 
-bool SdlDisplay::IsDisplayThread() const { return std::this_thread::get_id() == fImpl->displayThread.load(); }
+bool SdlDisplay::IsDisplayThread() const {
+    return std::this_thread::get_id() == fImpl->displayThread.load();
+}
 
 int32 SdlDisplay::CreateWindow(const NativeWindowSpec& spec) {
     int32 id;
@@ -643,14 +706,16 @@ void SdlDisplay::SetTitle(int32 id, const char* title) {
 void SdlDisplay::MoveWindow(int32 id, BPoint leftTop) {
     Impl* impl = fImpl.get();
     fImpl->Request([impl, id, leftTop] {
-        if (Win* win = impl->Find(id)) SDL_SetWindowPosition(win->sdl, pixel_of(leftTop.x), pixel_of(leftTop.y));
+        if (Win* win = impl->Find(id))
+            SDL_SetWindowPosition(win->sdl, pixel_of(leftTop.x), pixel_of(leftTop.y));
     });
 }
 
 void SdlDisplay::ResizeWindow(int32 id, int32 width, int32 height) {
     Impl* impl = fImpl.get();
     fImpl->Request([impl, id, width, height] {
-        if (Win* win = impl->Find(id)) SDL_SetWindowSize(win->sdl, std::max(1, width), std::max(1, height));
+        if (Win* win = impl->Find(id))
+            SDL_SetWindowSize(win->sdl, std::max(1, width), std::max(1, height));
     });
 }
 
@@ -679,7 +744,8 @@ void SdlDisplay::Present(int32 id, const PixelBuffer& buffer, const BRect* rects
             stage.dirty.clear();
         }
         for (int32 i = 0; i < count; ++i) {
-            int32 left = std::max(0, pixel_of(rects[i].left)), top = std::max(0, pixel_of(rects[i].top));
+            int32 left = std::max(0, pixel_of(rects[i].left)),
+                  top = std::max(0, pixel_of(rects[i].top));
             int32 right = std::min(buffer.width - 1, pixel_of(rects[i].right));
             int32 bottom = std::min(buffer.height - 1, pixel_of(rects[i].bottom));
             if (left > right || top > bottom) continue;
@@ -794,4 +860,4 @@ void SdlDisplay::AppLoopEnded() {
     fImpl->Wake();
 }
 
-}  // namespace BPrivate
+} // namespace BPrivate

@@ -43,4 +43,4 @@ private:
     std::unique_ptr<Impl> fImpl;
 };
 
-}  // namespace BPrivate
+} // namespace BPrivate

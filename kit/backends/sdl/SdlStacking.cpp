@@ -19,7 +19,8 @@ struct Xlib {
     int (*raise)(Display*, Window) = nullptr;
     int (*flush)(Display*) = nullptr;
     Atom (*internAtom)(Display*, const char*, Bool) = nullptr;
-    int (*changeProperty)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
+    int (*changeProperty)(Display*, Window, Atom, Atom, int, int, const unsigned char*,
+                          int) = nullptr;
     int (*setTransientFor)(Display*, Window, Window) = nullptr;
     XWMHints* (*getWMHints)(Display*, Window) = nullptr;
     XWMHints* (*allocWMHints)() = nullptr;
@@ -61,7 +62,8 @@ bool x_window(SDL_Window* window, Display** display, Window* xwindow) {
 void set_atoms(const Xlib* x, Display* d, Window w, const char* property,
                const std::vector<const char*>& names) {
     std::vector<Atom> atoms;
-    for (const char* name : names) atoms.push_back(x->internAtom(d, name, False));
+    for (const char* name : names)
+        atoms.push_back(x->internAtom(d, name, False));
     x->changeProperty(d, w, x->internAtom(d, property, False), XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
 }
@@ -117,7 +119,8 @@ void add_icon_size(SDL_Window* window, int size, const unsigned int* argb) {
     if (!x || !x_window(window, &d, &w) || size <= 0) return;
     // Xlib takes 32-bit properties as longs.
     std::vector<long> data{size, size};
-    for (int i = 0; i < size * size; ++i) data.push_back(long(argb[i]));
+    for (int i = 0; i < size * size; ++i)
+        data.push_back(long(argb[i]));
     x->changeProperty(d, w, x->internAtom(d, "_NET_WM_ICON", False), XA_CARDINAL, 32,
                       PropModeAppend, reinterpret_cast<const unsigned char*>(data.data()),
                       int(data.size()));
@@ -138,7 +141,8 @@ void set_window_functions(SDL_Window* window, WindowFunctions f) {
     unsigned long functions = kMove | (f.resize ? kResize : 0) | (f.minimize ? kMinimize : 0) |
                               (f.maximize ? kMaximize : 0) | (f.close ? kClose : 0);
     unsigned long decorations = kBorder | kTitle | kMenu | (f.resize ? kResizeHandle : 0) |
-                                (f.minimize ? kMinimizeButton : 0) | (f.maximize ? kMaximizeButton : 0);
+                                (f.minimize ? kMinimizeButton : 0) |
+                                (f.maximize ? kMaximizeButton : 0);
     long hints[5] = {long(kFunctions | kDecorations), long(functions), long(decorations), 0, 0};
     Atom motif = x->internAtom(d, "_MOTIF_WM_HINTS", False);
     x->changeProperty(d, w, motif, motif, 32, PropModeReplace,

@@ -1,8 +1,12 @@
 #include "backends/sdlaudio/SdlSoundOutput.h"
 
+#include <SDL2/SDL.h>
+
 #include <cstring>
 #include <mutex>
 #include <utility>
+
+#include "backends/Backends.h"
 
 namespace BPrivate {
 
@@ -42,6 +46,11 @@ bool StartAudio() {
 }
 
 } // namespace
+
+void UseSdlSoundOutput() {
+    SetSoundOutputMaker(
+        []() -> std::unique_ptr<SoundOutput> { return std::make_unique<SdlSoundOutput>(); });
+}
 
 status_t SdlSoundOutput::Open(const media_raw_audio_format& wanted, Callback callback, void* user,
                               media_raw_audio_format* obtained) {

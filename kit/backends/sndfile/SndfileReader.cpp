@@ -1,11 +1,14 @@
 #include "backends/sndfile/SndfileReader.h"
 
+#include <sndfile.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <type_traits>
 
 namespace BPrivate {
 
@@ -83,7 +86,9 @@ bool StoredAsIs(int format) {
 
 } // namespace
 
-SndfileReader::SndfileReader(const std::string& path) {
+static_assert(std::is_same_v<SNDFILE, sf_private_tag>, "libsndfile renamed its file type");
+
+SndfileReader::SndfileReader(const std::string& path) : fInfo(std::make_unique<SF_INFO>()) {
     // Non-blocking so that a FIFO or a device cannot hang the open; only regular files are
     // decoded.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -100,32 +105,32 @@ SndfileReader::SndfileReader(const std::string& path) {
     }
     fBytes = int64(st.st_size);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    fFile = sf_open_fd(fd, SFM_READ, &fInfo, SF_TRUE);
+    fFile = sf_open_fd(fd, SFM_READ, fInfo.get(), SF_TRUE);
     if (!fFile) {
         close(fd);
         fStatus = B_MEDIA_NO_HANDLER;
         return;
     }
-    if (fInfo.channels < 1 || fInfo.samplerate < 1) {
+    if (fInfo->channels < 1 || fInfo->samplerate < 1) {
         fStatus = B_MEDIA_BAD_FORMAT;
         return;
     }
-    fSampleFormat = StoredFormat(fInfo.format & SF_FORMAT_SUBMASK);
+    fSampleFormat = StoredFormat(fInfo->format & SF_FORMAT_SUBMASK);
     fStatus = B_OK;
 }
 
 int64 SndfileReader::Frames() const {
     // libsndfile says "unknown" with its largest count.
-    if (fInfo.frames < 0 || fInfo.frames == SF_COUNT_MAX) return -1;
+    if (fInfo->frames < 0 || fInfo->frames == SF_COUNT_MAX) return -1;
     // A header may announce more than the file holds. PCM keeps every sample whole, so the
     // file's size bounds the count; a codec packs at most a few thousand frames into a byte
     // (silence in FLAC or ALAC), and a count beyond that is no count at all.
-    if (StoredAsIs(fInfo.format)) {
-        int64 bits = StoredBits(fInfo.format & SF_FORMAT_SUBMASK);
-        int64 frameBytes = (bits ? bits / 8 : 2) * fInfo.channels;
-        return std::min<int64>(fInfo.frames, fBytes / frameBytes);
+    if (StoredAsIs(fInfo->format)) {
+        int64 bits = StoredBits(fInfo->format & SF_FORMAT_SUBMASK);
+        int64 frameBytes = (bits ? bits / 8 : 2) * fInfo->channels;
+        return std::min<int64>(fInfo->frames, fBytes / frameBytes);
     }
-    return fInfo.frames <= fBytes * kFramesPerByte ? fInfo.frames : -1;
+    return fInfo->frames <= fBytes * kFramesPerByte ? fInfo->frames : -1;
 }
 
 SndfileReader::~SndfileReader() {
@@ -135,10 +140,10 @@ SndfileReader::~SndfileReader() {
 media_format SndfileReader::Encoded() const {
     media_format f = {};
     media_raw_audio_format raw = Decoded().u.raw_audio;
-    if (StoredAsIs(fInfo.format)) {
+    if (StoredAsIs(fInfo->format)) {
         f.type = B_MEDIA_RAW_AUDIO;
         f.u.raw_audio = raw;
-        f.u.raw_audio.byte_order = (fInfo.format & SF_FORMAT_ENDMASK) == SF_ENDIAN_BIG
+        f.u.raw_audio.byte_order = (fInfo->format & SF_FORMAT_ENDMASK) == SF_ENDIAN_BIG
                                        ? B_MEDIA_BIG_ENDIAN
                                        : B_MEDIA_LITTLE_ENDIAN;
     } else {
@@ -151,12 +156,12 @@ media_format SndfileReader::Encoded() const {
 media_format SndfileReader::Decoded() const {
     media_format f = {};
     f.type = B_MEDIA_RAW_AUDIO;
-    f.u.raw_audio.frame_rate = float(fInfo.samplerate);
-    f.u.raw_audio.channel_count = uint32(fInfo.channels);
+    f.u.raw_audio.frame_rate = float(fInfo->samplerate);
+    f.u.raw_audio.channel_count = uint32(fInfo->channels);
     f.u.raw_audio.format = fSampleFormat;
     f.u.raw_audio.byte_order = B_MEDIA_HOST_ENDIAN;
     f.u.raw_audio.buffer_size = kBufferSize;
-    f.u.raw_audio.valid_bits = StoredBits(fInfo.format & SF_FORMAT_SUBMASK);
+    f.u.raw_audio.valid_bits = StoredBits(fInfo->format & SF_FORMAT_SUBMASK);
     return f;
 }
 
@@ -166,7 +171,7 @@ status_t SndfileReader::Read(void* buffer, int64* count) {
     if (fStatus != B_OK) return fStatus;
     if (!buffer) return B_BAD_VALUE;
     size_t sampleBytes = fSampleFormat & media_raw_audio_format::B_AUDIO_SIZE_MASK;
-    sf_count_t frames = sf_count_t(kBufferSize / (sampleBytes * size_t(fInfo.channels)));
+    sf_count_t frames = sf_count_t(kBufferSize / (sampleBytes * size_t(fInfo->channels)));
     if (frames == 0) return B_MEDIA_BAD_FORMAT;
     sf_count_t got = 0;
     switch (fSampleFormat) {
@@ -183,11 +188,11 @@ status_t SndfileReader::Read(void* buffer, int64* count) {
         got = sf_readf_double(fFile, static_cast<double*>(buffer), frames);
         break;
     default: { // 8-bit
-        fScratch.resize(size_t(frames) * size_t(fInfo.channels));
+        fScratch.resize(size_t(frames) * size_t(fInfo->channels));
         got = sf_readf_short(fFile, fScratch.data(), frames);
         int8* out = static_cast<int8*>(buffer);
         bool unsignedSamples = fSampleFormat == B_AUDIO_UCHAR;
-        for (sf_count_t i = 0; i < got * fInfo.channels; ++i) {
+        for (sf_count_t i = 0; i < got * fInfo->channels; ++i) {
             int v = fScratch[size_t(i)] >> 8;
             out[i] = int8(unsignedSamples ? v + 128 : v);
         }

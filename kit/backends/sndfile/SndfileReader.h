@@ -2,12 +2,15 @@
 // uses the BMediaFile it belongs to).
 #pragma once
 
-#include <sndfile.h>
-
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "media/MediaDefs.h"
+
+// libsndfile's own types, named here so that only the backend's sources include it.
+struct sf_private_tag;
+struct SF_INFO;
 
 namespace BPrivate {
 
@@ -35,8 +38,8 @@ public:
 
 private:
     status_t fStatus = B_NO_INIT;
-    SNDFILE* fFile = nullptr;
-    SF_INFO fInfo = {};
+    sf_private_tag* fFile = nullptr;
+    std::unique_ptr<SF_INFO> fInfo;
     uint32 fSampleFormat = 0;    // what Read delivers
     int64 fBytes = 0;            // the file's size
     std::vector<short> fScratch; // 8-bit samples are decoded through 16-bit ones

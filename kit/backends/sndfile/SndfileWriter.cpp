@@ -1,5 +1,7 @@
 #include "backends/sndfile/SndfileWriter.h"
 
+#include <sndfile.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -28,7 +30,9 @@ sf_count_t MemoryLength(void* user) {
 
 sf_count_t MemorySeek(sf_count_t offset, int whence, void* user) {
     SndfileMemory* m = Memory(user);
-    sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->at : sf_count_t(m->bytes.size());
+    sf_count_t base = whence == SEEK_SET   ? 0
+                      : whence == SEEK_CUR ? m->at
+                                           : sf_count_t(m->bytes.size());
     if (offset < -base || offset > (sf_count_t(1) << 40)) return -1;
     return m->at = base + offset;
 }
@@ -199,8 +203,7 @@ status_t SndfileWriter::Close() {
         int err = sf_error(fFile);
         int closeErr = sf_close(fFile);
         fFile = nullptr;
-        if (err != SF_ERR_NO_ERROR || closeErr != 0)
-            Fail(WriteError());
+        if (err != SF_ERR_NO_ERROR || closeErr != 0) Fail(WriteError());
     }
     if (fStatus != B_OK) {
         fTemp.reset();

@@ -4,14 +4,15 @@
 // memory and sent whole by Close(). Used by one thread at a time.
 #pragma once
 
-#include <sndfile.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "media/MediaDefs.h"
 #include "storage/AtomicFile.h"
+
+// libsndfile's file type, named here so that only the backend's sources include it.
+struct sf_private_tag;
 
 namespace BPrivate {
 
@@ -38,8 +39,8 @@ public:
 private:
     status_t Fail(status_t status);
     bool ReadsBack() const;
-    status_t Deliver(); // the finished file to its target
-    status_t Flush(); // the gathered samples to the file
+    status_t Deliver();          // the finished file to its target
+    status_t Flush();            // the gathered samples to the file
     status_t WriteError() const; // why libsndfile's last write fell short
 
     enum { kPendingSamples = 32768 };
@@ -48,7 +49,7 @@ private:
     int32 fMajor;
     std::unique_ptr<AtomicFile> fTemp;
     std::unique_ptr<SndfileMemory> fMemory; // the file, for a stream target
-    SNDFILE* fFile = nullptr;
+    sf_private_tag* fFile = nullptr;
     int fChannels = 0;
     bool fSwap = false;
     bool fVerify = false; // the frame count can be read back from the header

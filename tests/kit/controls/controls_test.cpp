@@ -291,6 +291,15 @@ TEST_F(ControlsTest, WheelMovesTheScrollBarOfTheViewUnderThePointer) {
     wheel(BPoint(470, 150), 4);
     EXPECT_FLOAT_EQ(value(v), 0);
     EXPECT_FLOAT_EQ(value(h), 3);
+    // A bar gone from the window takes the wheel no more.
+    Locked<bool>(w, [&] {
+        v->RemoveSelf();
+        delete v;
+        return true;
+    });
+    wheel(BPoint(200, 150), 2);
+    EXPECT_FLOAT_EQ(value(h), 3);
+    EXPECT_EQ(Locked<std::vector<BPoint>>(w, [&] { return target->points; }).back(), BPoint(3, 0));
 }
 
 TEST_F(ControlsTest, SliderPanelScreenshot) {

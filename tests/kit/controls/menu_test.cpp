@@ -275,6 +275,23 @@ TEST_F(MenuTest, KeysMoveThroughAnOpenMenuAndReturnChooses) {
     EXPECT_EQ(OpenMenus(), 0);
 }
 
+// F10 opens the menu bar the window has now: none once it is removed, the next one added.
+TEST_F(MenuTest, F10OpensTheMenuBarInTheWindow) {
+    Locked<bool>(w, [&] { return bar->RemoveSelf(); });
+    display->FunctionKey(w, B_F10_KEY);
+    Idle();
+    EXPECT_EQ(OpenMenus(), 0);
+    Locked<bool>(w, [&] {
+        w->AddChild(bar);
+        return true;
+    });
+    display->FunctionKey(w, B_F10_KEY);
+    Idle();
+    EXPECT_EQ(OpenMenus(), 2) << "the bar and the Pattern menu";
+    display->FunctionKey(w, B_F10_KEY);
+    Idle();
+}
+
 TEST_F(MenuTest, CtrlKeyShortcutSendsTheItemsMessage) {
     EXPECT_EQ(Locked<std::string>(w, [&] { return bar->FindItem("Save...")->ShortcutText(); }),
               "Ctrl+S");
