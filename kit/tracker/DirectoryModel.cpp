@@ -178,7 +178,8 @@ DirectoryModel::TypedPath DirectoryModel::SplitTypedPath(const std::string& type
         path = base + "/" + path;
     size_t slash = path.find_last_of('/');
     TypedPath split{path.substr(0, slash), path.substr(slash + 1)};
-    if (split.folder.empty()) split.folder = "/";
+    // Not = "/": GCC 12 warns falsely (-Wrestrict) about that assignment at -O3.
+    if (split.folder.empty()) split.folder.push_back('/');
     return split;
 }
 
