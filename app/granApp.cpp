@@ -54,8 +54,7 @@ SaveTarget targetOfSavePanel(const BMessage* message, entry_ref* target) {
 bool isPatternFile(const entry_ref& ref) {
     BFile file(&ref, B_READ_ONLY);
     char head[kPatternSignatureSize];
-    return file.InitCheck() == B_OK &&
-           file.Read(head, sizeof head) == ssize_t(sizeof head) &&
+    return file.InitCheck() == B_OK && file.Read(head, sizeof head) == ssize_t(sizeof head) &&
            memcmp(head, "PulverinthicorePattern", kPatternSignatureSize) == 0;
 }
 
@@ -73,7 +72,7 @@ void toggle(BWindow* window) {
         window->Hide();
 }
 
-}  // namespace
+} // namespace
 
 granApp::granApp(bool timedStart) : BApplication(kSignature) {
     fLecteur = std::make_unique<soundPlay>();
@@ -86,7 +85,8 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     fDestination->Set(44100, 44100, false);
     for (int i = 0; i < 9; ++i) {
         size_t size = 0;
-        const void* data = AppResources() ? AppResources()->LoadResource('CURS', i, &size) : nullptr;
+        const void* data =
+            AppResources() ? AppResources()->LoadResource('CURS', i, &size) : nullptr;
         fCursors[i] = data ? std::make_unique<BCursor>(data)
                            : std::make_unique<BCursor>(B_CURSOR_ID_SYSTEM_DEFAULT);
     }
@@ -215,13 +215,15 @@ bool granApp::QuitRequested() {
                              "Save\u2026", B_WIDTH_AS_USUAL, B_WARNING_ALERT);
     alert->SetShortcut(0, B_ESCAPE);
     switch (alert->Go()) {
-    case 1: return true;
+    case 1:
+        return true;
     case 2:
         // The program ends once the save succeeds; a failed or cancelled one keeps it.
         fQuitAfterSave = true;
         ShowPanel(fSavePattern.get());
         return false;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -229,7 +231,9 @@ void granApp::AboutRequested() {
     if (fSplash->IsHidden()) fSplash->Show();
 }
 
-void granApp::ShowPanel(BFilePanel* panel) { panel->Show(); }
+void granApp::ShowPanel(BFilePanel* panel) {
+    panel->Show();
+}
 
 void granApp::RefsReceived(BMessage* message) {
     entry_ref ref, sample, pattern, other;
@@ -281,12 +285,16 @@ void granApp::MessageReceived(BMessage* message) {
         if (message->what == MSG_UNDO ? fHistory->Undo() : fHistory->Redo()) SelectionChanged();
         HistoryChanged();
         break;
-    case MSG_OPEN_PATTERN_PANEL: ShowPanel(fOpenPattern.get()); break;
+    case MSG_OPEN_PATTERN_PANEL:
+        ShowPanel(fOpenPattern.get());
+        break;
     case MSG_SAVE_PATTERN_PANEL:
         fQuitAfterSave = false;
         ShowPanel(fSavePattern.get());
         break;
-    case MSG_OPEN_SAMPLE_PANEL: ShowPanel(fOpenSample.get()); break;
+    case MSG_OPEN_SAMPLE_PANEL:
+        ShowPanel(fOpenSample.get());
+        break;
     case MSG_SAVE_SAMPLE_PANEL: {
         int32 id;
         if (message->FindInt32("id", &id) == B_OK) fSelectedCodec = id;
@@ -337,18 +345,28 @@ void granApp::MessageReceived(BMessage* message) {
         toggle(fProperties);
         AskMainWindow([this](granWin* w) { w->SetAttribsMark(!fProperties->IsHidden()); });
         break;
-    case MSG_OPEN_SAMPLE: LoadWave(message); break;
-    case MSG_OPEN_PATTERN: LoadPattern(message); break;
-    case MSG_SAVE_SAMPLE: SaveWave(message); break;
-    case MSG_SAVE_PATTERN: SavePattern(message); break;
-    default: BApplication::MessageReceived(message); break;
+    case MSG_OPEN_SAMPLE:
+        LoadWave(message);
+        break;
+    case MSG_OPEN_PATTERN:
+        LoadPattern(message);
+        break;
+    case MSG_SAVE_SAMPLE:
+        SaveWave(message);
+        break;
+    case MSG_SAVE_PATTERN:
+        SavePattern(message);
+        break;
+    default:
+        BApplication::MessageReceived(message);
+        break;
     }
 }
 
 void granApp::Synthese() {
     soundWave* dest = fDestination.get();
     soundWave* src = fSource.get();
-    dest->ToStereo();  // takes the destination's lock itself, so it comes first
+    dest->ToStereo(); // takes the destination's lock itself, so it comes first
     dest->pas_touche();
     src->pas_touche();
     RenderGrains(*fMotif, src->SampleL(), src->Length(), dest->SampleL(), dest->SampleR(),
@@ -407,4 +425,6 @@ void granApp::SaveWave(BMessage* message) {
     fDestination->Save(target, fSelectedCodec);
 }
 
-void granApp::DoStop() { fLecteur->Stop(); }
+void granApp::DoStop() {
+    fLecteur->Stop();
+}

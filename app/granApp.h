@@ -129,7 +129,7 @@ private:
 
     std::atomic<int> fActiveTool{0};
     std::atomic<granWin*> fMainWindow{nullptr};
-    std::mutex fMainWindowGone;  // held while the main window is asked something
+    std::mutex fMainWindowGone; // held while the main window is asked something
     paletteWin* fPalette = nullptr;
     attribsWin* fProperties = nullptr;
     splashWin* fSplash = nullptr;

@@ -22,8 +22,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] == '-') {
-            fprintf(stderr, "poudrelle: unexpected argument '%s' (usage: poudrelle [--version] [FILE...])\n",
-                    arg);
+            fprintf(
+                stderr,
+                "poudrelle: unexpected argument '%s' (usage: poudrelle [--version] [FILE...])\n",
+                arg);
             return 2;
         }
         struct stat st;
@@ -45,7 +47,8 @@ int main(int argc, char** argv) {
     granApp* app = new granApp();
     if (!files.empty()) {
         BMessage open(B_REFS_RECEIVED);
-        for (const entry_ref& ref : files) open.AddRef("refs", &ref);
+        for (const entry_ref& ref : files)
+            open.AddRef("refs", &ref);
         app->PostMessage(&open);
     }
     app->Run();

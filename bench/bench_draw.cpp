@@ -29,7 +29,8 @@ std::vector<Line> random_lines(int32 count, float width, float height) {
 }
 
 void draw_lines(BPrivate::Painter& p, const std::vector<Line>& lines) {
-    for (const Line& l : lines) p.StrokeLine(l.a, l.b, l.color);
+    for (const Line& l : lines)
+        p.StrokeLine(l.a, l.b, l.color);
 }
 
 void BM_WindowFrame(benchmark::State& state) {
@@ -83,7 +84,8 @@ BENCHMARK(BM_Lines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_FarClippedLines(benchmark::State& state) {
     BBitmap window(BRect(0, 0, 579, 449), B_RGB32);
     std::vector<Line> lines = random_lines(10000, 580, 450);
-    for (Line& l : lines) l.b = BPoint(l.b.x * 1e6f - 2e8f, l.b.y * 1e6f - 1e8f);
+    for (Line& l : lines)
+        l.b = BPoint(l.b.x * 1e6f - 2e8f, l.b.y * 1e6f - 1e8f);
     for (auto _ : state) {
         BPrivate::Painter p(window.Buffer());
         draw_lines(p, lines);

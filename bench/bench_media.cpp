@@ -1,7 +1,7 @@
 // Opening and saving a 10-minute stereo 44.1 kHz WAV file, next to sox copying the same
 // file in the same run; saving it to a stream too (/dev/null: the file is finished in
-// memory before it is sent, which the peak memory shows). Bytes are the file's sample data (105.8 MB); times are wall-clock,
-// the save included its flush to disk.
+// memory before it is sent, which the peak memory shows). Bytes are the file's sample data (105.8
+// MB); times are wall-clock, the save included its flush to disk.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -66,12 +66,15 @@ long StatusKB(const char* key) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + strlen(key) + 1, nullptr, 10);
+        if (line.rfind(key, 0) == 0)
+            return std::strtol(line.c_str() + strlen(key) + 1, nullptr, 10);
     return -1;
 }
 
 // Starts a new peak-resident measurement (Linux 4.0 and later).
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 int WavCodec() {
     AudioCodecFinder catalogue;

@@ -49,7 +49,11 @@ void BM_ListNewFolderThroughAudioFilter(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ListNewFolderThroughAudioFilter)->Arg(100)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListNewFolderThroughAudioFilter)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // The same folder listed again: the types found before still hold.
 void BM_ListFolderAgainThroughAudioFilter(benchmark::State& state) {

@@ -16,14 +16,16 @@
 namespace {
 
 constexpr rgb_color kFace = {192, 192, 192, 255};
-constexpr int32 kTuneRange = 9600;       // cents either way
+constexpr int32 kTuneRange = 9600;        // cents either way
 constexpr int32 kDestinationRate = 44100; // the destination is only ever made at this rate
 
-granApp* App() { return dynamic_cast<granApp*>(be_app); }
+granApp* App() {
+    return dynamic_cast<granApp*>(be_app);
+}
 
-BSlider* AddSlider(BView* panel, BRect frame, const char* name, const char* label,
-                   int32 minimum, int32 maximum, rgb_color bar, int32 hashMarks,
-                   const char* minLabel, const char* maxLabel, const rgb_color* fill) {
+BSlider* AddSlider(BView* panel, BRect frame, const char* name, const char* label, int32 minimum,
+                   int32 maximum, rgb_color bar, int32 hashMarks, const char* minLabel,
+                   const char* maxLabel, const rgb_color* fill) {
     auto* slider = new BSlider(frame, name, label, new BMessage(MSG_SLIDER_CHANGED), minimum,
                                maximum, B_BLOCK_THUMB, B_FOLLOW_NONE, B_WILL_DRAW);
     slider->SetBarColor(bar);
@@ -59,7 +61,9 @@ int32 CentsOf(float speed) {
     return int32(cents);
 }
 
-uint8 Channel(float value) { return uint8(std::fmin(std::fmax(value, 0.0f), 255.0f)); }
+uint8 Channel(float value) {
+    return uint8(std::fmin(std::fmax(value, 0.0f), 255.0f));
+}
 
 } // namespace
 
@@ -68,8 +72,8 @@ attribsView::attribsView(BRect frame)
     SetViewColor(kFace);
     const rgb_color timeFill = {64, 64, 64, 255}, tuneFill = {0, 80, 96, 255},
                     lengthFill = {0, 96, 64, 255};
-    AddSlider(this, BRect(10, 10, 120, 255), "Tim", "Duration", 1, 10000, kFace, 10, "0%",
-              "100%", &timeFill);
+    AddSlider(this, BRect(10, 10, 120, 255), "Tim", "Duration", 1, 10000, kFace, 10, "0%", "100%",
+              &timeFill);
     AddSlider(this, BRect(10, 60, 120, 255), "Tra", "Tune", -kTuneRange, kTuneRange, kFace, 9,
               nullptr, nullptr, &tuneFill);
     AddChild(new BStringView(BRect(10, 95, 120, 110), "Zone", "0 tons",
@@ -109,10 +113,16 @@ attribsWin::~attribsWin() = default;
 BSlider* attribsWin::Slider(const char* name) const {
     return static_cast<BSlider*>(FindView(name));
 }
-BCheckBox* attribsWin::Reverse() const { return static_cast<BCheckBox*>(FindView("X")); }
-BStringView* attribsWin::Zone() const { return static_cast<BStringView*>(FindView("Zone")); }
+BCheckBox* attribsWin::Reverse() const {
+    return static_cast<BCheckBox*>(FindView("X"));
+}
+BStringView* attribsWin::Zone() const {
+    return static_cast<BStringView*>(FindView("Zone"));
+}
 
-void attribsWin::SetAttachedTable(table* t) { attachedTable = t; }
+void attribsWin::SetAttachedTable(table* t) {
+    attachedTable = t;
+}
 
 // The selected grain's duration and ratio from its end points; false when it has no slope.
 bool attribsWin::Derive(grainNode* selected) {
@@ -188,8 +198,7 @@ void attribsWin::SetColorBars() {
     pan->Draw(BRect(0, 0, 1000, 1000));
 
     auto fade = [v](uint8 c) { return Channel(v * float(c) + (1 - v) * 192); };
-    volume->SetBarColor(
-        make_color(fade(panColor.red), fade(panColor.green), fade(panColor.blue)));
+    volume->SetBarColor(make_color(fade(panColor.red), fade(panColor.green), fade(panColor.blue)));
     volume->Draw(BRect(0, 0, 1000, 1000));
 
     BSlider* length = Slider("Dur");
@@ -255,6 +264,8 @@ void attribsWin::MessageReceived(BMessage* message) {
         SetDestinationLength(true);
         break;
     }
-    default: BWindow::MessageReceived(message); break;
+    default:
+        BWindow::MessageReceived(message);
+        break;
     }
 }

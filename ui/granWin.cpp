@@ -19,12 +19,14 @@
 namespace {
 
 const float kMenuHeight = 20;
-const float kBar = 14;  // the status bar's height and the scroll bars' thickness
+const float kBar = 14; // the status bar's height and the scroll bars' thickness
 const unsigned long kReady = 100;
 const uint32 MSG_PLAYHEAD_TICK = 'PLHD';
 const bigtime_t kPlayheadTick = 25000;
 
-granApp* application() { return static_cast<granApp*>(be_app); }
+granApp* application() {
+    return static_cast<granApp*>(be_app);
+}
 
 BMenuItem* addItem(BMenu* menu, const char* label, uint32 what, char shortcut = 0) {
     auto* item = new BMenuItem(label, new BMessage(what));
@@ -33,7 +35,7 @@ BMenuItem* addItem(BMenu* menu, const char* label, uint32 what, char shortcut = 
     return item;
 }
 
-}  // namespace
+} // namespace
 
 statusbarView::statusbarView(BRect frame)
     : BView(frame, "MyDearStatusbar", B_FOLLOW_LEFT | B_FOLLOW_BOTTOM, 0) {
@@ -45,7 +47,9 @@ statusbarView::statusbarView(BRect frame)
 
 statusbarView::~statusbarView() = default;
 
-void statusbarView::status(const char* text) { statusText->SetText(text); }
+void statusbarView::status(const char* text) {
+    statusText->SetText(text);
+}
 
 granWin::granWin()
     : BWindow(BRect(170, 100, 750, 550), "Poudrelle", B_DOCUMENT_WINDOW,
@@ -59,7 +63,8 @@ granWin::granWin()
     sourceView = new waveView(BRect(0, 0.2f * H + kMenuHeight, 0.2f * W, H - kBar), false);
     sourceView->SetAttachedWave(application()->GetSource());
     AddChild(sourceView);
-    destinationView = new waveView(BRect(0.2f * W, kMenuHeight, W - kBar, 0.2f * H + kMenuHeight), true);
+    destinationView =
+        new waveView(BRect(0.2f * W, kMenuHeight, W - kBar, 0.2f * H + kMenuHeight), true);
     destinationView->SetAttachedWave(application()->GetDestination());
     AddChild(destinationView);
     pattern = new patternView(BRect(0.2f * W + 1, 0.2f * H + kMenuHeight + 1, W, H));
@@ -68,7 +73,8 @@ granWin::granWin()
 
     const float w = pattern->Bounds().right, h = pattern->Bounds().bottom;
     vScroll = new BScrollBar(BRect(w - kBar, 0, w, h - kBar), "vscroll", pattern, 1, 1, B_VERTICAL);
-    hScroll = new BScrollBar(BRect(0, h - kBar, w - kBar, h), "hscroll", pattern, 1, 1, B_HORIZONTAL);
+    hScroll =
+        new BScrollBar(BRect(0, h - kBar, w - kBar, h), "hscroll", pattern, 1, 1, B_HORIZONTAL);
     // Inert until the first zoom.
     vScroll->SetRange(0, 0);
     hScroll->SetRange(0, 0);
@@ -234,13 +240,23 @@ void granWin::Redraw(bool source, bool destination) {
     if (IsLooperThread()) Sync();
 }
 
-void granWin::UpdateTable() { Redraw(false, false); }
-void granWin::UpdateAll() { Redraw(true, true); }
-void granWin::Update(bool destination) { Redraw(!destination, destination); }
+void granWin::UpdateTable() {
+    Redraw(false, false);
+}
+void granWin::UpdateAll() {
+    Redraw(true, true);
+}
+void granWin::Update(bool destination) {
+    Redraw(!destination, destination);
+}
 
 // Marks are atomic and redraw their menu by message: safe from any thread without the lock.
-void granWin::SetAttribsMark(bool shown) { attribsItem->SetMarked(shown); }
-void granWin::SetPaletteMark(bool shown) { paletteItem->SetMarked(shown); }
+void granWin::SetAttribsMark(bool shown) {
+    attribsItem->SetMarked(shown);
+}
+void granWin::SetPaletteMark(bool shown) {
+    paletteItem->SetMarked(shown);
+}
 
 void granWin::UpdateEditMenu() {
     OnOwnThread([this] {

@@ -26,7 +26,7 @@ class statusbarView : public BView {
 public:
     explicit statusbarView(BRect frame);
     ~statusbarView() override;
-    void status(const char* text);  // copied
+    void status(const char* text); // copied
 
 private:
     BStringView* statusText;

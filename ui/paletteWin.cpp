@@ -12,4 +12,6 @@ paletteWin::paletteWin()
 
 paletteWin::~paletteWin() = default;
 
-void paletteWin::SetActiveTool(int32 tool) { toolbar->SetActiveTool(tool); }
+void paletteWin::SetActiveTool(int32 tool) {
+    toolbar->SetActiveTool(tool);
+}

@@ -20,7 +20,9 @@ constexpr int32 kTools = 9;
 const char* const kToolNames[kTools] = {"Select",  "Stamp",    "Line", "Spray", "Eraser",
                                         "Zoom in", "Zoom out", "Play", "Stop"};
 
-granApp* App() { return dynamic_cast<granApp*>(be_app); }
+granApp* App() {
+    return dynamic_cast<granApp*>(be_app);
+}
 
 // The main window's status text. Its thread, locked.
 BStringView* StatusTextOf(granWin* window) {

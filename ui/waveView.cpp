@@ -21,20 +21,28 @@ const bigtime_t kSoundWait = 10000;   // what a redraw waits for the sound befor
 const bigtime_t kRetryAfter = 100000; // and when it tries again
 const uint32 kRetryDraw = 'WVRD';
 
-granApp* application() { return static_cast<granApp*>(be_app); }
+granApp* application() {
+    return static_cast<granApp*>(be_app);
+}
 
-}  // namespace
+} // namespace
 
 waveView::waveView(BRect frame, bool isHorizontal)
     : BView(frame, "MyDearView", 0, B_WILL_DRAW), horizontal(isHorizontal ? 1.0f : 0.0f) {
     SetViewColor(255, 255, 255, 255);
 }
 
-waveView::~waveView() { delete offscreen; }
+waveView::~waveView() {
+    delete offscreen;
+}
 
-void waveView::SetAttachedWave(soundWave* w) { wave = w; }
+void waveView::SetAttachedWave(soundWave* w) {
+    wave = w;
+}
 
-void waveView::SetZoomAttributes(float z, float o) { zoom = z, offset = o; }
+void waveView::SetZoomAttributes(float z, float o) {
+    zoom = z, offset = o;
+}
 
 // The picture is as big as the view, so a strip drawn wider or taller than it was at
 // start is drawn to its edge.
@@ -43,7 +51,7 @@ void waveView::FitBitmap() {
     if (offscreen && pictureSize == size) return;
     pictureSize = size;
     ClearViewBitmap();
-    delete offscreen;  // and offscreenView with it
+    delete offscreen; // and offscreenView with it
     offscreen = new BBitmap(size, B_CMAP8, true);
     offscreenView = new BView(size, "", 0, 0);
     offscreen->AddChild(offscreenView);
@@ -61,7 +69,7 @@ void waveView::Draw(BRect update) {
     if (!wave) return;
     FitBitmap();
     const float w = Bounds().Width(), h = Bounds().Height();
-    const bool across = horizontal != 0;  // long axis horizontal
+    const bool across = horizontal != 0; // long axis horizontal
 
     // A render holds the sound for as long as it mixes: rather than freeze the window, show
     // the last picture and draw again shortly (the render's own redraw follows it anyway).
@@ -123,8 +131,10 @@ void waveView::Draw(BRect update) {
             const int green = std::abs(red - blue) / 2;
             const int hi = (maxR + maxL) / 2, lo = (minR + minL) / 2;
             const int A = std::max(std::abs(hi), std::abs(lo));
-            line(k, mid + 2 + mid * A / 20000, mid + 2 - mid * A / 20000, make_color(240, 240, 240));
-            line(k, mid + 2 + mid * A / 30000, mid + 2 - mid * A / 30000, make_color(208, 208, 208));
+            line(k, mid + 2 + mid * A / 20000, mid + 2 - mid * A / 20000,
+                 make_color(240, 240, 240));
+            line(k, mid + 2 + mid * A / 30000, mid + 2 - mid * A / 30000,
+                 make_color(208, 208, 208));
             line(k, mid + mid * hi / 35000, mid + mid * lo / 35000,
                  make_color(uint8(red), uint8(green), uint8(blue)));
         }
@@ -191,8 +201,11 @@ void waveView::MouseUp(BPoint) {
         application()->GetLecteur()->Play(wave, 0);
         if (granWin* main = application()->GetWin()) main->StartPlayhead();
         break;
-    case kStop: application()->GetLecteur()->Stop(); break;
-    default: break;
+    case kStop:
+        application()->GetLecteur()->Stop();
+        break;
+    default:
+        break;
     }
     SetViewCursor(B_CURSOR_SYSTEM_DEFAULT);
 }

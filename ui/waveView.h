@@ -36,7 +36,7 @@ private:
     float horizontal = 0;
     BView* offscreenView = nullptr;
     BBitmap* offscreen = nullptr;
-    BRect pictureSize;  // the view's size the picture was made for
+    BRect pictureSize; // the view's size the picture was made for
     float playhead = NAN;
     BRect playStrip; // where the line was drawn; invalid for none
     // While another thread holds the sound (a render, a save), the view shows its last

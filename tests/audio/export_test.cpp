@@ -293,7 +293,8 @@ std::string SaveOnFullDisk(const std::string& folder) {
 TEST_F(Export, FullFileSystemAlertsAndKeepsTheOldFile) {
     std::string folder = dir / "small";
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-    std::optional<std::string> problem = InOwnMounts(folder, false, [&] { return SaveOnFullDisk(folder); });
+    std::optional<std::string> problem =
+        InOwnMounts(folder, false, [&] { return SaveOnFullDisk(folder); });
     if (!problem) GTEST_SKIP() << "no way to mount a small file system here";
     EXPECT_EQ(*problem, "");
 }

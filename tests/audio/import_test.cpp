@@ -242,7 +242,8 @@ bool WriteOgg(const std::string& path, int codec, int rate, const std::vector<in
     if (!sf_format_check(&info)) return false;
     SNDFILE* out = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!out) return false;
-    bool whole = sf_writef_short(out, samples.data(), sf_count_t(samples.size())) == sf_count_t(samples.size());
+    bool whole = sf_writef_short(out, samples.data(), sf_count_t(samples.size())) ==
+                 sf_count_t(samples.size());
     return sf_close(out) == 0 && whole;
 }
 
@@ -253,7 +254,8 @@ TEST_F(Import, StreamOfUnknownLengthIsDecodedToItsEnd) {
     // decoder without a length: it reads on to the end, the sound growing as buffers come.
     const int32 frames = 132300;
     std::vector<int16> samples = Ramp(size_t(frames), 3);
-    for (auto [codec, rate] : {std::pair{SF_FORMAT_VORBIS, 44100}, std::pair{SF_FORMAT_OPUS, 48000}}) {
+    for (auto [codec, rate] :
+         {std::pair{SF_FORMAT_VORBIS, 44100}, std::pair{SF_FORMAT_OPUS, 48000}}) {
         SCOPED_TRACE(codec == SF_FORMAT_VORBIS ? "Vorbis" : "Opus");
         if (!WriteOgg(dir / "whole.ogg", codec, rate, samples)) {
             ADD_FAILURE() << "libsndfile cannot write this codec";
@@ -272,7 +274,7 @@ TEST_F(Import, StreamOfUnknownLengthIsDecodedToItsEnd) {
             EXPECT_TRUE(alerts.Texts().empty());
             EXPECT_EQ(wave.SampleRate(), rate);
             ASSERT_GE(wave.Length(), c.atLeast);
-            EXPECT_LE(wave.Length(), frames + 2048 + 960);  // Opus may pad its last packet
+            EXPECT_LE(wave.Length(), frames + 2048 + 960); // Opus may pad its last packet
             // Decoded sound, not silence, reaches the last frames that were there.
             int32 loud = 0;
             for (int32 i = c.atLeast - 2000; i < c.atLeast; ++i)

@@ -53,12 +53,14 @@ inline std::optional<std::string> InOwnMounts(const std::string& folder, bool re
     if (pid == 0) {
         close(report[0]);
         bool own = unshare(CLONE_NEWNS) == 0 ||
-                   (unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && WriteProc("/proc/self/setgroups", "deny") &&
+                   (unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
+                    WriteProc("/proc/self/setgroups", "deny") &&
                     WriteProc("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
                     WriteProc("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"));
         if (!own || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0 ||
-            (readOnly && mount("tmpfs", folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k") != 0))
+            (readOnly &&
+             mount("tmpfs", folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k") != 0))
             _exit(77);
         std::string found = body();
         (void)!write(report[1], found.data(), found.size());

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -16,10 +16,10 @@
 
 #include "audio/soundWave.h"
 #include "interface/Alert.h"
+#include "render_fixture.h"
 #include "synthesis/granularRenderer.h"
 #include "synthesis/patternFile.h"
 #include "synthesis/table.h"
-#include "render_fixture.h"
 #include "tests/support/TempDir.h"
 
 using rendertest::Slurp;
@@ -31,7 +31,9 @@ struct Result {
     std::string err, out;
 };
 
-int32 silentAlert(const BAlert&) { return 0; }
+int32 silentAlert(const BAlert&) {
+    return 0;
+}
 
 class Render : public ::testing::Test {
 protected:
@@ -43,19 +45,19 @@ protected:
         ASSERT_TRUE(rendertest::MakeSource(dir + "/source.wav"));
         ASSERT_TRUE(rendertest::MakePattern(dir + "/grains.pattern"));
     }
-    void TearDown() override {
-        BPrivate::SetAlertHook(nullptr);
-    }
+    void TearDown() override { BPrivate::SetAlertHook(nullptr); }
     static int sh(const std::string& command) { return rendertest::Shell(command); }
 
     // The program with arguments through the shell (or a whole command line when program is
     // false); standard error, and standard output when asked, are kept.
     Result Run(const std::string& arguments, bool program = true, bool keepOut = false) {
         std::string errFile = dir + "/stderr.txt", outFile = dir + "/stdout.txt";
-        std::string command = (program ? std::string(RENDER_PROGRAM) + " " : std::string()) + arguments +
-                              " 2>'" + errFile + "' >" + (keepOut ? "'" + outFile + "'" : std::string("/dev/null"));
+        std::string command = (program ? std::string(RENDER_PROGRAM) + " " : std::string()) +
+                              arguments + " 2>'" + errFile + "' >" +
+                              (keepOut ? "'" + outFile + "'" : std::string("/dev/null"));
         int raw = std::system(command.c_str());
-        Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(errFile), keepOut ? Slurp(outFile) : ""};
+        Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(errFile),
+                 keepOut ? Slurp(outFile) : ""};
         unlink(errFile.c_str());
         unlink(outFile.c_str());
         return r;
@@ -71,12 +73,13 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Render, WritesWhatTheEditorsOwnRenderGives) {
     for (const char* name : {"out.wav", "out.aiff"}) {
         std::string out = dir + "/" + name;
-        Result r = Run("--length 2 --threads 3 '" + dir + "/source.wav' '" + dir + "/grains.pattern' '" + out + "'");
+        Result r = Run("--length 2 --threads 3 '" + dir + "/source.wav' '" + dir +
+                       "/grains.pattern' '" + out + "'");
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.err.find("grains"), std::string::npos) << r.err;
 
@@ -88,8 +91,8 @@ TEST_F(Render, WritesWhatTheEditorsOwnRenderGives) {
         get_ref_for_path((dir + "/grains.pattern").c_str(), &patternRef);
         ASSERT_EQ(LoadPatternFile(pattern, patternRef), B_OK);
         ASSERT_TRUE(expected.Set(2 * 44100, 44100, false));
-        RenderGrains(pattern, source.SampleL(), source.Length(), expected.SampleL(), expected.SampleR(),
-                     expected.Length(), 1);
+        RenderGrains(pattern, source.SampleL(), source.Length(), expected.SampleL(),
+                     expected.SampleR(), expected.Length(), 1);
 
         Load(written, out);
         ASSERT_FALSE(written.IsMono());
@@ -97,7 +100,8 @@ TEST_F(Render, WritesWhatTheEditorsOwnRenderGives) {
         ASSERT_GE(written.Length(), expected.Length());
         int mismatches = 0;
         for (int32 i = 0; i < expected.Length(); ++i)
-            mismatches += written.SampleL(i) != expected.SampleL(i) || written.SampleR(i) != expected.SampleR(i);
+            mismatches += written.SampleL(i) != expected.SampleL(i) ||
+                          written.SampleR(i) != expected.SampleR(i);
         EXPECT_EQ(mismatches, 0) << name;
     }
     EXPECT_EQ(sh("test \"$(sox --i -t '" + dir + "/out.aiff')\" = aiff"), 0);
@@ -108,7 +112,9 @@ TEST_F(Render, EachMistakeIsSaidInOneLine) {
     std::ofstream(dir + "/words.txt") << "not a sound at all";
     ASSERT_EQ(sh("sox -n -r 44100 -c 1 -b 24 '" + dir + "/deep.wav' synth 0.1 sine 200"), 0);
     ASSERT_EQ(sh("sox -n -r 44100 -c 1 -b 8 '" + dir + "/coarse.wav' synth 0.1 sine 200"), 0);
-    ASSERT_EQ(sh("sox -n -r 44100 -c 1 -e floating-point -b 32 '" + dir + "/float.wav' synth 0.1 sine 200"), 0);
+    ASSERT_EQ(sh("sox -n -r 44100 -c 1 -e floating-point -b 32 '" + dir +
+                 "/float.wav' synth 0.1 sine 200"),
+              0);
     ASSERT_EQ(sh("mkdir '" + dir + "/folder.wav'"), 0);
     const std::string tryHelp = "Try 'poudrelle-render --help' for more information.\n";
     const std::string hint = ": convert it to 16 bits, e.g. sox IN -b 16 OUT";
@@ -119,30 +125,44 @@ TEST_F(Render, EachMistakeIsSaidInOneLine) {
         {"words.txt grains.pattern a.wav", "words.txt: Invalid media file type.", 1},
         {"missing.wav grains.pattern a.wav", "missing.wav: No such file or directory", 1},
         {"folder.wav grains.pattern a.wav", "folder.wav: Is a directory", 1},
-        {"deep.wav grains.pattern a.wav", "deep.wav: Samples resolution must be 16 bits. This file has 24-bit samples" + hint, 1},
-        {"coarse.wav grains.pattern a.wav", "coarse.wav: Samples resolution must be 16 bits. This file has 8-bit samples" + hint, 1},
-        {"float.wav grains.pattern a.wav", "float.wav: Samples resolution must be 16 bits. This file has 32-bit float samples" + hint, 1},
+        {"deep.wav grains.pattern a.wav",
+         "deep.wav: Samples resolution must be 16 bits. This file has 24-bit samples" + hint, 1},
+        {"coarse.wav grains.pattern a.wav",
+         "coarse.wav: Samples resolution must be 16 bits. This file has 8-bit samples" + hint, 1},
+        {"float.wav grains.pattern a.wav",
+         "float.wav: Samples resolution must be 16 bits. This file has 32-bit float samples" + hint,
+         1},
         {"source.wav words.txt a.wav", "words.txt: This file is not a pattern file.", 1},
         {"source.wav missing.pattern a.wav", "missing.pattern: No such file or directory", 1},
         {"source.wav folder.wav a.wav", "folder.wav: Is a directory", 1},
-        {"source.wav grains.pattern no-such-folder/a.wav", "no-such-folder/a.wav: No such file or directory", 1},
+        {"source.wav grains.pattern no-such-folder/a.wav",
+         "no-such-folder/a.wav: No such file or directory", 1},
         {"source.wav grains.pattern folder.wav", "folder.wav: Is a directory", 1},
         {"source.wav grains.pattern source.wav", "source.wav: output is the source", 1},
-        {"--format wav source.wav grains.pattern grains.pattern", "grains.pattern: output is the pattern", 1},
+        {"--format wav source.wav grains.pattern grains.pattern",
+         "grains.pattern: output is the pattern", 1},
         {"", "missing SOURCE, PATTERN and OUTPUT\n" + tryHelp, 2},
         {"source.wav grains.pattern", "missing OUTPUT\n" + tryHelp, 2},
         {"source.wav grains.pattern a.wav b.wav", "unexpected argument 'b.wav'\n" + tryHelp, 2},
         {"--x source.wav grains.pattern a.wav", "unknown option '--x'\n" + tryHelp, 2},
         {"--x=3 source.wav grains.pattern a.wav", "unknown option '--x'\n" + tryHelp, 2},
         {"-x source.wav grains.pattern a.wav", "unknown option '-x'\n" + tryHelp, 2},
-        {"source.wav grains.pattern a.wav --length", "option '--length' needs a value\n" + tryHelp, 2},
-        {"--length 0 source.wav grains.pattern a.wav", "--length takes whole seconds from 1 to 3600\n" + tryHelp, 2},
-        {"--length 3601 source.wav grains.pattern a.wav", "--length takes whole seconds from 1 to 3600\n" + tryHelp, 2},
-        {"--threads none source.wav grains.pattern a.wav", "--threads takes a number from 1 to 1024\n" + tryHelp, 2},
-        {"--format mp3 source.wav grains.pattern a.wav", "--format takes wav or aiff\n" + tryHelp, 2},
+        {"source.wav grains.pattern a.wav --length", "option '--length' needs a value\n" + tryHelp,
+         2},
+        {"--length 0 source.wav grains.pattern a.wav",
+         "--length takes whole seconds from 1 to 3600\n" + tryHelp, 2},
+        {"--length 3601 source.wav grains.pattern a.wav",
+         "--length takes whole seconds from 1 to 3600\n" + tryHelp, 2},
+        {"--threads none source.wav grains.pattern a.wav",
+         "--threads takes a number from 1 to 1024\n" + tryHelp, 2},
+        {"--format mp3 source.wav grains.pattern a.wav", "--format takes wav or aiff\n" + tryHelp,
+         2},
         {"source.wav grains.pattern a.raw",
-         "cannot tell the format from OUTPUT's name: give --format wav or --format aiff\n" + tryHelp, 2},
-        {"source.wav grains.pattern -", "writing to standard output needs --format wav or --format aiff\n" + tryHelp, 2},
+         "cannot tell the format from OUTPUT's name: give --format wav or --format aiff\n" +
+             tryHelp,
+         2},
+        {"source.wav grains.pattern -",
+         "writing to standard output needs --format wav or --format aiff\n" + tryHelp, 2},
         {"- - a.wav", "SOURCE and PATTERN cannot both be standard input\n" + tryHelp, 2},
     };
     for (const Case& c : cases) {
@@ -154,7 +174,8 @@ TEST_F(Render, EachMistakeIsSaidInOneLine) {
     EXPECT_FALSE(Exists(dir + "/a.raw"));
     // A refused run leaves an output that is already there as it was.
     std::ofstream(dir + "/kept.wav") << "an older render";
-    EXPECT_EQ(Run("'" + dir + "/source.wav' '" + dir + "/words.txt' '" + dir + "/kept.wav'").status, 1);
+    EXPECT_EQ(Run("'" + dir + "/source.wav' '" + dir + "/words.txt' '" + dir + "/kept.wav'").status,
+              1);
     std::ifstream kept(dir + "/kept.wav");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an older render");
 }
@@ -162,12 +183,14 @@ TEST_F(Render, EachMistakeIsSaidInOneLine) {
 TEST_F(Render, HelpVersionAndQuiet) {
     Result help = Run("-h", true, true);
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: poudrelle-render [options] SOURCE PATTERN OUTPUT\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("usage: poudrelle-render [options] SOURCE PATTERN OUTPUT\n", 0), 0u)
+        << help.out;
     EXPECT_EQ(Run("--help", true, true).out, help.out);
     Result version = Run("-V", true, true);
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("poudrelle-render ") + POUDRELLE_VERSION + "\n");
-    std::string files = " '" + dir + "/source.wav' '" + dir + "/grains.pattern' '" + dir + "/x.out'";
+    std::string files =
+        " '" + dir + "/source.wav' '" + dir + "/grains.pattern' '" + dir + "/x.out'";
     // Neither a summary nor a progress line when asked for quiet, or when standard error is
     // a file.
     Result quiet = Run("--quiet --format aiff" + files);
@@ -180,7 +203,9 @@ TEST_F(Render, HelpVersionAndQuiet) {
     EXPECT_EQ(std::count(plain.err.begin(), plain.err.end(), '\n'), 1) << plain.err;
     // Without --threads, as many threads as CPUs the process may run on.
     if (sh("taskset -c 0,1 true") == 0) {
-        Result two = Run("taskset -c 0,1 " + std::string(RENDER_PROGRAM) + " --length 30 --format aiff" + files, false);
+        Result two = Run("taskset -c 0,1 " + std::string(RENDER_PROGRAM) +
+                             " --length 30 --format aiff" + files,
+                         false);
         EXPECT_NE(two.err.find(" on 2 threads in "), std::string::npos) << two.err;
     }
 }
@@ -194,11 +219,15 @@ TEST_F(Render, StandardInputAndOutputWorkLikeFiles) {
         const char* name;
         std::string command;
     } cases[] = {
-        {"pattern from a pipe", "cat " + pat + " | " + prog + " -q " + src + " - '" + dir + "/out.wav'"},
-        {"source from a pipe", "cat " + src + " | " + prog + " -q - " + pat + " '" + dir + "/out.wav'"},
+        {"pattern from a pipe",
+         "cat " + pat + " | " + prog + " -q " + src + " - '" + dir + "/out.wav'"},
+        {"source from a pipe",
+         "cat " + src + " | " + prog + " -q - " + pat + " '" + dir + "/out.wav'"},
         {"source from a FIFO", prog + " -q <(cat " + src + ") " + pat + " '" + dir + "/out.wav'"},
-        {"output to a pipe", prog + " -q " + src + " " + pat + " - --format wav | cat > '" + dir + "/out.wav'"},
-        {"output to a file as standard output", prog + " -q " + src + " " + pat + " - --format wav > '" + dir + "/out.wav'"},
+        {"output to a pipe",
+         prog + " -q " + src + " " + pat + " - --format wav | cat > '" + dir + "/out.wav'"},
+        {"output to a file as standard output",
+         prog + " -q " + src + " " + pat + " - --format wav > '" + dir + "/out.wav'"},
     };
     for (const Case& c : cases) {
         unlink((dir + "/out.wav").c_str());
@@ -213,9 +242,13 @@ TEST_F(Render, StandardInputAndOutputWorkLikeFiles) {
     EXPECT_EQ(early.status, 1);
     EXPECT_EQ(early.err, "poudrelle-render: standard output: Broken pipe\n");
     // The command the README gives.
-    ASSERT_EQ(sh(prog + " -q " + src + " " + pat + " - --format wav | sox -t wav - '" + dir + "/sox.wav'"), 0);
+    ASSERT_EQ(sh(prog + " -q " + src + " " + pat + " - --format wav | sox -t wav - '" + dir +
+                 "/sox.wav'"),
+              0);
     EXPECT_EQ(sh("test \"$(soxi -s '" + dir + "/sox.wav')\" = 44100"), 0);
-    ASSERT_EQ(sh(prog + " -q " + src + " " + pat + " - --format aiff | sox -t aiff - '" + dir + "/sox.aiff'"), 0);
+    ASSERT_EQ(sh(prog + " -q " + src + " " + pat + " - --format aiff | sox -t aiff - '" + dir +
+                 "/sox.aiff'"),
+              0);
     EXPECT_EQ(sh("test \"$(soxi -s '" + dir + "/sox.aiff')\" = 44100"), 0);
 }
 
@@ -232,8 +265,8 @@ TEST_F(Render, StopSignalsLeaveNoTemporaryFile) {
         ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
         char errPath[] = "/tmp/poudrelle-render-err-XXXXXX";
         close(mkstemp(errPath));
-        pid_t pid = rendertest::Spawn({"--quiet", "--length", "600", dir + "/source.wav", dir + "/few.pattern",
-                                       folder + "/long.wav"},
+        pid_t pid = rendertest::Spawn({"--quiet", "--length", "600", dir + "/source.wav",
+                                       dir + "/few.pattern", folder + "/long.wav"},
                                       -1, -1, errPath);
         ASSERT_GT(pid, 0);
         bool seen = false;
@@ -267,14 +300,15 @@ TEST_F(Render, ProgressShowsOnATerminalOnlyAndIsCleared) {
             for (ssize_t n; (n = read(master, block, sizeof block)) > 0;)
                 seen.append(block, size_t(n));
         });
-        std::vector<std::string> args = {"--length", std::to_string(seconds), "--threads", "1", "--format", "wav",
-                                         dir + "/source.wav", dir + "/grains.pattern", "/dev/null"};
+        std::vector<std::string> args = {
+            "--length",          std::to_string(seconds), "--threads", "1", "--format", "wav",
+            dir + "/source.wav", dir + "/grains.pattern", "/dev/null"};
         if (quiet) args.insert(args.begin(), "--quiet");
         pid_t pid = rendertest::Spawn(args, -1, -1, terminal);
         int status = 0;
         if (pid > 0) waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        reader.join();  // the terminal's last writer has gone: the read fails
+        reader.join(); // the terminal's last writer has gone: the read fails
         close(master);
         return seen;
     };

@@ -37,7 +37,8 @@ inline std::string Slurp(const std::string& path) {
 
 // Starts the program with args; standard input from inFd and output to outFd (−1: /dev/null),
 // standard error to errPath.
-inline pid_t Spawn(const std::vector<std::string>& args, int inFd, int outFd, const std::string& errPath) {
+inline pid_t Spawn(const std::vector<std::string>& args, int inFd, int outFd,
+                   const std::string& errPath) {
     std::vector<char*> argv;
     std::string program = RENDER_PROGRAM;
     argv.push_back(program.data());
@@ -54,7 +55,8 @@ inline pid_t Spawn(const std::vector<std::string>& args, int inFd, int outFd, co
         posix_spawn_file_actions_adddup2(&actions, outFd, 1);
     else
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -88,7 +90,8 @@ inline int Shell(const std::string& command) {
 
 // 1.5 s of stereo sine tones at 22 050 Hz.
 inline bool MakeSource(const std::string& path) {
-    return Shell("sox -n -r 22050 -c 2 -b 16 '" + path + "' synth 1.5 sine 300 sine 500 vol 0.8") == 0;
+    return Shell("sox -n -r 22050 -c 2 -b 16 '" + path + "' synth 1.5 sine 300 sine 500 vol 0.8") ==
+           0;
 }
 
 // grains random grains, the same ones every time.
@@ -111,4 +114,4 @@ inline bool MakePattern(const std::string& path) {
     return get_ref_for_path(path.c_str(), &ref) == B_OK && SavePatternFile(t, ref) == B_OK;
 }
 
-}  // namespace rendertest
+} // namespace rendertest

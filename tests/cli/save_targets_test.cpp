@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
-#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -30,8 +30,20 @@ namespace fs = std::filesystem;
 namespace {
 
 enum class Kind {
-    Regular, Link, DanglingLink, LongName, Folder, Socket, FifoWav, FifoAiff, DevNull, Pipe,
-    ReadOnlyFile, ReadOnlyFolder, FullDisk, VanishedFolder
+    Regular,
+    Link,
+    DanglingLink,
+    LongName,
+    Folder,
+    Socket,
+    FifoWav,
+    FifoAiff,
+    DevNull,
+    Pipe,
+    ReadOnlyFile,
+    ReadOnlyFolder,
+    FullDisk,
+    VanishedFolder
 };
 enum class Way { Sample, Pattern, CommandLine };
 
@@ -48,7 +60,8 @@ const Row kRows[] = {
     {"dangling link", Kind::DanglingLink, B_OK, ""},
     {"name of 255 bytes", Kind::LongName, B_OK, ""},
     {"folder", Kind::Folder, B_IS_A_DIRECTORY, "Is a directory"},
-    {"socket", Kind::Socket, B_NOT_ALLOWED, "not a file, a FIFO or a device: Couldn't save output file."},
+    {"socket", Kind::Socket, B_NOT_ALLOWED,
+     "not a file, a FIFO or a device: Couldn't save output file."},
     {"FIFO read as WAV", Kind::FifoWav, B_OK, ""},
     {"FIFO read as AIFF", Kind::FifoAiff, B_OK, ""},
     {"/dev/null", Kind::DevNull, B_OK, ""},
@@ -136,7 +149,8 @@ protected:
     std::string Valid(Way way, const std::string& bytes, bool aiff) {
         if (way == Way::Pattern) {
             table back;
-            if (DecodePattern(bytes.data(), bytes.size(), back) != B_OK) return "not a pattern file";
+            if (DecodePattern(bytes.data(), bytes.size(), back) != B_OK)
+                return "not a pattern file";
             int n = 0;
             for (const grainNode* g = back.Root(); g; g = g->next)
                 ++n;
@@ -152,7 +166,8 @@ protected:
         gAlerts.clear();
         unlink(copy.c_str());
         if (!loaded) return "not a sound file (" + std::to_string(bytes.size()) + " bytes)";
-        if (back.IsMono() || back.Length() < 44100) return "a sound of " + std::to_string(back.Length()) + " frames";
+        if (back.IsMono() || back.Length() < 44100)
+            return "a sound of " + std::to_string(back.Length()) + " frames";
         if (way == Way::Sample)
             for (int32 i = 0; i < 44100; ++i)
                 if (back.SampleL(i) != sound.SampleL(i) || back.SampleR(i) != sound.SampleR(i))
@@ -172,13 +187,19 @@ protected:
         int pipeEnds[2] = {-1, -1};
         switch (row.kind) {
         case Kind::Regular:
-        case Kind::LongName: std::ofstream(path) << kOld; break;
+        case Kind::LongName:
+            std::ofstream(path) << kOld;
+            break;
         case Kind::Link:
             std::ofstream(pointee) << kOld;
             symlink(("pointee" + ext).c_str(), path.c_str());
             break;
-        case Kind::DanglingLink: symlink(("pointee" + ext).c_str(), path.c_str()); break;
-        case Kind::Folder: fs::create_directory(path); break;
+        case Kind::DanglingLink:
+            symlink(("pointee" + ext).c_str(), path.c_str());
+            break;
+        case Kind::Folder:
+            fs::create_directory(path);
+            break;
         case Kind::Socket: {
             int s = socket(AF_UNIX, SOCK_STREAM, 0);
             sockaddr_un address = {};
@@ -194,7 +215,9 @@ protected:
             mkfifo(path.c_str(), 0644);
             reader.Start([path] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); });
             break;
-        case Kind::DevNull: path = "/dev/null"; break;
+        case Kind::DevNull:
+            path = "/dev/null";
+            break;
         case Kind::Pipe:
             if (pipe2(pipeEnds, O_CLOEXEC) != 0) return "no pipe";
             reader.Start([fd = pipeEnds[0]] { return fd; });
@@ -204,7 +227,9 @@ protected:
             std::ofstream(path) << kOld;
             chmod(path.c_str(), 0444);
             break;
-        case Kind::ReadOnlyFolder: chmod(folder.c_str(), 0555); break;
+        case Kind::ReadOnlyFolder:
+            chmod(folder.c_str(), 0555);
+            break;
         case Kind::FullDisk: {
             std::ofstream(path) << kOld;
             // Fill what is left, so the next byte anyone writes finds no room.
@@ -215,7 +240,9 @@ protected:
             close(fd);
             break;
         }
-        case Kind::VanishedFolder: fs::remove_all(folder); break;
+        case Kind::VanishedFolder:
+            fs::remove_all(folder);
+            break;
         }
 
         // Save.
@@ -238,7 +265,8 @@ protected:
             cause = SavePatternFile(pattern, ref);
             saved = cause == B_OK;
         } else {
-            std::vector<std::string> args = {"--quiet", dir / "source.wav", dir / "grains.pattern", path};
+            std::vector<std::string> args = {"--quiet", dir / "source.wav", dir / "grains.pattern",
+                                             path};
             if (row.kind == Kind::Pipe || row.kind == Kind::DevNull)
                 args.insert(args.begin(), {"--format", aiff ? "aiff" : "wav"});
             Outcome o = Render(args, -1, pipeEnds[1]);
@@ -255,7 +283,8 @@ protected:
             if (w >= 0) close(w);
         }
         expect(saved == (row.cause == B_OK), saved ? "saved" : "not saved");
-        if (way != Way::CommandLine && !saved) expect(cause == row.cause, "cause " + std::to_string(cause));
+        if (way != Way::CommandLine && !saved)
+            expect(cause == row.cause, "cause " + std::to_string(cause));
         const std::string received = reader.Finish();
 
         // What is there afterwards.
@@ -268,20 +297,28 @@ protected:
         case Kind::Link:
         case Kind::DanglingLink:
             expect(Is(path, S_IFLNK), "the link is gone");
-            expect(Valid(way, Slurp(pointee), aiff) == "", "pointee: " + Valid(way, Slurp(pointee), aiff));
+            expect(Valid(way, Slurp(pointee), aiff) == "",
+                   "pointee: " + Valid(way, Slurp(pointee), aiff));
             break;
-        case Kind::Folder: expect(Is(path, S_IFDIR) && fs::is_empty(path), "folder changed"); break;
-        case Kind::Socket: expect(Is(path, S_IFSOCK), "socket replaced"); break;
+        case Kind::Folder:
+            expect(Is(path, S_IFDIR) && fs::is_empty(path), "folder changed");
+            break;
+        case Kind::Socket:
+            expect(Is(path, S_IFSOCK), "socket replaced");
+            break;
         case Kind::FifoWav:
         case Kind::FifoAiff:
         case Kind::Pipe:
             if (row.kind != Kind::Pipe) expect(Is(path, S_IFIFO), "FIFO replaced");
             expect(Valid(way, received, aiff) == "", "received: " + Valid(way, received, aiff));
             break;
-        case Kind::DevNull: expect(Is(path, S_IFCHR), "/dev/null replaced"); break;
+        case Kind::DevNull:
+            expect(Is(path, S_IFCHR), "/dev/null replaced");
+            break;
         case Kind::ReadOnlyFile: {
             struct stat st;
-            expect(Slurp(path) == kOld && stat(path.c_str(), &st) == 0 && (st.st_mode & 0777) == 0444,
+            expect(Slurp(path) == kOld && stat(path.c_str(), &st) == 0 &&
+                       (st.st_mode & 0777) == 0444,
                    "read-only file changed");
             break;
         }
@@ -289,24 +326,30 @@ protected:
             chmod(folder.c_str(), 0755);
             expect(fs::is_empty(folder), "something was written");
             break;
-        case Kind::FullDisk: expect(Slurp(path) == kOld, "the old file changed"); break;
-        case Kind::VanishedFolder: expect(!fs::exists(folder), "the folder came back"); break;
+        case Kind::FullDisk:
+            expect(Slurp(path) == kOld, "the old file changed");
+            break;
+        case Kind::VanishedFolder:
+            expect(!fs::exists(folder), "the folder came back");
+            break;
         }
         if (fs::exists(folder))
             for (const auto& entry : fs::directory_iterator(folder))
-                expect(entry.path().filename().string()[0] != '.', "left " + entry.path().filename().string());
+                expect(entry.path().filename().string()[0] != '.',
+                       "left " + entry.path().filename().string());
         return problems;
     }
-
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SaveTargets, EachTargetGetsTheFileOrARefusalAndKeepsItsKind) {
     int skipped = 0;
     for (const Row& row : kRows) {
         for (Way way : {Way::Sample, Way::Pattern, Way::CommandLine}) {
-            const char* wayName = way == Way::Sample ? "sample save" : way == Way::Pattern ? "pattern save" : "poudrelle-render";
+            const char* wayName = way == Way::Sample    ? "sample save"
+                                  : way == Way::Pattern ? "pattern save"
+                                                        : "poudrelle-render";
             SCOPED_TRACE(std::string(row.name) + ", " + wayName);
             const std::string folder = dir / "target";
             fs::remove_all(folder);
@@ -316,8 +359,9 @@ TEST_F(SaveTargets, EachTargetGetsTheFileOrARefusalAndKeepsItsKind) {
             if (row.kind == Kind::FullDisk || (row.kind == Kind::ReadOnlyFolder && root)) {
                 // Root writes into any folder, and filling the real disk is no test: both
                 // get a small tmpfs of their own.
-                std::optional<std::string> found = mediatest::InOwnMounts(
-                    folder, row.kind == Kind::ReadOnlyFolder, [&] { return Attempt(row, way, folder); });
+                std::optional<std::string> found =
+                    mediatest::InOwnMounts(folder, row.kind == Kind::ReadOnlyFolder,
+                                           [&] { return Attempt(row, way, folder); });
                 if (!found) {
                     ++skipped;
                     continue;
@@ -325,7 +369,8 @@ TEST_F(SaveTargets, EachTargetGetsTheFileOrARefusalAndKeepsItsKind) {
                 problems = *found;
             } else {
                 Row asked = row;
-                if (row.kind == Kind::ReadOnlyFolder) asked = {row.name, row.kind, B_PERMISSION_DENIED, "Permission denied"};
+                if (row.kind == Kind::ReadOnlyFolder)
+                    asked = {row.name, row.kind, B_PERMISSION_DENIED, "Permission denied"};
                 problems = Attempt(asked, way, folder);
             }
             EXPECT_EQ(problems, "");
@@ -373,7 +418,7 @@ TEST_F(SaveTargets, ModesComeFromTheUmaskOrTheOldFileAndNoOtherThreadSeesTheUmas
 }
 
 namespace {
-std::string gSwapped;  // the target the hook puts a FIFO in place of
+std::string gSwapped; // the target the hook puts a FIFO in place of
 status_t PutFifoInPlace(const void*, size_t) {
     if (!gSwapped.empty()) {
         unlink(gSwapped.c_str());
@@ -382,7 +427,7 @@ status_t PutFifoInPlace(const void*, size_t) {
     }
     return B_OK;
 }
-}  // namespace
+} // namespace
 
 TEST_F(SaveTargets, ANodeThatTakesTheTargetsPlaceDuringTheSaveIsKept) {
     const std::string folder = dir / "swap";

@@ -1,8 +1,8 @@
 // The example program on a private Xvfb, under a window manager (openbox) and on the bare
-// server, read with Xlib as a desktop would see it: the drawing has the keyboard at start though two floating windows
-// come up after it; every window carries the program's icon and class; an open panel stands
-// above the floating windows, also after one of them is clicked, which leaves the keyboard
-// in the panel; an alert is a modal dialog of the drawing; a button of a floating window
+// server, read with Xlib as a desktop would see it: the drawing has the keyboard at start though
+// two floating windows come up after it; every window carries the program's icon and class; an open
+// panel stands above the floating windows, also after one of them is clicked, which leaves the
+// keyboard in the panel; an alert is a modal dialog of the drawing; a button of a floating window
 // works and the keyboard comes back to the drawing; a name copied in one panel and pasted in
 // another goes through the desktop's clipboard. Screenshots of the panel over
 // the floating windows and of the alert go to the build folder's artifacts.
@@ -52,7 +52,8 @@ pid_t spawn(const std::vector<std::string>& args, const std::string& log, int di
                                      O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
     std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
@@ -84,7 +85,8 @@ public:
         unsigned long count, after;
         unsigned char* data = nullptr;
         if (XGetWindowProperty(fD, w, A(property), 0, 1 << 20, False, type, &got, &format, &count,
-                               &after, &data) == Success && data && format == 32) {
+                               &after, &data) == Success &&
+            data && format == 32) {
             auto* longs = reinterpret_cast<unsigned long*>(data);
             values.assign(longs, longs + count);
         }
@@ -121,7 +123,8 @@ public:
     }
     std::vector<std::string> Stacking() {
         std::vector<std::string> titles;
-        for (Window w : Shown()) titles.push_back(Title(w));
+        for (Window w : Shown())
+            titles.push_back(Title(w));
         return titles;
     }
     Window Find(const std::string& title) {
@@ -137,7 +140,8 @@ public:
             XGetInputFocus(fD, &focus, &revert);
             return focus > PointerRoot ? Title(focus) : "";
         }
-        std::vector<unsigned long> w = Longs(DefaultRootWindow(fD), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        std::vector<unsigned long> w =
+            Longs(DefaultRootWindow(fD), "_NET_ACTIVE_WINDOW", XA_WINDOW);
         return w.empty() || !w[0] ? "" : Title(Window(w[0]));
     }
     // Position of a title in the stacking, -1 when absent.
@@ -185,8 +189,9 @@ protected:
         // display number and writes it to the pipe.
         int number[2];
         ASSERT_EQ(pipe(number), 0);
-        xvfb = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                     log, number[1]);
+        xvfb =
+            spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                  log, number[1]);
         close(number[1]);
         ASSERT_GT(xvfb, 0);
         char digits[16] = {};
@@ -203,7 +208,8 @@ protected:
             wm = spawn({"openbox", "--sm-disable"}, log);
             ASSERT_GT(wm, 0);
             // The manager is up once it owns the screen's selection.
-            ASSERT_TRUE(wait_for([&] { return XGetSelectionOwner(display, desk->A("WM_S0")) != 0; }));
+            ASSERT_TRUE(
+                wait_for([&] { return XGetSelectionOwner(display, desk->A("WM_S0")) != 0; }));
         }
         std::filesystem::create_directories(home + "/Samples");
         for (const char* name : {"sample_2.txt", "sample_10.txt", "colour.txt"})
@@ -211,8 +217,9 @@ protected:
         setenv("HOME", home.c_str(), 1);
         program = spawn({example}, log);
         ASSERT_GT(program, 0);
-        ASSERT_TRUE(wait_for([&] { return desk->Level("Controls") >= 0 && desk->Level("Colours") >= 0; }))
-            << Log();
+        ASSERT_TRUE(wait_for([&] {
+            return desk->Level("Controls") >= 0 && desk->Level("Colours") >= 0;
+        })) << Log();
     }
     void TearDown() override {
         stop(program);
@@ -225,7 +232,8 @@ protected:
         std::string text, line;
         FILE* f = fopen(log.c_str(), "r");
         char buffer[512];
-        while (f && fgets(buffer, sizeof buffer, f)) text += buffer;
+        while (f && fgets(buffer, sizeof buffer, f))
+            text += buffer;
         if (f) fclose(f);
         return text;
     }
@@ -241,7 +249,8 @@ protected:
     }
     int ExitStatus(double seconds) {
         int status = 0;
-        if (!wait_for([&] { return waitpid(program, &status, WNOHANG) == program; }, seconds)) return -1;
+        if (!wait_for([&] { return waitpid(program, &status, WNOHANG) == program; }, seconds))
+            return -1;
         program = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
@@ -283,7 +292,8 @@ TEST_P(Dialogs, PanelsAndAlertsStandAboveTheFloatingWindows) {
     EXPECT_EQ(desk->TransientFor(panel), desk->Find(drawing));
     auto panelOnTop = [&] {
         int p = desk->Level("Open colour");
-        return p > desk->Level("Controls") && p > desk->Level("Colours") && p > desk->Level(drawing);
+        return p > desk->Level("Controls") && p > desk->Level("Colours") &&
+               p > desk->Level(drawing);
     };
     EXPECT_TRUE(wait_for(panelOnTop));
     Screenshot("panel-over-floating-windows");
@@ -293,8 +303,10 @@ TEST_P(Dialogs, PanelsAndAlertsStandAboveTheFloatingWindows) {
     Window child;
     int cx = 0, cy = 0;
     ASSERT_TRUE(XGetWindowAttributes(display, desk->Find("Controls"), &a));
-    XTranslateCoordinates(display, desk->Find("Controls"), DefaultRootWindow(display), 0, 0, &cx, &cy, &child);
-    xdotool("mousemove " + std::to_string(cx + a.width / 2) + " " + std::to_string(cy + 8) + " click 1");
+    XTranslateCoordinates(display, desk->Find("Controls"), DefaultRootWindow(display), 0, 0, &cx,
+                          &cy, &child);
+    xdotool("mousemove " + std::to_string(cx + a.width / 2) + " " + std::to_string(cy + 8) +
+            " click 1");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(wait_for(panelOnTop)) << "the floating window came over the panel";
     EXPECT_EQ(desk->Active(), "Open colour");
@@ -338,7 +350,8 @@ TEST_P(Dialogs, PanelsAndAlertsStandAboveTheFloatingWindows) {
     xdotool("key ctrl+o");
     ASSERT_TRUE(wait_for([&] { return desk->Active() == "Open colour"; })) << desk->Active();
     xdotool("key ctrl+l ctrl+v Return");
-    ASSERT_TRUE(wait_for([&] { return desk->Active() == title; })) << "the pasted path opened nothing";
+    ASSERT_TRUE(wait_for([&] { return desk->Active() == title; }))
+        << "the pasted path opened nothing";
     xdotool("key Return");
     ASSERT_TRUE(wait_for([&] { return desk->Active() == drawing; })) << desk->Active();
 

@@ -18,7 +18,8 @@ public:
         std::string uris;
         for (const std::string& path : paths) {
             uris += "file://";
-            for (char c : path) uris += c == ' ' ? std::string("%20") : std::string(1, c);
+            for (char c : path)
+                uris += c == ' ' ? std::string("%20") : std::string(1, c);
             uris += "\r\n";
         }
         XScreen::Shown target{};
@@ -63,6 +64,6 @@ std::unique_ptr<DisplayProbe> x_server() {
     return probe;
 }
 
-}  // namespace
+} // namespace
 
 DISPLAY_CASES(SdlDisplayCases, x_server)

@@ -35,7 +35,9 @@ struct Memory {
     std::vector<char> bytes;
     sf_count_t at = 0;
 };
-sf_count_t Length(void* m) { return sf_count_t(static_cast<Memory*>(m)->bytes.size()); }
+sf_count_t Length(void* m) {
+    return sf_count_t(static_cast<Memory*>(m)->bytes.size());
+}
 sf_count_t Seek(sf_count_t offset, int whence, void* user) {
     Memory* m = static_cast<Memory*>(user);
     sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->at : Length(m);
@@ -55,9 +57,11 @@ sf_count_t Write(const void* data, sf_count_t n, void* user) {
     m->at += n;
     return n;
 }
-sf_count_t Tell(void* m) { return static_cast<Memory*>(m)->at; }
+sf_count_t Tell(void* m) {
+    return static_cast<Memory*>(m)->at;
+}
 
-}  // namespace
+} // namespace
 
 // Writes one small file for every major format and subtype libsndfile can write, mono and
 // stereo, into folder.
@@ -67,7 +71,8 @@ extern "C" void PoudrelleFuzzSeeds(const char* folder) {
     sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &majors, sizeof majors);
     sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE_COUNT, &subtypes, sizeof subtypes);
     std::vector<short> samples(2 * 400);
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = short((int(i) * 517) % 20000 - 10000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = short((int(i) * 517) % 20000 - 10000);
     for (int m = 0; m < majors; ++m) {
         SF_FORMAT_INFO major = {};
         major.format = m;
@@ -89,8 +94,9 @@ extern "C" void PoudrelleFuzzSeeds(const char* folder) {
                 if (!out) continue;
                 sf_writef_short(out, samples.data(), 400);
                 sf_close(out);
-                std::string name = std::string(folder) + "/seed-" + std::to_string(m) + "-" + std::to_string(s) + "-" +
-                                   std::to_string(channels) + "." + major.extension;
+                std::string name = std::string(folder) + "/seed-" + std::to_string(m) + "-" +
+                                   std::to_string(s) + "-" + std::to_string(channels) + "." +
+                                   major.extension;
                 if (FILE* f = std::fopen(name.c_str(), "wb")) {
                     std::fwrite(file.bytes.data(), 1, file.bytes.size(), f);
                     std::fclose(f);
@@ -117,10 +123,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Every sample of the sound is there to be read.
         Check(wave.Length() > 0, "an empty sound");
         long sum = 0;
-        for (int32 i = 0; i < wave.Length(); ++i) sum += wave.SampleL(i) + (wave.IsMono() ? 0 : wave.SampleR(i));
+        for (int32 i = 0; i < wave.Length(); ++i)
+            sum += wave.SampleL(i) + (wave.IsMono() ? 0 : wave.SampleR(i));
         Check(sum != 0x7fffffff, "impossible sum");
     } else {
-        Check(wave.Length() == 3 && wave.SampleL(2) == 1234 && wave.IsMono(), "a refusal changed the sound");
+        Check(wave.Length() == 3 && wave.SampleL(2) == 1234 && wave.IsMono(),
+              "a refusal changed the sound");
     }
     close(fd);
     return 0;

@@ -89,7 +89,6 @@ const Case kCases[] = {
 
 class Compiler : public testing::Test {
 protected:
-
     // Runs rescomp; returns its exit status and what it wrote on its error output.
     int Run(const std::map<std::string, std::string>& inputs, std::string* messages) {
         std::string output = Track("/resources_data.cpp"), log = Track("/stderr.txt");

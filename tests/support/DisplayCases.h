@@ -79,7 +79,8 @@ public:
     std::atomic<bool> activeNow{false};
 
     struct Recording : BView {
-        Recording(BRect frame, rgb_color colour) : BView(frame, "plain", B_FOLLOW_ALL, B_WILL_DRAW) {
+        Recording(BRect frame, rgb_color colour)
+            : BView(frame, "plain", B_FOLLOW_ALL, B_WILL_DRAW) {
             SetViewColor(colour);
         }
         void MessageReceived(BMessage* m) override {
@@ -92,7 +93,7 @@ public:
             }
             BView::MessageReceived(m);
         }
-        std::vector<BPoint> drops;        // the window's thread
+        std::vector<BPoint> drops; // the window's thread
         std::vector<std::string> dropped;
     };
     Recording* view;
@@ -119,18 +120,23 @@ public:
     void RefsReceived(BMessage* m) override {
         int32 count = 0;
         entry_ref ref;
-        while (m->FindRef("refs", count, &ref) == B_OK) ++count;
+        while (m->FindRef("refs", count, &ref) == B_OK)
+            ++count;
         refMessages.push_back(count);
     }
-    std::vector<int32> refMessages;  // refs per message that reached the application
+    std::vector<int32> refMessages; // refs per message that reached the application
 
 private:
     std::function<void()> fBody;
     std::thread fThread;
 };
 
-inline rgb_color green() { return make_color(10, 200, 30); }
-inline rgb_color blue() { return make_color(0, 0, 255); }
+inline rgb_color green() {
+    return make_color(10, 200, 30);
+}
+inline rgb_color blue() {
+    return make_color(0, 0, 255);
+}
 
 // A window shown gets the keyboard and is told; the next one shown takes it and the first
 // is told it lost it; activating the first brings it back.
@@ -154,8 +160,8 @@ inline void activation(DisplayProbe&) {
 // The floating window is shown first and the document comes to the front after it: the
 // floating one still covers the part of the document under it.
 inline void floating_above_document(DisplayProbe& probe) {
-    auto* floating = new Plain(BRect(380, 140, 459, 219), "floating", B_FLOATING_WINDOW,
-                               make_color(0, 255, 0));
+    auto* floating =
+        new Plain(BRect(380, 140, 459, 219), "floating", B_FLOATING_WINDOW, make_color(0, 255, 0));
     auto* document = new Plain(BRect(300, 130, 419, 199), "document", B_DOCUMENT_WINDOW, blue());
     auto shows = [&](int x, int y, rgb_color want) {
         return eventually([&] {
@@ -171,7 +177,8 @@ inline void floating_above_document(DisplayProbe& probe) {
     document->Activate();
     document->Unlock();
     EXPECT_TRUE(eventually([&] { return document->activeNow.load(); }));
-    EXPECT_TRUE(shows(400, 160, make_color(0, 255, 0))) << "the document covers the floating window";
+    EXPECT_TRUE(shows(400, 160, make_color(0, 255, 0)))
+        << "the document covers the floating window";
     EXPECT_TRUE(shows(320, 160, blue()));
 }
 
@@ -180,7 +187,8 @@ inline void floating_above_document(DisplayProbe& probe) {
 inline void drop(DisplayProbe& probe, CaseApp& app) {
     TempDir dir;
     std::vector<std::string> paths = {dir.Path() + "/a.wav", dir.Path() + "/b c.wav"};
-    for (const std::string& p : paths) close(open(p.c_str(), O_CREAT | O_WRONLY, 0644));
+    for (const std::string& p : paths)
+        close(open(p.c_str(), O_CREAT | O_WRONLY, 0644));
     auto* w = new Plain(BRect(100, 100, 219, 179), "drop", B_TITLED_WINDOW, green());
     w->Show();
     EXPECT_TRUE(eventually([&] {
@@ -212,9 +220,10 @@ inline void drop(DisplayProbe& probe, CaseApp& app) {
 // A view's cursor shows while the pointer is over the view, with the hot spot the data
 // gives; over the next view the default is back.
 inline void cursor(DisplayProbe& probe) {
-    static uint8 data[68] = {16, 1, 3, 5};  // hot spot row 3, column 5
+    static uint8 data[68] = {16, 1, 3, 5}; // hot spot row 3, column 5
     data[4 + 3 * 2] = 0x04;
-    for (int i = 36; i < 68; ++i) data[i] = 0xff;
+    for (int i = 36; i < 68; ++i)
+        data[i] = 0xff;
     auto* w = new Plain(BRect(100, 100, 219, 179), "cursor", B_TITLED_WINDOW, blue());
     auto* with = new Plain::Recording(BRect(0, 0, 59, 79), green());
     w->AddChild(with);
@@ -257,26 +266,26 @@ inline void run(const std::function<std::unique_ptr<DisplayProbe>()>& make,
     runner.Run();
 }
 
-}  // namespace display_cases
+} // namespace display_cases
 
-#define DISPLAY_CASES(Suite, MakeProbe)                                                         \
-    TEST(Suite, AWindowShownOrActivatedTakesTheKeyboardAndEachWindowIsTold) {                   \
-        display_cases::run(MakeProbe, [](DisplayProbe& p, display_cases::CaseApp&) {            \
-            display_cases::activation(p);                                                       \
-        });                                                                                     \
-    }                                                                                           \
-    TEST(Suite, FloatingWindowStaysAboveTheDocument) {                                          \
-        display_cases::run(MakeProbe, [](DisplayProbe& p, display_cases::CaseApp&) {            \
-            display_cases::floating_above_document(p);                                          \
-        });                                                                                     \
-    }                                                                                           \
-    TEST(Suite, DroppedFilesArriveTogetherAsRefs) {                                             \
-        display_cases::run(MakeProbe, [](DisplayProbe& p, display_cases::CaseApp& app) {        \
-            display_cases::drop(p, app);                                                        \
-        });                                                                                     \
-    }                                                                                           \
-    TEST(Suite, ViewCursorShowsWithItsHotSpot) {                                                \
-        display_cases::run(MakeProbe, [](DisplayProbe& p, display_cases::CaseApp&) {            \
-            display_cases::cursor(p);                                                           \
-        });                                                                                     \
+#define DISPLAY_CASES(Suite, MakeProbe)                                                            \
+    TEST(Suite, AWindowShownOrActivatedTakesTheKeyboardAndEachWindowIsTold) {                      \
+        display_cases::run(MakeProbe, [](DisplayProbe& p, display_cases::CaseApp&) {               \
+            display_cases::activation(p);                                                          \
+        });                                                                                        \
+    }                                                                                              \
+    TEST(Suite, FloatingWindowStaysAboveTheDocument) {                                             \
+        display_cases::run(MakeProbe, [](DisplayProbe& p, display_cases::CaseApp&) {               \
+            display_cases::floating_above_document(p);                                             \
+        });                                                                                        \
+    }                                                                                              \
+    TEST(Suite, DroppedFilesArriveTogetherAsRefs) {                                                \
+        display_cases::run(MakeProbe, [](DisplayProbe& p, display_cases::CaseApp& app) {           \
+            display_cases::drop(p, app);                                                           \
+        });                                                                                        \
+    }                                                                                              \
+    TEST(Suite, ViewCursorShowsWithItsHotSpot) {                                                   \
+        display_cases::run(MakeProbe, [](DisplayProbe& p, display_cases::CaseApp&) {               \
+            display_cases::cursor(p);                                                              \
+        });                                                                                        \
     }

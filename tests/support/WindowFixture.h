@@ -22,7 +22,7 @@ public:
 
     std::function<void(ProbeView*, BRect)> onDraw;
     std::function<void(ProbeView*, BPoint)> onDown;
-    std::vector<std::string> events;  // "down x,y", "up x,y", "moved x,y transit"
+    std::vector<std::string> events; // "down x,y", "up x,y", "moved x,y transit"
     std::vector<BPoint> resizes;
     int draws = 0;
 
@@ -38,7 +38,9 @@ public:
     void MouseMoved(BPoint where, uint32 transit, const BMessage*) override {
         events.push_back("moved " + Point(where) + " " + std::to_string(transit));
     }
-    void KeyDown(const char* bytes, int32) override { events.push_back(std::string("key ") + bytes); }
+    void KeyDown(const char* bytes, int32) override {
+        events.push_back(std::string("key ") + bytes);
+    }
     void FrameResized(float w, float h) override { resizes.push_back(BPoint(w, h)); }
 
     static std::string Point(BPoint p) {
@@ -86,14 +88,18 @@ protected:
     }
 
     static inline BPrivate::HeadlessDisplay* display = nullptr;
-    std::vector<BWindow*> windows;  // quit at the end of each test
+    std::vector<BWindow*> windows; // quit at the end of each test
 };
 
 inline bool same_color(rgb_color a, rgb_color b) {
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
-inline rgb_color expected_color(rgb_color c) { return c; }
-inline rgb_color expected_color(int r, int g, int b) { return make_color(uint8(r), uint8(g), uint8(b)); }
+inline rgb_color expected_color(rgb_color c) {
+    return c;
+}
+inline rgb_color expected_color(int r, int g, int b) {
+    return make_color(uint8(r), uint8(g), uint8(b));
+}
 // EXPECT_COLOR(pixel, 255, 0, 0) or EXPECT_COLOR(pixel, someColour): red, green and blue
 // compared, alpha ignored.
 #define EXPECT_COLOR(actual, ...)                                                                  \

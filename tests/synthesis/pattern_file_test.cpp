@@ -27,9 +27,7 @@ class PatternFile : public ::testing::Test {
 protected:
     TempDir folder;
     const std::string dir = folder.Path();
-    void TearDown() override {
-        chmod(dir.c_str(), 0700);
-    }
+    void TearDown() override { chmod(dir.c_str(), 0700); }
     entry_ref Ref(const char* name) const { return entry_ref(dir.c_str(), name); }
     std::string Read(const char* name) const {
         std::ifstream in(dir + "/" + name, std::ios::binary);

@@ -72,14 +72,22 @@ TEST(Render, GaussianWindowValues) {
         int index;
         double value;
     };
-    const Point known[] = {{0, 0.018315638888734},    {1024, 0.105399224561864},
-                           {2048, 0.367879441171442}, {3072, 0.778800783071405},
-                           {4096, 1.0},               {5120, 0.778800783071405},
-                           {6144, 0.367879441171442}, {7168, 0.105399224561864}};
-    for (const Point& p : known) EXPECT_NEAR(g[p.index], p.value, 1e-6) << p.index;
-    for (int d = 1; d < 4096; ++d) ASSERT_EQ(g[4096 - d], g[4096 + d]) << d;
-    for (int i = 1; i <= 4096; ++i) ASSERT_GT(g[i], g[i - 1]) << i;
-    for (int i = 4097; i < 8192; ++i) ASSERT_LT(g[i], g[i - 1]) << i;
+    const Point known[] = {{0, 0.018315638888734},
+                           {1024, 0.105399224561864},
+                           {2048, 0.367879441171442},
+                           {3072, 0.778800783071405},
+                           {4096, 1.0},
+                           {5120, 0.778800783071405},
+                           {6144, 0.367879441171442},
+                           {7168, 0.105399224561864}};
+    for (const Point& p : known)
+        EXPECT_NEAR(g[p.index], p.value, 1e-6) << p.index;
+    for (int d = 1; d < 4096; ++d)
+        ASSERT_EQ(g[4096 - d], g[4096 + d]) << d;
+    for (int i = 1; i <= 4096; ++i)
+        ASSERT_GT(g[i], g[i - 1]) << i;
+    for (int i = 4097; i < 8192; ++i)
+        ASSERT_LT(g[i], g[i - 1]) << i;
 }
 
 // The cases of a single grain over equal 44100-frame sounds, frame by frame.

@@ -10,8 +10,8 @@
 
 namespace {
 
-const BPoint kCorner[9] = {{4, 4},   {32, 4},  {56, 4},  {80, 4}, {104, 4},
-                           {4, 32},  {28, 32}, {56, 32}, {80, 32}};
+const BPoint kCorner[9] = {{4, 4},  {32, 4},  {56, 4},  {80, 4}, {104, 4},
+                           {4, 32}, {28, 32}, {56, 32}, {80, 32}};
 const rgb_color kFace = make_color(192, 192, 192), kLight = make_color(224, 224, 224),
                 kDark = make_color(64, 64, 64);
 
@@ -48,8 +48,8 @@ protected:
         }
         EXPECT_COLOR(Pixel(W(), x + 12, y + 24), 192, 192, 192);
         size_t size = 0;
-        auto* data = static_cast<const uint8*>(
-            BApplication::AppResources()->LoadResource('BBMP', n, &size));
+        auto* data =
+            static_cast<const uint8*>(BApplication::AppResources()->LoadResource('BBMP', n, &size));
         ASSERT_GE(size, boutonView::kResourceSize);
         int at = pressed ? 4 : 3, wrong = 0;
         for (int j = 0; j < 16; j++)
@@ -81,9 +81,9 @@ TEST_F(PaletteWindow, WindowHoldsNineButtonsAtTheirCorners) {
     EXPECT_EQ(display->TitleOf(W()), "Tools");
     EXPECT_EQ(display->FrameOf(W()), BRect(20, 100, 151, 158));
     EXPECT_TRUE(W()->IsFloating());
-    EXPECT_EQ(W()->Flags(), uint32(B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_CLOSABLE |
-                                   B_NOT_ZOOMABLE | B_AVOID_FRONT | B_AVOID_FOCUS |
-                                   B_NOT_MINIMIZABLE));
+    EXPECT_EQ(W()->Flags(),
+              uint32(B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_CLOSABLE | B_NOT_ZOOMABLE |
+                     B_AVOID_FRONT | B_AVOID_FOCUS | B_NOT_MINIMIZABLE));
     Locked(W(), [&] {
         BView* toolbar = W()->ChildAt(0);
         EXPECT_STREQ(toolbar->Name(), "MyDearToolbar");
@@ -94,15 +94,16 @@ TEST_F(PaletteWindow, WindowHoldsNineButtonsAtTheirCorners) {
             ASSERT_NE(b, nullptr);
             EXPECT_STREQ(b->Name(), "MyDearBouton");
             EXPECT_EQ(b->Tool(), n);
-            EXPECT_EQ(b->Frame(), BRect(kCorner[n].x, kCorner[n].y, kCorner[n].x + 24,
-                                        kCorner[n].y + 24));
+            EXPECT_EQ(b->Frame(),
+                      BRect(kCorner[n].x, kCorner[n].y, kCorner[n].x + 24, kCorner[n].y + 24));
         }
     });
 }
 
 TEST_F(PaletteWindow, AFreshPaletteShowsTheSelectToolPressed) {
     EXPECT_EQ(Pressed(), std::vector<int>{0});
-    for (int n = 0; n < 9; n++) ExpectDrawn(n, n == 0);
+    for (int n = 0; n < 9; n++)
+        ExpectDrawn(n, n == 0);
     // The column right of the last button of each group keeps the face colour.
     for (int n : {0, 4, 6, 8})
         EXPECT_COLOR(Pixel(W(), int(kCorner[n].x) + 24, int(kCorner[n].y) + 12), 192, 192, 192);
@@ -112,20 +113,20 @@ TEST_F(PaletteWindow, AFreshPaletteShowsTheSelectToolPressed) {
 TEST_F(PaletteWindow, TheToolChangesWhenTheButtonIsReleasedOverAButton) {
     struct Case {
         int activeBefore, pressOn;
-        BPoint releaseAt;  // window coordinates
+        BPoint releaseAt; // window coordinates
         int activeAfter;
         bool keepsSelection;
     } cases[] = {
-        {0, 5, Centre(5), 5, true},        // zoom in: the selection stays
-        {0, 3, Centre(3), 3, false},       // spray drops it
-        {0, 0, Centre(0), 0, true},        // the active button stays down
-        {2, 2, Centre(2), 2, false},       // a drawing tool drops the selection again
-        {0, 7, Centre(8), 8, true},        // the button under the release counts
-        {0, 5, BPoint(54, 44), 0, true},   // released in a gap: nothing chosen
+        {0, 5, Centre(5), 5, true},      // zoom in: the selection stays
+        {0, 3, Centre(3), 3, false},     // spray drops it
+        {0, 0, Centre(0), 0, true},      // the active button stays down
+        {2, 2, Centre(2), 2, false},     // a drawing tool drops the selection again
+        {0, 7, Centre(8), 8, true},      // the button under the release counts
+        {0, 5, BPoint(54, 44), 0, true}, // released in a gap: nothing chosen
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "tool " << c.activeBefore << ", pressed on "
-                                        << c.pressOn);
+        SCOPED_TRACE(testing::Message()
+                     << "tool " << c.activeBefore << ", pressed on " << c.pressOn);
         app->SetActiveTool(c.activeBefore);
         AddSelectedGrain();
         Idle();
@@ -181,7 +182,8 @@ TEST_F(PaletteWindow, AButtonWithoutItsPictureShowsItsFaceOnly) {
     Idle();
     int wrong = 0;
     for (int y = 6; y <= 27; y++)
-        for (int x = 6; x <= 27; x++) wrong += !same_color(Pixel(window, x, y), kFace);
+        for (int x = 6; x <= 27; x++)
+            wrong += !same_color(Pixel(window, x, y), kFace);
     EXPECT_EQ(wrong, 0);
     EXPECT_COLOR(Pixel(window, 5, 5), 64, 64, 64);
     window->Lock();
@@ -200,10 +202,10 @@ TEST_F(PaletteWindow, TheStatusBarNamesTheToolUnderThePointer) {
         BPoint where;
         const char* shown;
     } steps[] = {
-        {Centre(2), "Line"},     {Centre(2) + BPoint(3, 0), "Line"},
-        {Centre(3), "Spray"},    {BPoint(54, 44), "Ready"},  // a gap between the groups
-        {Centre(5), "Zoom in"},  {Centre(6), "Zoom out"},
-        {Centre(8), "Stop"},     {BPoint(2, 2), "Ready"},    // the palette's own margin
+        {Centre(2), "Line"},    {Centre(2) + BPoint(3, 0), "Line"},
+        {Centre(3), "Spray"},   {BPoint(54, 44), "Ready"}, // a gap between the groups
+        {Centre(5), "Zoom in"}, {Centre(6), "Zoom out"},
+        {Centre(8), "Stop"},    {BPoint(2, 2), "Ready"}, // the palette's own margin
     };
     for (const Step& s : steps) {
         display->Move(W(), s.where);

@@ -54,7 +54,8 @@ protected:
     std::vector<grainNode> Grains() {
         table::Locker lock(Motif());
         std::vector<grainNode> all;
-        for (grainNode* g = Motif()->Root(); g; g = g->next) all.push_back(*g);
+        for (grainNode* g = Motif()->Root(); g; g = g->next)
+            all.push_back(*g);
         return all;
     }
     // Sets controls from code, then has the window take them as a user's change would.
@@ -109,10 +110,28 @@ TEST_F(PropertiesWindow, WindowAndControlsAreBuiltAsThePanelLaysThemOut) {
          make_color(192, 192, 192), true, make_color(64, 64, 64)},
         {"Tra", "Tune", BRect(10, 60, 120, 255), -9600, 9600, 9, "", "", make_color(192, 192, 192),
          true, make_color(0, 80, 96)},
-        {"Pan", "Pan", BRect(10, 120, 120, 275), 0, 1000, 10, "Left", "Right",
-         make_color(128, 0, 128), false, {}},
-        {"Vol", "Volume", BRect(10, 170, 120, 275), 0, 1000, 10, "10%", "100%",
-         make_color(0, 0, 0), false, {}},
+        {"Pan",
+         "Pan",
+         BRect(10, 120, 120, 275),
+         0,
+         1000,
+         10,
+         "Left",
+         "Right",
+         make_color(128, 0, 128),
+         false,
+         {}},
+        {"Vol",
+         "Volume",
+         BRect(10, 170, 120, 275),
+         0,
+         1000,
+         10,
+         "10%",
+         "100%",
+         make_color(0, 0, 0),
+         false,
+         {}},
         {"Dur", "1 s", BRect(10, 250, 120, 290), 1, 60, 10, "1 s", "1 min",
          make_color(192, 192, 192), true, make_color(0, 96, 64)},
     };
@@ -155,7 +174,8 @@ TEST_F(PropertiesWindow, WindowAndControlsAreBuiltAsThePanelLaysThemOut) {
     BView* panel = fresh->ChildAt(0);
     ASSERT_EQ(panel->CountChildren(), 9);
     const char* order[] = {"Tim", "Tra", "Zone", "Pan", "Vol", "X", "Dur", "Go", "Go"};
-    for (int32 i = 0; i < 9; i++) EXPECT_STREQ(panel->ChildAt(i)->Name(), order[i]) << i;
+    for (int32 i = 0; i < 9; i++)
+        EXPECT_STREQ(panel->ChildAt(i)->Name(), order[i]) << i;
     struct Go {
         const char* label;
         BRect frame;
@@ -179,8 +199,8 @@ TEST_F(PropertiesWindow, TuneAndReverseGiveTheRatioAgainstBothLengths) {
         bool reverse;
         float ratio;
     } cases[] = {
-        {1, 1, 1200, false, 2},  {1, 1, 1200, true, -2}, {1, 1, -1200, false, 0.5f},
-        {2, 1, 0, false, 0.5f},  {1, 2, 0, false, 2},    {1, 1, 0, true, -1},
+        {1, 1, 1200, false, 2}, {1, 1, 1200, true, -2}, {1, 1, -1200, false, 0.5f},
+        {2, 1, 0, false, 0.5f}, {1, 2, 0, false, 2},    {1, 1, 0, true, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sourceSeconds << " s / " << c.destinationSeconds
@@ -276,8 +296,8 @@ TEST_F(PropertiesWindow, TextsFollowTheTuneAndTheLength) {
     struct Case {
         int32 cents;
         const char* zone;
-    } cases[] = {{-50, "0 half-tones"}, {-150, "-1 half-tones"}, {701, "7 half-tones"},
-                 {0, "0 half-tones"}};
+    } cases[] = {
+        {-50, "0 half-tones"}, {-150, "-1 half-tones"}, {701, "7 half-tones"}, {0, "0 half-tones"}};
     for (const Case& c : cases) {
         Change([&] { Slider("Tra")->SetValue(c.cents); });
         EXPECT_STREQ(ZoneText(), c.zone) << c.cents;
@@ -306,8 +326,8 @@ TEST_F(PropertiesWindow, PanAndVolumeColourTheirBars) {
         BSlider* volume = Slider("Vol");
         EXPECT_COLOR(Locked<rgb_color>(W(), [&] { return pan->BarColor(); }), c.panBar.red,
                      c.panBar.green, c.panBar.blue);
-        EXPECT_COLOR(Locked<rgb_color>(W(), [&] { return volume->BarColor(); }),
-                     c.volumeBar.red, c.volumeBar.green, c.volumeBar.blue);
+        EXPECT_COLOR(Locked<rgb_color>(W(), [&] { return volume->BarColor(); }), c.volumeBar.red,
+                     c.volumeBar.green, c.volumeBar.blue);
         // On screen, at the bar's far end (right of the thumb for a low value, left of it
         // for a high one).
         for (BSlider* s : {pan, volume}) {
@@ -354,7 +374,8 @@ TEST_F(PropertiesWindow, StretchMakesASilentDestinationAndKeepsTheGrains) {
     EXPECT_EQ(d->SampleRate(), 44100);
     EXPECT_FALSE(d->IsMono());
     bool silent = true;
-    for (int32 i = 0; i < d->Length(); i++) silent = silent && !d->SampleL(i) && !d->SampleR(i);
+    for (int32 i = 0; i < d->Length(); i++)
+        silent = silent && !d->SampleL(i) && !d->SampleR(i);
     EXPECT_TRUE(silent);
     EXPECT_EQ(Motif()->Selection(), nullptr);
     std::vector<grainNode> after = Grains();

@@ -19,7 +19,8 @@ TEST_F(AuxThreads, PropertiesChangesDragsAndRendersRunTogether) {
     {
         soundWave* source = app->GetSource();
         source->pas_touche();
-        for (int32 i = 0; i < source->Length(); i++) source->SampleL()[i] = int16(i % 2000 - 1000);
+        for (int32 i = 0; i < source->Length(); i++)
+            source->SampleL()[i] = int16(i % 2000 - 1000);
         source->touche();
         table::Locker lock(motif);
         for (int i = 0; i < 40; i++) {

@@ -161,9 +161,10 @@ TEST_F(WaveViewTest, ARedrawWhileTheSoundIsHeldKeepsTheLastPictureAndComesBack) 
     waveView* v = Show(&s, true, 500, 90);
     EXPECT_COLOR(At(250, 71), 0, 0, 0);
     s.pas_touche();
-    for (int32 i = 0; i < s.Length(); ++i) s.SampleL()[i] = 0;
+    for (int32 i = 0; i < s.Length(); ++i)
+        s.SampleL()[i] = 0;
     v->Invalidate();
-    Idle();  // a window stuck behind the sound would never be idle
+    Idle(); // a window stuck behind the sound would never be idle
     EXPECT_COLOR(At(250, 71), 0, 0, 0);
     s.touche();
     bool redrawn = false;

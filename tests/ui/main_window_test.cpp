@@ -59,7 +59,8 @@ protected:
     BMenuBar* MenuBar() { return dynamic_cast<BMenuBar*>(ViewOf(MainWindow(), "Menu")); }
     int Grains() {
         int n = 0;
-        for (grainNode* g = app->GetMotif()->Root(); g; g = g->next) ++n;
+        for (grainNode* g = app->GetMotif()->Root(); g; g = g->next)
+            ++n;
         return n;
     }
     void AddGrain() {
@@ -79,7 +80,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(MainWindowTest, AFreshWindowHasItsLayoutReadyBothMarksAndInertBars) {
     EXPECT_EQ(MainWindow()->Frame(), BRect(170, 100, 750, 550));
@@ -93,7 +94,8 @@ TEST_F(MainWindowTest, AFreshWindowHasItsLayoutReadyBothMarksAndInertBars) {
         {"hscroll", BRect(0, 325, 449, 339)},
         {"Zone", BRect(0, 0, 150, 14)},
     };
-    for (const Case& c : cases) EXPECT_EQ(FrameOf(c.name), c.frame) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(FrameOf(c.name), c.frame) << c.name;
     // The two wave views share a name; the source is the left column, the destination the
     // top strip.
     std::vector<BRect> waves = Locked<std::vector<BRect>>(MainWindow(), [&] {
@@ -129,10 +131,10 @@ TEST_F(MainWindowTest, AFreshWindowHasItsLayoutReadyBothMarksAndInertBars) {
 TEST_F(MainWindowTest, MenusHoldTheirItemsCodesAndShortcutsAllAimedAtTheApplication) {
     struct Item {
         const char* menu;
-        const char* label;  // nullptr: a separator
+        const char* label; // nullptr: a separator
         uint32 what;
         char shortcut;
-        uint32 modifiers = 0;  // held besides Ctrl
+        uint32 modifiers = 0; // held besides Ctrl
     } items[] = {
         {"Pattern", "New pattern", 'NEWP', 'n'},
         {"Pattern", nullptr, 0, 0},
@@ -218,16 +220,17 @@ TEST_F(MainWindowTest, EachExportFormatHasOneItemSendingItsIndex) {
 TEST_F(MainWindowTest, ShortcutsReachTheApplicationsHandlers) {
     soundWave* src = app->GetSource();
     src->pas_touche();
-    for (int32 i = 0; i < src->Length(); ++i) src->SampleL()[i] = int16(1000 + i % 1000);
+    for (int32 i = 0; i < src->Length(); ++i)
+        src->SampleL()[i] = int16(1000 + i % 1000);
     src->touche();
     AddGrain();
-    display->Key(MainWindow(), "g", B_COMMAND_KEY);  // Render !
+    display->Key(MainWindow(), "g", B_COMMAND_KEY); // Render !
     Idle();
     soundWave* dst = app->GetDestination();
-    EXPECT_EQ(dst->SampleL(500), 750);  // half of each source sample on each side
+    EXPECT_EQ(dst->SampleL(500), 750); // half of each source sample on each side
     EXPECT_EQ(StatusText(), "Ready");
 
-    display->Key(MainWindow(), "n", B_COMMAND_KEY);  // New pattern
+    display->Key(MainWindow(), "n", B_COMMAND_KEY); // New pattern
     Idle();
     EXPECT_EQ(Grains(), 0);
 }
@@ -237,7 +240,7 @@ TEST_F(MainWindowTest, ShortcutsReachTheApplicationsHandlers) {
 TEST_F(MainWindowTest, ZoomAndScrollFollowTheBarsRules) {
     struct Step {
         enum { kZoom, kFactors, kBarTo } kind;
-        float a, b;  // zoom: factor; factors: x, y; bar: value
+        float a, b; // zoom: factor; factors: x, y; bar: value
     };
     struct Case {
         const char* name;
@@ -247,14 +250,30 @@ TEST_F(MainWindowTest, ZoomAndScrollFollowTheBarsRules) {
         float offset;
     } cases[] = {
         {"first zoom to 2", true, {{Step::kZoom, 2, 0}}, {1, 51, 0.5f, 1}, 0},
-        {"bar at its end", true, {{Step::kZoom, 2, 0}, {Step::kBarTo, 51, 0}}, {1, 51, 0.5f, 51}, 50},
-        {"vertical bar at its end", false, {{Step::kZoom, 2, 0}, {Step::kBarTo, 51, 0}},
-         {1, 51, 0.5f, 51}, 50},
-        {"4 at 60, then 2", true,
-         {{Step::kZoom, 4, 0}, {Step::kBarTo, 61, 0}, {Step::kZoom, 2, 0}}, {1, 51, 0.5f, 51}, 50},
-        {"back to 1", true, {{Step::kZoom, 8, 0}, {Step::kBarTo, 40, 0}, {Step::kZoom, 1, 0}},
-         {1, 1, 1, 1}, 0},
-        {"32", false, {{Step::kZoom, 32, 0}, {Step::kBarTo, 200, 0}}, {1, 97.875f, 1 / 32.f, 97.875f},
+        {"bar at its end",
+         true,
+         {{Step::kZoom, 2, 0}, {Step::kBarTo, 51, 0}},
+         {1, 51, 0.5f, 51},
+         50},
+        {"vertical bar at its end",
+         false,
+         {{Step::kZoom, 2, 0}, {Step::kBarTo, 51, 0}},
+         {1, 51, 0.5f, 51},
+         50},
+        {"4 at 60, then 2",
+         true,
+         {{Step::kZoom, 4, 0}, {Step::kBarTo, 61, 0}, {Step::kZoom, 2, 0}},
+         {1, 51, 0.5f, 51},
+         50},
+        {"back to 1",
+         true,
+         {{Step::kZoom, 8, 0}, {Step::kBarTo, 40, 0}, {Step::kZoom, 1, 0}},
+         {1, 1, 1, 1},
+         0},
+        {"32",
+         false,
+         {{Step::kZoom, 32, 0}, {Step::kBarTo, 200, 0}},
+         {1, 97.875f, 1 / 32.f, 97.875f},
          96.875f},
         {"both axes", true, {{Step::kFactors, 4, 2}}, {1, 76, 0.25f, 1}, 0},
         {"both axes, vertical", false, {{Step::kFactors, 4, 2}}, {1, 51, 0.5f, 1}, 0},
@@ -287,8 +306,8 @@ TEST_F(MainWindowTest, ZoomAndScrollFollowTheBarsRules) {
 
 TEST_F(MainWindowTest, ResizedToItsLimitsAndBackTheChildrenFollow) {
     struct Case {
-        float width, height;  // asked for
-        float w, h;           // the bounds' right and bottom that result
+        float width, height; // asked for
+        float w, h;          // the bounds' right and bottom that result
     } cases[] = {{2000, 2000, 1024, 768}, {10, 10, 240, 180}, {580, 450, 580, 450}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(int(c.width)) + "x" + std::to_string(int(c.height)));
@@ -311,7 +330,8 @@ TEST_F(MainWindowTest, ResizedToItsLimitsAndBackTheChildrenFollow) {
 TEST_F(MainWindowTest, TheStatusBarSaysDecodingWhileASampleOpensAndReadyAfter) {
     TempDir dir;
     const std::string wav = dir / "tone.wav";
-    ASSERT_EQ(std::system(("sox -n -r 8000 -b 16 -c 2 '" + wav + "' synth 0.1 sine 440").c_str()), 0);
+    ASSERT_EQ(std::system(("sox -n -r 8000 -b 16 -c 2 '" + wav + "' synth 0.1 sine 440").c_str()),
+              0);
     const std::string junk = dir / "junk.wav";
     ASSERT_EQ(std::system(("echo 'not a sound' > '" + junk + "'").c_str()), 0);
     // The source's lock held here keeps the import waiting, so the text can be seen; the
@@ -346,8 +366,10 @@ TEST_F(MainWindowTest, TheStatusBarSaysDecodingWhileASampleOpensAndReadyAfter) {
 TEST_F(MainWindowTest, DroppedFilesOpenTheFirstSampleAndTheFirstPattern) {
     TempDir dir;
     const std::string a = dir / "a.wav", b = dir / "b.wav", text = dir / "notes.txt";
-    ASSERT_EQ(std::system(("sox -n -r 8000 -b 16 -c 1 '" + a + "' synth 0.05 sine 440").c_str()), 0);
-    ASSERT_EQ(std::system(("sox -n -r 22050 -b 16 -c 1 '" + b + "' synth 0.2 sine 440").c_str()), 0);
+    ASSERT_EQ(std::system(("sox -n -r 8000 -b 16 -c 1 '" + a + "' synth 0.05 sine 440").c_str()),
+              0);
+    ASSERT_EQ(std::system(("sox -n -r 22050 -b 16 -c 1 '" + b + "' synth 0.2 sine 440").c_str()),
+              0);
     ASSERT_EQ(std::system(("echo 'some words' > '" + text + "'").c_str()), 0);
     AddGrain();
     BMessage save(MSG_SAVE_PATTERN);
@@ -362,7 +384,7 @@ TEST_F(MainWindowTest, DroppedFilesOpenTheFirstSampleAndTheFirstPattern) {
     BPoint middle(300, 300);
     display->DropFiles(MainWindow(), middle, {text, a, dir / "one.pattern", b});
     Idle();
-    EXPECT_EQ(app->GetSource()->SampleRate(), 8000);  // a.wav, the first sample
+    EXPECT_EQ(app->GetSource()->SampleRate(), 8000); // a.wav, the first sample
     EXPECT_EQ(Grains(), 1);
     EXPECT_TRUE(Alerts().empty());
 
@@ -376,7 +398,7 @@ TEST_F(MainWindowTest, DroppedFilesOpenTheFirstSampleAndTheFirstPattern) {
 
 TEST_F(MainWindowTest, ClosingTheMainWindowQuitsTheProgram) {
     display->CloseBox(MainWindow());
-    loop.join();  // Run() returned: the application quit
+    loop.join(); // Run() returned: the application quit
     loop = std::thread([] {});
     // TearDown's quit request then goes to an application that has ended.
 }
@@ -394,7 +416,7 @@ TEST_F(MainWindowTest, RequestsFromOtherThreadsNeverWaitForTheMainWindow) {
         MainWindow()->UpdateTable();
         MainWindow()->SetAttribsMark(false);
         MainWindow()->SetPaletteMark(false);
-        app->SelectionChanged();  // locks the Properties window, asks the main one to redraw
+        app->SelectionChanged(); // locks the Properties window, asks the main one to redraw
     });
     const bool returned = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     MainWindow()->Unlock();
@@ -424,7 +446,8 @@ TEST_F(MainWindowTest, ThePropertiesAndMainWindowsNeverWaitForEachOther) {
         });
     }
     // A redraw a round takes its time under the sanitizers: wait for the counts first.
-    for (int i = 0; i < 6000 && (fromProperties < kRounds || fromMain < kRounds); ++i) snooze(10000);
+    for (int i = 0; i < 6000 && (fromProperties < kRounds || fromMain < kRounds); ++i)
+        snooze(10000);
     EXPECT_EQ(fromProperties, kRounds);
     EXPECT_EQ(fromMain, kRounds);
     Idle();
@@ -434,7 +457,7 @@ TEST_F(MainWindowTest, ThePropertiesAndMainWindowsNeverWaitForEachOther) {
 // window that is gone.
 TEST_F(MainWindowTest, CommandsQueuedBeforeTheWindowClosedRunWithoutIt) {
     AddGrain();
-    app->History().MarkSaved();  // nothing to lose: the close box asks nothing
+    app->History().MarkSaved(); // nothing to lose: the close box asks nothing
     const BWindow* closed = MainWindow();
     // The destination's lock held here keeps the render waiting until the window is gone.
     app->GetDestination()->pas_touche();
@@ -447,11 +470,12 @@ TEST_F(MainWindowTest, CommandsQueuedBeforeTheWindowClosedRunWithoutIt) {
             if (l == closed) return true;
         return false;
     };
-    for (int i = 0; i < 500 && alive(); ++i) snooze(10000);
+    for (int i = 0; i < 500 && alive(); ++i)
+        snooze(10000);
     EXPECT_FALSE(alive());
     EXPECT_EQ(app->GetWin(), nullptr);
     app->GetDestination()->touche();
-    loop.join();  // the quit the window asked for, after the commands
+    loop.join(); // the quit the window asked for, after the commands
     loop = std::thread([] {});
     EXPECT_EQ(Grains(), 0);
     EXPECT_TRUE(app->GetDestination()->IsMono());

@@ -363,7 +363,8 @@ TEST_F(ControlsTest, SliderPanelScreenshot) {
 
 TEST_F(ControlsTest, TextFieldsCutCopyAndPasteThroughTheClipboards) {
     PanelWindow* w = MakePanel(BRect(100, 100, 399, 179));
-    auto* field = new BTextControl(BRect(10, 10, 280, 34), "name", "Name:", "take one.wav", nullptr);
+    auto* field =
+        new BTextControl(BRect(10, 10, 280, 34), "name", "Name:", "take one.wav", nullptr);
     auto* other = new BTextControl(BRect(10, 40, 280, 64), "other", "Other:", "", nullptr);
     w->panel->AddChild(field);
     w->panel->AddChild(other);
@@ -383,7 +384,8 @@ TEST_F(ControlsTest, TextFieldsCutCopyAndPasteThroughTheClipboards) {
     EXPECT_EQ(display->ClipboardText(false), "take one.wavnew");
     EXPECT_EQ(display->ClipboardText(true), "take one.wavnew") << "what is selected is the primary";
     Key(w, B_LEFT_ARROW);
-    for (int i = 0; i < 3; i++) Key(w, B_RIGHT_ARROW, B_SHIFT_KEY);
+    for (int i = 0; i < 3; i++)
+        Key(w, B_RIGHT_ARROW, B_SHIFT_KEY);
     display->Key(w, "x", B_COMMAND_KEY);
     Idle();
     EXPECT_EQ(text(field), "e one.wavnew");

@@ -207,14 +207,10 @@ TEST(DirectoryModel, TypedPathsAreCutIntoAFolderAndAName) {
         std::string folder, name;
     };
     const Case cases[] = {
-        {"x.wav", "/base/dir", "x.wav"},
-        {"sub/x.wav", "/base/dir/sub", "x.wav"},
-        {"/abs/x.wav", "/abs", "x.wav"},
-        {"/x.wav", "/", "x.wav"},
-        {"~/x.wav", home, "x.wav"},
-        {"~", home, ""},
-        {"sub/", "/base/dir/sub", ""},
-        {"../up.wav", "/base/dir/..", "up.wav"},
+        {"x.wav", "/base/dir", "x.wav"}, {"sub/x.wav", "/base/dir/sub", "x.wav"},
+        {"/abs/x.wav", "/abs", "x.wav"}, {"/x.wav", "/", "x.wav"},
+        {"~/x.wav", home, "x.wav"},      {"~", home, ""},
+        {"sub/", "/base/dir/sub", ""},   {"../up.wav", "/base/dir/..", "up.wav"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -17,10 +17,10 @@
 #include "interface/StringView.h"
 #include "interface/TextControl.h"
 #include "storage/RefFilter.h"
+#include "tests/support/TempDir.h"
 #include "tracker/FileListView.h"
 #include "tracker/FilePanel.h"
 #include "tracker/FilePanelWindow.h"
-#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 using BPrivate::FileListView;
@@ -343,9 +343,9 @@ TEST_F(FilePanelTest, TabMovesTheKeyboardThroughThePanel) {
     }
     // Cancel, Save, then round to Parent, Home, the list and the name field: the order they
     // were added.
-    EXPECT_EQ(order, (std::vector<BView*>{win->CancelButton(), win->DefaultButton(),
-                                          win->ParentButton(), win->HomeButton(), win->List(),
-                                          win->NameField()}));
+    EXPECT_EQ(order,
+              (std::vector<BView*>{win->CancelButton(), win->DefaultButton(), win->ParentButton(),
+                                   win->HomeButton(), win->List(), win->NameField()}));
     Key(win, B_TAB, B_SHIFT_KEY);
     Idle();
     EXPECT_EQ(focus(), win->List());
@@ -569,7 +569,8 @@ TEST_F(FilePanelTest, ASavePanelOpensWithTheNameSelectedUpToItsExtension) {
 // The panel's list: natural order, sizes and dates in columns, a long name cut with an
 // ellipsis, and the panel above a floating window that was up before it.
 TEST_F(FilePanelTest, TheListShowsColumnsAndThePanelStandsAboveAFloatingWindow) {
-    for (const char* name : {"sample_10.wav", "sample_2.wav"}) std::ofstream(dir + "/" + name) << "RIFF";
+    for (const char* name : {"sample_10.wav", "sample_2.wav"})
+        std::ofstream(dir + "/" + name) << "RIFF";
     std::string longName(120, 'n');
     std::ofstream(dir + "/" + longName + ".wav") << std::string(2500, 'x');
     auto* palette = new BWindow(BRect(200, 100, 360, 300), "Tools", B_FLOATING_WINDOW,

@@ -26,7 +26,7 @@ public:
 
 using Whats = std::vector<uint32>;
 
-}  // namespace
+} // namespace
 
 TEST(VirtualClock, RunnersSendWhenTheirTimeComesInOrder) {
     auto* box = new Mailbox;
@@ -42,7 +42,7 @@ TEST(VirtualClock, RunnersSendWhenTheirTimeComesInOrder) {
         clock.Advance(1);
         EXPECT_EQ(box->Take(), Whats{'DODO'});
         EXPECT_EQ(system_time(), 6000000);
-        clock.Advance(1000000);  // both due at the same time: in the order they were made
+        clock.Advance(1000000); // both due at the same time: in the order they were made
         EXPECT_EQ(box->Take(), (Whats{'DODO', 'SHAU'}));
         clock.Advance(60000000);
         EXPECT_EQ(box->Take(), Whats{});
@@ -53,9 +53,9 @@ TEST(VirtualClock, RunnersSendWhenTheirTimeComesInOrder) {
         auto* pulses = new BMessageRunner(BMessenger(box), &pulse, 300000);
         clock.Advance(1000000);
         EXPECT_EQ(box->Take(), (Whats{'PULS', 'PULS', 'PULS'}));
-        EXPECT_EQ(pulses->SetInterval(100000), B_OK);  // from the next message on
+        EXPECT_EQ(pulses->SetInterval(100000), B_OK); // from the next message on
         clock.AdvanceTo(clock.Now() + 400000);
-        EXPECT_EQ(box->Take(), (Whats{'PULS', 'PULS', 'PULS'}));  // at +200000, +300000, +400000
+        EXPECT_EQ(box->Take(), (Whats{'PULS', 'PULS', 'PULS'})); // at +200000, +300000, +400000
         delete pulses;
         clock.Advance(1000000);
         EXPECT_EQ(box->Take(), Whats{});
@@ -72,7 +72,8 @@ TEST(VirtualClock, SnoozeReturnsAtOnceAndIsCounted) {
     BPrivate::VirtualClock clock;
     bigtime_t start = system_time();
     // An hour of sleep takes no time: the test would hang if snooze waited.
-    for (int i = 0; i < 3; ++i) snooze(1200000000);
+    for (int i = 0; i < 3; ++i)
+        snooze(1200000000);
     EXPECT_EQ(system_time(), start);
     EXPECT_EQ(clock.SnoozeCount(), 3);
     EXPECT_EQ(clock.SnoozedTime(), 3600000000);

@@ -38,12 +38,14 @@ TEST(Semaphore, DeletingWakesWaiters) {
 TEST(Thread, SpawnResumeWaitGivesTheExitValue) {
     static std::atomic<int> ran{0};
     static int five = 5;
-    thread_id t = spawn_thread([](void* data) -> status_t {
-        ran = *static_cast<int*>(data);
-        return 17;
-    }, "worker", B_NORMAL_PRIORITY, &five);
+    thread_id t = spawn_thread(
+        [](void* data) -> status_t {
+            ran = *static_cast<int*>(data);
+            return 17;
+        },
+        "worker", B_NORMAL_PRIORITY, &five);
     snooze(10000);
-    EXPECT_EQ(ran, 0);  // suspended until resumed
+    EXPECT_EQ(ran, 0); // suspended until resumed
     resume_thread(t);
     status_t exit = 0;
     EXPECT_EQ(wait_for_thread(t, &exit), B_OK);

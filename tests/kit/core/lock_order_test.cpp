@@ -25,26 +25,32 @@ struct Ranked {
     void Give() { lock_order_release(this); }
 };
 
-std::string site(int line) { return std::string("lock_order_test.cpp:") + std::to_string(line); }
+std::string site(int line) {
+    return std::string("lock_order_test.cpp:") + std::to_string(line);
+}
 
-}  // namespace
+} // namespace
 
 TEST(LockOrder, EveryLegalNestingOfTheProgramPasses) {
     // Every rank in its order on one thread, outermost first.
-    Ranked chain[] = {{B_LOCK_RANK_APPLICATION, "app"},         {B_LOCK_RANK_WINDOW, "main"},
-                      {B_LOCK_RANK_INNER_WINDOW, "properties"}, {B_LOCK_RANK_KIT_WINDOW, "menu"},
-                      {B_LOCK_RANK_ALERT_WINDOW, "alert"},
-                      {B_LOCK_RANK_BITMAP, "picture"},          {B_LOCK_RANK_DESTINATION_SOUND, "dest"},
-                      {B_LOCK_RANK_SOURCE_SOUND, "source"},     {B_LOCK_RANK_GRAIN_TABLE, "grains"},
-                      {B_LOCK_RANK_GLYPH_CACHE, "glyphs"}};
-    for (Ranked& r : chain) r.Take();
-    for (Ranked& r : chain) EXPECT_EQ(lock_order_held(&r), 1) << r.name;
+    Ranked chain[] = {
+        {B_LOCK_RANK_APPLICATION, "app"},         {B_LOCK_RANK_WINDOW, "main"},
+        {B_LOCK_RANK_INNER_WINDOW, "properties"}, {B_LOCK_RANK_KIT_WINDOW, "menu"},
+        {B_LOCK_RANK_ALERT_WINDOW, "alert"},      {B_LOCK_RANK_BITMAP, "picture"},
+        {B_LOCK_RANK_DESTINATION_SOUND, "dest"},  {B_LOCK_RANK_SOURCE_SOUND, "source"},
+        {B_LOCK_RANK_GRAIN_TABLE, "grains"},      {B_LOCK_RANK_GLYPH_CACHE, "glyphs"}};
+    for (Ranked& r : chain)
+        r.Take();
+    for (Ranked& r : chain)
+        EXPECT_EQ(lock_order_held(&r), 1) << r.name;
     // Taking again a re-entrant lock already held is no new order.
     chain[1].Take();
     EXPECT_EQ(lock_order_held(&chain[1]), 2);
     chain[1].Give();
-    for (auto it = std::rbegin(chain); it != std::rend(chain); ++it) it->Give();
-    for (Ranked& r : chain) EXPECT_EQ(lock_order_held(&r), 0) << r.name;
+    for (auto it = std::rbegin(chain); it != std::rend(chain); ++it)
+        it->Give();
+    for (Ranked& r : chain)
+        EXPECT_EQ(lock_order_held(&r), 0) << r.name;
 
     // Two sounds of undeclared role nest either way.
     Ranked a{B_LOCK_RANK_SOUND, "a"}, b{B_LOCK_RANK_SOUND, "b"};
@@ -81,13 +87,16 @@ TEST_P(LockOrderDeath, AnInvertedPairStopsNamingBothSites) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pairs, LockOrderDeath,
-    ::testing::Values(Inversion{B_LOCK_RANK_GRAIN_TABLE, B_LOCK_RANK_BITMAP},           // grains, then a picture
-                      Inversion{B_LOCK_RANK_SOURCE_SOUND, B_LOCK_RANK_DESTINATION_SOUND},  // the renderer's pair reversed
-                      Inversion{B_LOCK_RANK_WINDOW, B_LOCK_RANK_WINDOW},                   // a second ordinary window
-                      Inversion{B_LOCK_RANK_INNER_WINDOW, B_LOCK_RANK_WINDOW},             // Properties waiting for the main window
-                      Inversion{B_LOCK_RANK_WINDOW, B_LOCK_RANK_APPLICATION},              // a window locking the application
-                      Inversion{B_LOCK_RANK_GLYPH_CACHE, B_LOCK_RANK_GRAIN_TABLE},
-                      Inversion{B_LOCK_RANK_BITMAP, B_LOCK_RANK_INNER_WINDOW}));
+    ::testing::Values(
+        Inversion{B_LOCK_RANK_GRAIN_TABLE, B_LOCK_RANK_BITMAP}, // grains, then a picture
+        Inversion{B_LOCK_RANK_SOURCE_SOUND,
+                  B_LOCK_RANK_DESTINATION_SOUND},          // the renderer's pair reversed
+        Inversion{B_LOCK_RANK_WINDOW, B_LOCK_RANK_WINDOW}, // a second ordinary window
+        Inversion{B_LOCK_RANK_INNER_WINDOW,
+                  B_LOCK_RANK_WINDOW}, // Properties waiting for the main window
+        Inversion{B_LOCK_RANK_WINDOW, B_LOCK_RANK_APPLICATION}, // a window locking the application
+        Inversion{B_LOCK_RANK_GLYPH_CACHE, B_LOCK_RANK_GRAIN_TABLE},
+        Inversion{B_LOCK_RANK_BITMAP, B_LOCK_RANK_INNER_WINDOW}));
 
 TEST(LockOrderDeathTest, TakingASoundTwiceOnOneThreadStops) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -109,9 +118,8 @@ TEST(LockOrderDeathTest, ALooperLockedInsideAnotherNamesBothLoopersAndBothCalls)
         outer->Lock();
         inner->Lock();
     };
-    EXPECT_DEATH(nest(),
-        "taking window \"inner\".* at .*" + site(line + 1) + " while holding window \"outer\".* taken at .*" +
-            site(line));
+    EXPECT_DEATH(nest(), "taking window \"inner\".* at .*" + site(line + 1) +
+                             " while holding window \"outer\".* taken at .*" + site(line));
     // An inner-ranked looper may be locked inside an ordinary one, and a timed attempt is
     // never stopped (it cannot wait forever).
     inner->SetLockRank(B_LOCK_RANK_INNER_WINDOW);
@@ -132,6 +140,8 @@ TEST(LockOrderDeathTest, ALooperLockedInsideAnotherNamesBothLoopersAndBothCalls)
 
 #else
 
-TEST(LockOrder, CompiledAwayInReleaseBuilds) { GTEST_SKIP() << "NDEBUG build"; }
+TEST(LockOrder, CompiledAwayInReleaseBuilds) {
+    GTEST_SKIP() << "NDEBUG build";
+}
 
 #endif

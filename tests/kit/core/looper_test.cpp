@@ -38,16 +38,18 @@ bool waitFor(const std::function<bool()>& done, bigtime_t timeout = 5000000) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Looper, HandlesMessagesInOrderOnItsOwnThread) {
     auto* looper = new Recorder;
     thread_id thread = looper->Run();
-    for (uint32 i = 1; i <= 100; ++i) looper->PostMessage(i);
+    for (uint32 i = 1; i <= 100; ++i)
+        looper->PostMessage(i);
     ASSERT_TRUE(waitFor([&] { return looper->Count() == 100; }));
     {
         std::lock_guard<std::mutex> g(looper->lock);
-        for (uint32 i = 0; i < 100; ++i) EXPECT_EQ(looper->seen[i], i + 1);
+        for (uint32 i = 0; i < 100; ++i)
+            EXPECT_EQ(looper->seen[i], i + 1);
         EXPECT_EQ(looper->handledOn, thread);
         EXPECT_NE(looper->handledOn, find_thread(nullptr));
     }
@@ -73,7 +75,7 @@ TEST(Looper, LockIsReentrantForTheHolderAndExcludesOthers) {
     EXPECT_FALSE(otherGotIt);
     looper->Unlock();
     snooze(20000);
-    EXPECT_FALSE(otherGotIt);  // still held once
+    EXPECT_FALSE(otherGotIt); // still held once
     looper->Unlock();
     other.join();
     EXPECT_TRUE(otherGotIt);
@@ -105,7 +107,7 @@ TEST(MessageRunner, DeliversItsCountAtItsInterval) {
     }
     {
         std::lock_guard<std::mutex> g(looper->lock);
-        EXPECT_EQ(looper->seen.size(), 3u);  // no fourth
+        EXPECT_EQ(looper->seen.size(), 3u); // no fourth
         for (size_t i = 0; i < looper->seen.size(); ++i) {
             EXPECT_EQ(looper->seen[i], uint32('TICK'));
             // Never early; lateness is the scheduler's, so only a lower bound is checked.
@@ -142,7 +144,7 @@ TEST(Looper, QuitAllStopsEveryLooperBeforeDeletingAny) {
             if (m->what != 'CALL') return BLooper::MessageReceived(m);
             inside = true;
             snooze(100000);
-            other->Lock();  // freed memory if the other looper was deleted meanwhile
+            other->Lock(); // freed memory if the other looper was deleted meanwhile
             other->Unlock();
             done = true;
         }
@@ -154,7 +156,8 @@ TEST(Looper, QuitAllStopsEveryLooperBeforeDeletingAny) {
     caller->other = callee;
     caller->Run();
     caller->PostMessage('CALL');
-    while (!caller->inside) snooze(1000);
+    while (!caller->inside)
+        snooze(1000);
     BLooper::QuitAllExcept(nullptr);
     EXPECT_TRUE(BLooper::LiveLoopers().empty());
 }

@@ -96,6 +96,6 @@ TEST(Message, UnflattenRefusesEveryTruncationAndCorruption) {
         std::vector<char> bad = flat;
         bad[at] = char(0xff);
         BMessage out;
-        out.Unflatten(bad.data(), ssize_t(bad.size()));  // must not crash or read past the end
+        out.Unflatten(bad.data(), ssize_t(bad.size())); // must not crash or read past the end
     }
 }

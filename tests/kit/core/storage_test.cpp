@@ -29,7 +29,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Storage, EntryInsideAFolderRefusesNamesThatLeaveIt) {
     BDirectory folder(dir.c_str());
@@ -49,7 +49,7 @@ TEST_F(Storage, EntryInsideAFolderRefusesNamesThatLeaveIt) {
 TEST_F(Storage, FileModesCreateEraseAndRead) {
     entry_ref ref(dir.c_str(), "f");
     {
-        BFile f(&ref, B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE);  // 0x601
+        BFile f(&ref, B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE); // 0x601
         ASSERT_EQ(f.InitCheck(), B_OK);
         EXPECT_EQ(f.Write("hello world", 11), 11);
     }

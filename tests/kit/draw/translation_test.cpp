@@ -18,9 +18,9 @@
 #include "canvas.h"
 #include "interface/Bitmap.h"
 #include "storage/Resources.h"
+#include "tests/support/TempDir.h"
 #include "translation/PngCodec.h"
 #include "translation/TranslationUtils.h"
-#include "tests/support/TempDir.h"
 
 using Bytes = std::vector<uint8>;
 

@@ -46,7 +46,7 @@ public:
     std::atomic<int32> answer{-1};
 };
 
-}  // namespace
+} // namespace
 
 class AlertTest : public WindowTest {};
 
@@ -65,12 +65,14 @@ TEST_F(AlertTest, GoReturnsTheClickedButtonAndTheAlertGoesAway) {
     // The warning symbol is drawn in yellow near the top-left corner.
     bool yellow = false;
     for (int y = 10; y < 42 && !yellow; ++y)
-        for (int x = 10; x < 42 && !yellow; ++x) yellow = same_color(display->PixelAt(alert, x, y), make_color(255, 203, 0));
+        for (int x = 10; x < 42 && !yellow; ++x)
+            yellow = same_color(display->PixelAt(alert, x, y), make_color(255, 203, 0));
     EXPECT_TRUE(yellow);
     alert->Lock();
     BView* button = alert->FindView("button0");
     ASSERT_NE(button, nullptr);
-    BPoint center = button->ConvertToWindow(BPoint(button->Bounds().Width() / 2, button->Bounds().Height() / 2));
+    BPoint center = button->ConvertToWindow(
+        BPoint(button->Bounds().Width() / 2, button->Bounds().Height() / 2));
     alert->Unlock();
     display->Click(alert, center);
     ASSERT_TRUE(answered(answer));
@@ -81,7 +83,7 @@ TEST_F(AlertTest, GoReturnsTheClickedButtonAndTheAlertGoesAway) {
 TEST_F(AlertTest, KeysAndTheCloseBoxAnswerATwoButtonQuestion) {
     struct Case {
         const char* what;
-        std::vector<const char*> keys;  // "close" for the close box
+        std::vector<const char*> keys; // "close" for the close box
         int32 expected;
     };
     const Case cases[] = {
@@ -114,7 +116,8 @@ TEST_F(AlertTest, WithoutACancelButtonEscapeAndTheCloseBoxWait) {
         return (new BAlert("Export", "Which format?", "WAV", "AIFF"))->Go();
     });
     BWindow* alert = nullptr;
-    for (int i = 0; i < 1000 && !alert; ++i, snooze(2000)) alert = display->ShownWindow("Export");
+    for (int i = 0; i < 1000 && !alert; ++i, snooze(2000))
+        alert = display->ShownWindow("Export");
     ASSERT_NE(alert, nullptr) << "a title given is kept";
     display->Key(alert, "\x1b");
     display->CloseBox(alert);
@@ -158,7 +161,8 @@ TEST_F(AlertTest, TheWindowBehindAnAlertItStartedKeepsRedrawing) {
     EXPECT_TRUE(redrawn) << "what the resize uncovered stayed stale while the alert waited";
     // Clicks on the window behind are ignored while the alert is up, and not kept for later.
     display->Key(alert, "\x1b");
-    for (int i = 0; i < 2500 && asking->answer.load() < 0; ++i) snooze(4000);
+    for (int i = 0; i < 2500 && asking->answer.load() < 0; ++i)
+        snooze(4000);
     EXPECT_EQ(asking->answer.load(), 0);
     Idle();
 }

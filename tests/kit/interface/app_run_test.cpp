@@ -22,7 +22,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(AppRun, RunDrivesTheDisplayAndQuitsEveryWindow) {
     BPrivate::UseHeadlessDisplay();
@@ -30,5 +30,6 @@ TEST(AppRun, RunDrivesTheDisplayAndQuitsEveryWindow) {
         RunApp app;
         app.Run();
     }
-    for (BLooper* l : BLooper::LiveLoopers()) EXPECT_EQ(dynamic_cast<BWindow*>(l), nullptr);
+    for (BLooper* l : BLooper::LiveLoopers())
+        EXPECT_EQ(dynamic_cast<BWindow*>(l), nullptr);
 }

@@ -8,7 +8,7 @@ class HeadlessProbe : public DisplayProbe {
 public:
     HeadlessProbe() : fDisplay(BPrivate::UseHeadlessDisplay()) {}
     bool ScreenPixel(int x, int y, rgb_color* colour) override {
-        std::vector<std::string> titles = fDisplay->ShownTitles();  // front-most last
+        std::vector<std::string> titles = fDisplay->ShownTitles(); // front-most last
         for (auto it = titles.rbegin(); it != titles.rend(); ++it) {
             BWindow* w = fDisplay->ShownWindow(it->c_str());
             BRect frame = w ? fDisplay->FrameOf(w) : BRect();
@@ -30,7 +30,7 @@ public:
         *hotY = cursor.hotY;
         pixels->clear();
         for (int i = 0; i < 256; ++i) {
-            const uint8* p = cursor.pixels + i * 4;  // B, G, R, A
+            const uint8* p = cursor.pixels + i * 4; // B, G, R, A
             pixels->push_back(uint32(p[3]) << 24 | uint32(p[2]) << 16 | uint32(p[1]) << 8 | p[0]);
         }
         return true;
@@ -40,8 +40,10 @@ private:
     BPrivate::HeadlessDisplay* fDisplay;
 };
 
-std::unique_ptr<DisplayProbe> headless() { return std::make_unique<HeadlessProbe>(); }
+std::unique_ptr<DisplayProbe> headless() {
+    return std::make_unique<HeadlessProbe>();
+}
 
-}  // namespace
+} // namespace
 
 DISPLAY_CASES(HeadlessDisplayCases, headless)

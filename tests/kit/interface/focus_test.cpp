@@ -45,7 +45,7 @@ public:
     std::atomic<int> picks{0};
 };
 
-}  // namespace
+} // namespace
 
 class FocusTest : public WindowTest {
 protected:

@@ -16,11 +16,12 @@ struct Canvas {
     ProbeView* view;
 };
 
-}  // namespace
+} // namespace
 
 class ViewDrawTest : public WindowTest {
 protected:
-    Canvas MakeCanvas(std::function<void(ProbeView*, BRect)> draw, BRect viewFrame = BRect(0, 0, 39, 29)) {
+    Canvas MakeCanvas(std::function<void(ProbeView*, BRect)> draw,
+                      BRect viewFrame = BRect(0, 0, 39, 29)) {
         BWindow* w = Make(BRect(100, 100, 139, 129));
         auto* v = new ProbeView(viewFrame, "canvas");
         v->SetViewColor(255, 255, 255);
@@ -43,7 +44,8 @@ TEST_F(ViewDrawTest, LineHasBothEndPointsAndNothingBeyond) {
     // One pixel per column on a shallow line.
     for (int x = 2; x <= 12; ++x) {
         int set = 0;
-        for (int y = 0; y < 30; ++y) set += same_color(Pixel(c.window, x, y), kRed);
+        for (int y = 0; y < 30; ++y)
+            set += same_color(Pixel(c.window, x, y), kRed);
         EXPECT_EQ(set, 1) << "column " << x;
     }
 }
@@ -59,9 +61,10 @@ TEST_F(ViewDrawTest, RectanglesCoverTheirEdges) {
         int x, y;
         bool red, blue;
     } cases[] = {
-        {2, 2, true, false},   {5, 4, true, false},   {6, 4, false, false}, {5, 5, false, false},
-        {1, 2, false, false},  {10, 10, false, true}, {20, 15, false, true}, {15, 10, false, true},
-        {15, 12, false, false}, {21, 15, false, false},
+        {2, 2, true, false},    {5, 4, true, false},   {6, 4, false, false},
+        {5, 5, false, false},   {1, 2, false, false},  {10, 10, false, true},
+        {20, 15, false, true},  {15, 10, false, true}, {15, 12, false, false},
+        {21, 15, false, false},
     };
     for (const Case& k : cases) {
         rgb_color p = Pixel(c.window, k.x, k.y);
@@ -73,7 +76,7 @@ TEST_F(ViewDrawTest, RectanglesCoverTheirEdges) {
 TEST_F(ViewDrawTest, NonIntegralCoordinatesRoundOneWay) {
     Canvas c = MakeCanvas([](ProbeView* v, BRect) {
         v->SetHighColor(kRed);
-        v->FillRect(BRect(1.4f, 1.5f, 3.49f, 3.5f));  // pixels 1..3 across, 2..4 down
+        v->FillRect(BRect(1.4f, 1.5f, 3.49f, 3.5f)); // pixels 1..3 across, 2..4 down
     });
     EXPECT_COLOR(Pixel(c.window, 1, 2), 255, 0, 0);
     EXPECT_COLOR(Pixel(c.window, 3, 4), 255, 0, 0);
@@ -86,7 +89,7 @@ TEST_F(ViewDrawTest, DrawingIsClippedToTheViewAndItsParent) {
     BWindow* w = Make(BRect(0, 0, 39, 29));
     auto* parent = new ProbeView(BRect(5, 5, 24, 24), "parent");
     parent->SetViewColor(0, 255, 0);
-    auto* child = new ProbeView(BRect(10, 10, 29, 29), "child");  // sticks out of the parent
+    auto* child = new ProbeView(BRect(10, 10, 29, 29), "child"); // sticks out of the parent
     child->SetViewColor(255, 255, 255);
     child->onDraw = [](ProbeView* v, BRect) {
         v->SetHighColor(kRed);
@@ -144,7 +147,7 @@ TEST_F(ViewDrawTest, ViewInCmap8BitmapThenShownAsViewBitmap) {
     auto* painter = new BView(offscreen.Bounds(), "offscreen", B_FOLLOW_NONE, B_WILL_DRAW);
     offscreen.AddChild(painter);
     ASSERT_TRUE(offscreen.Lock());
-    painter->SetHighColor(190, 193, 191);  // nearest: grey index 24, (192, 192, 192)
+    painter->SetHighColor(190, 193, 191); // nearest: grey index 24, (192, 192, 192)
     painter->FillRect(painter->Bounds());
     painter->SetHighColor(255, 0, 0);
     painter->StrokeLine(BPoint(0, 0), BPoint(9, 9));
@@ -163,7 +166,7 @@ TEST_F(ViewDrawTest, ViewInCmap8BitmapThenShownAsViewBitmap) {
     ShowAndWait(w);
     EXPECT_COLOR(Pixel(w, 1, 0), 192, 192, 192);
     EXPECT_COLOR(Pixel(w, 0, 0), 255, 0, 0);
-    EXPECT_COLOR(Pixel(w, 10, 10), 255, 0, 0);  // the second tile
+    EXPECT_COLOR(Pixel(w, 10, 10), 255, 0, 0); // the second tile
     EXPECT_COLOR(Pixel(w, 29, 29), 255, 0, 0);
     EXPECT_COLOR(Pixel(w, 11, 10), 192, 192, 192);
     w->Lock();
@@ -180,7 +183,8 @@ TEST_F(ViewDrawTest, ViewColourAndTextDraw) {
     });
     int dark = 0;
     for (int y = 5; y <= 22; ++y)
-        for (int x = 2; x < 20; ++x) dark += Pixel(c.window, x, y).red < 128;
+        for (int x = 2; x < 20; ++x)
+            dark += Pixel(c.window, x, y).red < 128;
     EXPECT_GT(dark, 10);
     EXPECT_COLOR(Pixel(c.window, 38, 2), 255, 255, 255);
     c.window->Lock();
@@ -201,7 +205,7 @@ TEST_F(ViewDrawTest, InvalidateRedrawsAndDirectDrawingIsPresented) {
     EXPECT_COLOR(Pixel(c.window, 10, 5), 255, 0, 0);
     int draws = c.view->draws;
     colour = 1;
-    c.view->Invalidate(BRect(0, 0, 4, 4));  // unlocked: posted to the window
+    c.view->Invalidate(BRect(0, 0, 4, 4)); // unlocked: posted to the window
     Idle();
     EXPECT_COLOR(Pixel(c.window, 10, 5), 0, 0, 255);
     EXPECT_EQ(display->LastPresented(c.window), std::vector<BRect>{BRect(10, 5, 14, 9)});

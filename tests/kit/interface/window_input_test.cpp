@@ -9,9 +9,9 @@
 #include "interface/Screen.h"
 #include "kernel/Clock.h"
 #include "kernel/OS.h"
-#include "translation/TranslationUtils.h"
-#include "tests/support/WindowFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowFixture.h"
+#include "translation/TranslationUtils.h"
 
 namespace {
 
@@ -30,15 +30,14 @@ public:
     }
 };
 
-template <typename T>
-T locked(BWindow* w, const std::function<T()>& read) {
+template <typename T> T locked(BWindow* w, const std::function<T()>& read) {
     w->Lock();
     T value = read();
     w->Unlock();
     return value;
 }
 
-}  // namespace
+} // namespace
 
 using Events = std::vector<std::string>;
 
@@ -75,8 +74,8 @@ TEST_F(WindowInputTest, MovesAndReleaseFollowThePressedViewUntilTheButtonsAreUp)
     display->Drag(w, {{BPoint(10, 10), 1}, {BPoint(70, 10), 1}, {BPoint(20, 20), 1}});
     Idle();
     // Entered at the first move; outside, then back inside, all while captured.
-    EXPECT_EQ(EventsOf(left), (Events{"moved 10,10 0", "down 10,10", "moved 70,10 2", "moved 20,20 0",
-                                      "up 20,20"}));
+    EXPECT_EQ(EventsOf(left), (Events{"moved 10,10 0", "down 10,10", "moved 70,10 2",
+                                      "moved 20,20 0", "up 20,20"}));
     EXPECT_TRUE(EventsOf(right).empty());
     // Released over the other view: that view gets nothing of it, then hover goes on normally.
     display->Drag(w, {{BPoint(10, 10), 1}, {BPoint(60, 10), 1}});
@@ -135,7 +134,8 @@ TEST_F(WindowInputTest, TrackingLoopSeesEachStepAndRedrawsIt) {
     EXPECT_EQ(seen[1], BPoint(80, 7));
     EXPECT_EQ(seen[2], BPoint(9, 9));
     EXPECT_EQ(seen[3], BPoint(9, 9));
-    for (size_t i = 1; i < presentsAtStep.size(); ++i) EXPECT_GT(presentsAtStep[i], presentsAtStep[i - 1]);
+    for (size_t i = 1; i < presentsAtStep.size(); ++i)
+        EXPECT_GT(presentsAtStep[i], presentsAtStep[i - 1]);
     EXPECT_EQ(shownAtLastStep.red, 3 * 40);
     EXPECT_EQ(left->events.back(), "up 9,9");
     w->Unlock();
@@ -153,7 +153,7 @@ TEST_F(WindowInputTest, TrackingLoopOnTheVirtualClockNeverSleeps) {
             BPoint where;
             v->GetMouse(&where, &buttons, true);
             seen.push_back(where);
-            snooze(3600000000);  // an hour a pass: the test would time out if it slept
+            snooze(3600000000); // an hour a pass: the test would time out if it slept
         } while (buttons);
     };
     bigtime_t start = system_time();
@@ -187,7 +187,7 @@ TEST_F(WindowInputTest, KeysGoToTheFocusAndShortcutsToTheirTarget) {
     w->RemoveShortcut('s', 0);
     EXPECT_FALSE(w->HasShortcut('s', 0));
     w->Unlock();
-    display->Key(w, "s", B_COMMAND_KEY | B_CONTROL_KEY);  // no shortcut left: a plain key
+    display->Key(w, "s", B_COMMAND_KEY | B_CONTROL_KEY); // no shortcut left: a plain key
     Idle();
     EXPECT_EQ(EventsOf(right), (Events{"key a", "key s"}));
 }
@@ -202,7 +202,8 @@ TEST_F(WindowInputTest, ShortcutMessageReachesAHandlerOfAnotherLooper) {
     w->Unlock();
     display->Key(w, "r", B_COMMAND_KEY | B_CONTROL_KEY);
     Idle();
-    EXPECT_EQ(locked<std::vector<uint32>>(other, [&] { return other->messages; }), std::vector<uint32>{'SYNT'});
+    EXPECT_EQ(locked<std::vector<uint32>>(other, [&] { return other->messages; }),
+              std::vector<uint32>{'SYNT'});
 }
 
 TEST_F(WindowInputTest, UserResizeAppliesResizingModesAndHooks) {
@@ -212,7 +213,7 @@ TEST_F(WindowInputTest, UserResizeAppliesResizingModesAndHooks) {
     struct Row {
         const char* name;
         uint32 mode;
-        BRect after;  // frame after growing the window by (20, 10)
+        BRect after; // frame after growing the window by (20, 10)
     } rows[] = {
         {"lt", B_FOLLOW_LEFT | B_FOLLOW_TOP, BRect(10, 10, 19, 19)},
         {"rb", B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM, BRect(30, 20, 39, 29)},
@@ -220,7 +221,8 @@ TEST_F(WindowInputTest, UserResizeAppliesResizingModesAndHooks) {
         {"lr-top", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, BRect(10, 10, 39, 19)},
         {"center", B_FOLLOW_H_CENTER | B_FOLLOW_V_CENTER, BRect(20, 15, 29, 24)},
     };
-    for (const Row& r : rows) pw->AddChild(new ProbeView(BRect(10, 10, 19, 19), r.name, r.mode));
+    for (const Row& r : rows)
+        pw->AddChild(new ProbeView(BRect(10, 10, 19, 19), r.name, r.mode));
     ShowAndWait(pw);
     display->UserResize(pw, 119, 109);
     Idle();
@@ -228,7 +230,8 @@ TEST_F(WindowInputTest, UserResizeAppliesResizingModesAndHooks) {
     EXPECT_EQ(pw->Bounds(), BRect(0, 0, 119, 109));
     ASSERT_EQ(pw->resizes.size(), 1u);
     EXPECT_EQ(pw->resizes[0], BPoint(119, 109));
-    for (const Row& r : rows) EXPECT_EQ(pw->FindView(r.name)->Frame(), r.after) << r.name;
+    for (const Row& r : rows)
+        EXPECT_EQ(pw->FindView(r.name)->Frame(), r.after) << r.name;
     auto* all = static_cast<ProbeView*>(pw->FindView("all"));
     ASSERT_EQ(all->resizes.size(), 1u);
     EXPECT_EQ(all->resizes[0], BPoint(29, 19));
@@ -243,9 +246,10 @@ TEST_F(WindowInputTest, UserResizeAppliesResizingModesAndHooks) {
 
 TEST_F(WindowInputTest, ViewCursorShowsWithItsHotSpotAndTheDefaultComesBack) {
     MakeTwo();
-    uint8 data[68] = {16, 1, 3, 5};  // hot spot row 3, column 5
-    data[4 + 3 * 2] = 0x04;          // colour: row 3, column 5 black
-    for (int i = 36; i < 68; ++i) data[i] = 0xff;  // all opaque
+    uint8 data[68] = {16, 1, 3, 5}; // hot spot row 3, column 5
+    data[4 + 3 * 2] = 0x04;         // colour: row 3, column 5 black
+    for (int i = 36; i < 68; ++i)
+        data[i] = 0xff; // all opaque
     BCursor cursor(data);
     ASSERT_EQ(cursor.InitCheck(), B_OK);
     EXPECT_EQ(cursor.HotSpot(), BPoint(5, 3));
@@ -256,9 +260,9 @@ TEST_F(WindowInputTest, ViewCursorShowsWithItsHotSpotAndTheDefaultComesBack) {
     ASSERT_TRUE(display->CursorOf(w, &shown));
     EXPECT_EQ(shown.hotX, 5);
     EXPECT_EQ(shown.hotY, 3);
-    EXPECT_EQ(shown.pixels[(3 * 16 + 5) * 4], 0);        // black at the hot spot
-    EXPECT_EQ(shown.pixels[(3 * 16 + 6) * 4], 255);      // white beside it
-    EXPECT_EQ(shown.pixels[(3 * 16 + 6) * 4 + 3], 255);  // opaque
+    EXPECT_EQ(shown.pixels[(3 * 16 + 5) * 4], 0);       // black at the hot spot
+    EXPECT_EQ(shown.pixels[(3 * 16 + 6) * 4], 255);     // white beside it
+    EXPECT_EQ(shown.pixels[(3 * 16 + 6) * 4 + 3], 255); // opaque
     w->Lock();
     left->SetViewCursor(B_CURSOR_SYSTEM_DEFAULT, true);
     w->Unlock();
@@ -283,7 +287,7 @@ TEST_F(WindowInputTest, ShowAndHideAreCountedAndTheCloseBoxAsksToQuit) {
     EXPECT_FALSE(pw->IsHidden());
     Idle();
     EXPECT_TRUE(display->IsShown(pw));
-    display->CloseBox(pw);  // not closable: nothing happens
+    display->CloseBox(pw); // not closable: nothing happens
     Idle();
     EXPECT_FALSE(pw->quitAsked);
     windows.push_back(pw);
@@ -292,7 +296,7 @@ TEST_F(WindowInputTest, ShowAndHideAreCountedAndTheCloseBoxAsksToQuit) {
     ShowAndWait(closable);
     display->CloseBox(closable);
     Idle();
-    EXPECT_EQ(display->ShownTitles(), std::vector<std::string>{"probe"});  // only pw is left
+    EXPECT_EQ(display->ShownTitles(), std::vector<std::string>{"probe"}); // only pw is left
 }
 
 // As on the real display: a document window brought to the front stays under the floating
@@ -390,7 +394,8 @@ TEST_F(WindowInputTest, CrossThreadInvalidationAndLocking) {
             w->Unlock();
         }
     });
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     level = 250;
     left->Invalidate();
     Idle();
@@ -406,7 +411,8 @@ TEST_F(WindowInputTest, DroppedFilesReachTheApplicationAsRefs) {
         using ProbeView::ProbeView;
         void MessageReceived(BMessage* m) override {
             entry_ref ref;
-            if (m->what == B_SIMPLE_DATA && m->FindRef("refs", &ref) == B_OK) events.push_back("drop " + ref.name);
+            if (m->what == B_SIMPLE_DATA && m->FindRef("refs", &ref) == B_OK)
+                events.push_back("drop " + ref.name);
         }
     };
     auto* target = new Right(BRect(0, 0, 9, 9), "drop");

@@ -42,7 +42,7 @@ public:
     bool waitInstead = false;
 };
 
-}  // namespace
+} // namespace
 
 class WindowThreadsTest : public WindowTest {
 protected:
@@ -69,7 +69,7 @@ TEST_F(WindowThreadsTest, WindowsAskingEachOtherForRedrawsNeverDeadlock) {
     EXPECT_EQ(a->asked.load(), a->rounds);
     EXPECT_EQ(b->asked.load(), b->rounds);
     a->Lock();
-    EXPECT_GE(a->view->draws, 2);  // the first frame and at least one asked for
+    EXPECT_GE(a->view->draws, 2); // the first frame and at least one asked for
     a->Unlock();
 }
 
@@ -98,12 +98,13 @@ TEST(WindowLockOrder, TheSelectionNoticeMayLockThePropertiesWindowFromEveryCalle
             properties->SetLockRank(B_LOCK_RANK_INNER_WINDOW);
             main = new Notifier("main", properties);
             palette = new Notifier("palette", properties);
-            for (BWindow* w : {properties, static_cast<BWindow*>(main), static_cast<BWindow*>(palette)})
+            for (BWindow* w :
+                 {properties, static_cast<BWindow*>(main), static_cast<BWindow*>(palette)})
                 w->Show();
-            EXPECT_TRUE(IsLocked());  // a hook: the application's thread holds its lock
-            palette->Lock();          // setting the active tool
+            EXPECT_TRUE(IsLocked()); // a hook: the application's thread holds its lock
+            palette->Lock();         // setting the active tool
             palette->Unlock();
-            properties->Lock();       // the sliders and the selection notice
+            properties->Lock(); // the sliders and the selection notice
             properties->Unlock();
             main->PostMessage('SELN');
             palette->PostMessage('SELN');
@@ -144,9 +145,9 @@ TEST_F(WindowThreadsTest, ChangingAViewWithoutItsWindowsLockIsStopped) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     BWindow* w = Make(BRect(10, 10, 59, 59));
     auto* view = new ProbeView(w->Bounds(), "probe");
-    w->AddChild(view);  // before the first Show the window is the maker's alone
+    w->AddChild(view); // before the first Show the window is the maker's alone
     ShowAndWait(w);
-    view->Invalidate();  // any thread
+    view->Invalidate(); // any thread
     EXPECT_DEATH(view->SetHighColor(255, 0, 0),
                  "BView::SetHighColor on view \"probe\" by a thread that does not hold the lock "
                  "of its window \"test\"");
@@ -181,7 +182,7 @@ TEST_F(WindowThreadsTest, AViewDeletedWhileItsRedrawIsQueuedIsNotDrawn) {
     ShowAndWait(w);
     EXPECT_COLOR(Pixel(w, 15, 15), 0, 0, 255);
     std::atomic<bool> ranForDoomed{false}, ranForKept{false};
-    w->Lock();  // the window's thread cannot redraw until this thread lets go
+    w->Lock(); // the window's thread cannot redraw until this thread lets go
     std::thread other([&] {
         doomed->Invalidate();
         EXPECT_EQ(w->PostRequest(doomed, [&] { ranForDoomed = true; }), B_OK);
@@ -192,7 +193,7 @@ TEST_F(WindowThreadsTest, AViewDeletedWhileItsRedrawIsQueuedIsNotDrawn) {
     delete doomed;
     w->Unlock();
     Idle();
-    EXPECT_COLOR(Pixel(w, 15, 15), 216, 216, 216);  // the window's own background
+    EXPECT_COLOR(Pixel(w, 15, 15), 216, 216, 216); // the window's own background
     EXPECT_FALSE(ranForDoomed.load());
     EXPECT_TRUE(ranForKept.load());
 }
@@ -201,7 +202,8 @@ TEST_F(WindowThreadsTest, AViewDeletedWhileItsRedrawIsQueuedIsNotDrawn) {
 // to the one before when that goes; a window that avoids the focus never takes it.
 TEST_F(WindowThreadsTest, TheKeyboardMovesBetweenWindowsAndEachIsTold) {
     struct Told : BWindow {
-        Told(BRect f, const char* title, uint32 flags = 0) : BWindow(f, title, B_TITLED_WINDOW, flags) {}
+        Told(BRect f, const char* title, uint32 flags = 0)
+            : BWindow(f, title, B_TITLED_WINDOW, flags) {}
         std::vector<bool> seen;
         void WindowActivated(bool active) override { seen.push_back(active); }
     };
@@ -225,7 +227,7 @@ TEST_F(WindowThreadsTest, TheKeyboardMovesBetweenWindowsAndEachIsTold) {
     EXPECT_TRUE(display->HasKeyboard(second));
     EXPECT_TRUE(seen(tool).empty());
 
-    display->Click(first, BPoint(5, 5));  // a press in a document window
+    display->Click(first, BPoint(5, 5)); // a press in a document window
     Idle();
     EXPECT_TRUE(display->HasKeyboard(first));
     first->Lock();
