@@ -1,5 +1,7 @@
 #include "ui/patternView.h"
 
+#include <functional>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -462,7 +464,10 @@ void patternView::EditLigne(bool start) {
     DefaultCursor();
 }
 
-void patternView::Arrose() {
+// The spray's and the eraser's loop: each pass reads the pointer, changes the grains at its
+// plane point under the table's lock, sends the selection notice and sleeps, until every
+// button is up (a pass is made even if the button is already up).
+void patternView::EachPass(bigtime_t interval, const std::function<void(BPoint)>& pass) {
     BPoint now;
     uint32 buttons = 0;
     do {
@@ -470,46 +475,42 @@ void patternView::Arrose() {
         BPoint at = PlanePoint(now);
         {
             table::Locker lock(attachedTable);
-            if (attachedTable->AddNode()) {
-                grainNode* g = attachedTable->Selection();
-                grainNode* model = attachedTable->Modele();
-                g->destStart = at.x;
-                g->srcStart = at.y;
-                int r1 = rand();
-                g->pan = model->pan + float(r1 % 200) / 200 - 0.5f;
-                if (g->pan > 1) g->pan = 1;
-                if (g->pan < 0) g->pan = 0;
-                int r2 = rand();
-                g->volume = model->volume * (0.5f + float(r2 % 100) / 200);
-                int r3 = rand();
-                float length = (model->duration / 25) * (0.5f + float(r3 % 100) / 200);
-                g->destEnd = g->destStart + length;
-                g->srcEnd = g->srcStart + length * model->ratio;
-                g->windowed = 1;
-            }
-            attachedTable->DeSelect();
+            pass(at);
         }
         Notify();
-        snooze(kDragPoll);
+        snooze(interval);
     } while (buttons);
     DefaultCursor();
 }
 
-void patternView::Gomme() {
-    BPoint now;
-    uint32 buttons = 0;
-    do {
-        GetMouse(&now, &buttons, true);
-        BPoint at = PlanePoint(now);
-        {
-            table::Locker lock(attachedTable);
-            attachedTable->Select(at.x, at.y);
-            attachedTable->RemoveSelection();
+void patternView::Arrose() {
+    EachPass(kDragPoll, [this](BPoint at) {
+        if (attachedTable->AddNode()) {
+            grainNode* g = attachedTable->Selection();
+            grainNode* model = attachedTable->Modele();
+            g->destStart = at.x;
+            g->srcStart = at.y;
+            int r1 = rand();
+            g->pan = model->pan + float(r1 % 200) / 200 - 0.5f;
+            if (g->pan > 1) g->pan = 1;
+            if (g->pan < 0) g->pan = 0;
+            int r2 = rand();
+            g->volume = model->volume * (0.5f + float(r2 % 100) / 200);
+            int r3 = rand();
+            float length = (model->duration / 25) * (0.5f + float(r3 % 100) / 200);
+            g->destEnd = g->destStart + length;
+            g->srcEnd = g->srcStart + length * model->ratio;
+            g->windowed = 1;
         }
-        Notify();
-        snooze(kErasePoll);
-    } while (buttons);
-    DefaultCursor();
+        attachedTable->DeSelect();
+    });
+}
+
+void patternView::Gomme() {
+    EachPass(kErasePoll, [this](BPoint at) {
+        attachedTable->Select(at.x, at.y);
+        attachedTable->RemoveSelection();
+    });
 }
 
 // ---- keys

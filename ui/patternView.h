@@ -10,6 +10,8 @@
 // the selected grain, 1 to 9 choose tools 0 to 8, Escape drops the selection.
 #pragma once
 
+#include <functional>
+
 #include <cmath>
 #include <vector>
 
@@ -42,6 +44,7 @@ public:
     void Gomme();
 
 private:
+    void EachPass(bigtime_t interval, const std::function<void(BPoint)>& pass);
     // What a frame needs of one grain, copied under the table's lock.
     struct Drawn {
         float x0, y0, x1, y1;
