@@ -8,6 +8,7 @@
 #include "app/granApp.h"
 #include "backends/Backends.h"
 #include "interface/Screen.h"
+#include "storage/AtomicFile.h"
 #include "storage/Entry.h"
 
 // poudrelle [--version] [FILE...]: the files open as they would when dropped on the main
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
     }
     // The editor can do nothing without a screen: asking for it first makes a program with
     // no display say why in one line and end (status 1) before anything else has started.
+    // Stopped by Ctrl+C or a session's end in the middle of a save: no temporary file stays.
+    BPrivate::RemoveTemporaryFilesOnStop();
     BPrivate::UseDesktopBackends();
     BScreen(B_MAIN_SCREEN_ID).Frame();
     granApp* app = new granApp();

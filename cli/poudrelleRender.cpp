@@ -52,29 +52,12 @@ int32 keepAlertText(const BAlert& alert) {
 // Whether a progress line is on the terminal, for the signal handler to clear it.
 std::atomic<bool> gProgressShown{false};
 
-void stopBySignal(int signal) {
-    BPrivate::RemoveTemporaryFiles();
+// On a stop by signal, after the temporary file is removed: the progress line goes too.
+void clearProgress() {
     if (gProgressShown) {
         const char clear[] = "\r\033[K";
         ssize_t ignored = write(STDERR_FILENO, clear, sizeof clear - 1);
         (void)ignored;
-    }
-    // Ended by the signal itself, so that a shell or a make sees the interruption.
-    ::signal(signal, SIG_DFL);
-    raise(signal);
-}
-
-void catchStops() {
-    struct sigaction action = {};
-    action.sa_handler = stopBySignal;
-    sigemptyset(&action.sa_mask);
-    for (int s : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&action.sa_mask, s);
-    // A signal ignored on entry (nohup, a shell's background job) stays ignored.
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction old;
-        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-        sigaction(s, &action, nullptr);
     }
 }
 
@@ -417,7 +400,7 @@ int main(int argc, char** argv) {
     // The renderer chooses no display and no sound output (backends/Backends.h): it shows
     // nothing and plays nothing, and the alerts of the sound it renders come here as text.
     BPrivate::SetAlertHook(keepAlertText);
-    catchStops();
+    BPrivate::RemoveTemporaryFilesOnStop(clearProgress);
     const auto start = std::chrono::steady_clock::now();
 
     entry_ref sourceRef, outputRef;

@@ -281,4 +281,29 @@ void RemoveTemporaryFiles() {
         if (slot.state.load(std::memory_order_acquire) == kLive) unlink(slot.path);
 }
 
+namespace {
+void (*gFirstOnStop)() = nullptr;
+
+void stopBySignal(int signal) {
+    RemoveTemporaryFiles();
+    if (gFirstOnStop) gFirstOnStop();
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+}
+} // namespace
+
+void RemoveTemporaryFilesOnStop(void (*first)()) {
+    gFirstOnStop = first;
+    struct sigaction action = {};
+    action.sa_handler = stopBySignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&action.sa_mask, s);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old;
+        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(s, &action, nullptr);
+    }
+}
+
 } // namespace BPrivate

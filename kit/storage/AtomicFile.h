@@ -58,4 +58,10 @@ private:
 // signal handler that ends the process (it only calls unlink).
 void RemoveTemporaryFiles();
 
+// From now on SIGINT, SIGTERM and SIGHUP remove the temporary files, call first (when given:
+// it must be safe in a signal handler), then end the program by that signal, so a shell sees
+// the interruption. A signal ignored on entry (nohup, a background job) stays ignored. Call
+// once, early, from the main thread.
+void RemoveTemporaryFilesOnStop(void (*first)() = nullptr);
+
 } // namespace BPrivate
