@@ -180,3 +180,17 @@ TEST_F(Editor, ShowsTheSplashThenTheMainWindowTakesADroppedSoundAndQuits) {
     x.Close(main.id);
     EXPECT_EQ(ExitStatus(20), 0) << Errors();
 }
+
+// The X server may forget one of the editor's windows (here the test destroys the splash
+// under it) while the editor still speaks of it: the error that follows is passed over, and
+// the editor goes on to its main window and quits normally instead of being ended by Xlib.
+TEST_F(Editor, AWindowTheServerForgotIsNoReasonToDie) {
+    XScreen::Shown splash;
+    ASSERT_TRUE(wait_for([&] { return x.Find("About Poudrelle...", &splash); })) << Errors();
+    x.Destroy(splash.id);
+    XScreen::Shown main;
+    ASSERT_TRUE(wait_for([&] { return x.Find("Poudrelle", &main); })) << Errors();
+    EXPECT_TRUE(wait_for([&] { return Shown("Tools") && Shown("Properties"); }));
+    x.Close(main.id);
+    EXPECT_EQ(ExitStatus(20), 0) << Errors();
+}

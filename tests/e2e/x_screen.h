@@ -86,6 +86,13 @@ public:
         XFlush(fDisplay);
     }
 
+    // Destroys another program's window, as the X protocol lets any client do: what that
+    // program asks about it afterwards is an X error of its own.
+    void Destroy(Window window) {
+        XDestroyWindow(fDisplay, window);
+        XSync(fDisplay, False);
+    }
+
     void MovePointer(int x, int y) {
         XWarpPointer(fDisplay, None, DefaultRootWindow(fDisplay), 0, 0, 0, 0, x, y);
         XFlush(fDisplay);

@@ -604,6 +604,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* reason) {
         if (reason) *reason = named + " does not answer (" + SDL_GetError() + ")";
         return nullptr;
     }
+    survive_x_errors();
     std::unique_ptr<SdlDisplay> display(new SdlDisplay());
     display->fImpl->wakeEvent = SDL_RegisterEvents(1);
     display->fImpl->displayThread = std::this_thread::get_id();

@@ -7,6 +7,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace BPrivate {
@@ -69,6 +71,33 @@ void set_atoms(const Xlib* x, Display* d, Window w, const char* property,
 }
 
 } // namespace
+
+namespace {
+int passOverXError(Display*, XErrorEvent* error) {
+    // Windows, pictures and the like that went away while a request about them was on its
+    // way are expected; anything else is worth a line, never the end of the program.
+    switch (error->error_code) {
+    case BadWindow:
+    case BadDrawable:
+    case BadPixmap:
+    case BadCursor:
+        break;
+    default:
+        fprintf(stderr, "X error %d on request %d.%d (passed over)\n", int(error->error_code),
+                int(error->request_code), int(error->minor_code));
+    }
+    return 0;
+}
+} // namespace
+
+void survive_x_errors() {
+    if (strcmp(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", "x11") != 0) return;
+    void* lib = SDL_LoadObject("libX11.so.6");
+    if (!lib) return;
+    using Handler = int (*)(Display*, XErrorEvent*);
+    auto set = reinterpret_cast<Handler (*)(Handler)>(SDL_LoadFunction(lib, "XSetErrorHandler"));
+    if (set) set(passOverXError);
+}
 
 void raise_quietly(SDL_Window* window) {
     const Xlib* x = xlib();

@@ -31,4 +31,11 @@ struct WindowFunctions {
 };
 void set_window_functions(SDL_Window* window, WindowFunctions functions);
 
+// Xlib's own handler ends the program on any protocol error, such as a request about a
+// window that has just gone (SDL can still be sending to a destroyed window). From now on
+// such errors are passed over, and any other is said on standard error: the editor never
+// dies, and loses no work, for a window the X server no longer knows. After SDL has opened
+// its X display.
+void survive_x_errors();
+
 } // namespace BPrivate
