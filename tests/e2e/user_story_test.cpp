@@ -239,19 +239,9 @@ protected:
         return results.size() == 0;
     }
 
-    // The step's failures, reported as the step's own; or a skip when the editor was ended
-    // by an X error that the display layer lets through (SDL 2.26 sends its wake-up event
-    // to a window that may be gone, and Xlib's default handler then exits the program).
-    // That fault lies under the editor, and it must not hide what the story checks.
+    // The step's failures, reported as the step's own.
     void Report(const ::testing::TestPartResultArray& results) {
         if (results.size() == 0) return;
-        std::string log = slurp(work + "/editor.log");
-        if (!program.Running() && log.find("BadWindow") != std::string::npos &&
-            log.find("X_SendEvent") != std::string::npos)
-            GTEST_SKIP() << "the editor was ended by an X BadWindow error in X_SendEvent, not by "
-                            "the story; see "
-                         << artifacts << "/editor.log\n"
-                         << results.GetTestPartResult(0).message();
         for (int i = 0; i < results.size(); ++i) {
             const ::testing::TestPartResult& r = results.GetTestPartResult(i);
             if (r.skipped()) GTEST_SKIP() << r.message();
