@@ -109,6 +109,7 @@ const char* lock_rank_name(lock_rank rank) {
     case B_LOCK_RANK_KIT_WINDOW: return "kit window";
     case B_LOCK_RANK_ALERT_WINDOW: return "alert";
     case B_LOCK_RANK_BITMAP: return "bitmap";
+    case B_LOCK_RANK_INNER_BITMAP: return "inner bitmap";
     case B_LOCK_RANK_DESTINATION_SOUND: return "destination sound";
     case B_LOCK_RANK_SOUND: return "sound";
     case B_LOCK_RANK_SOURCE_SOUND: return "source sound";

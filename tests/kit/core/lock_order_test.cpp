@@ -31,11 +31,16 @@ std::string site(int line) { return std::string("lock_order_test.cpp:") + std::t
 
 TEST(LockOrder, EveryLegalNestingOfTheProgramPasses) {
     // Every rank in its order on one thread, outermost first.
-    Ranked chain[] = {{B_LOCK_RANK_APPLICATION, "app"},         {B_LOCK_RANK_WINDOW, "main"},
-                      {B_LOCK_RANK_INNER_WINDOW, "properties"}, {B_LOCK_RANK_KIT_WINDOW, "menu"},
+    Ranked chain[] = {{B_LOCK_RANK_APPLICATION, "app"},
+                      {B_LOCK_RANK_WINDOW, "main"},
+                      {B_LOCK_RANK_INNER_WINDOW, "properties"},
+                      {B_LOCK_RANK_KIT_WINDOW, "menu"},
                       {B_LOCK_RANK_ALERT_WINDOW, "alert"},
-                      {B_LOCK_RANK_BITMAP, "picture"},          {B_LOCK_RANK_DESTINATION_SOUND, "dest"},
-                      {B_LOCK_RANK_SOURCE_SOUND, "source"},     {B_LOCK_RANK_GRAIN_TABLE, "grains"},
+                      {B_LOCK_RANK_BITMAP, "picture"},
+                      {B_LOCK_RANK_INNER_BITMAP, "cached"},
+                      {B_LOCK_RANK_DESTINATION_SOUND, "dest"},
+                      {B_LOCK_RANK_SOURCE_SOUND, "source"},
+                      {B_LOCK_RANK_GRAIN_TABLE, "grains"},
                       {B_LOCK_RANK_GLYPH_CACHE, "glyphs"}};
     for (Ranked& r : chain) r.Take();
     for (Ranked& r : chain) EXPECT_EQ(lock_order_held(&r), 1) << r.name;
@@ -87,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Inversion{B_LOCK_RANK_INNER_WINDOW, B_LOCK_RANK_WINDOW},             // Properties waiting for the main window
                       Inversion{B_LOCK_RANK_WINDOW, B_LOCK_RANK_APPLICATION},              // a window locking the application
                       Inversion{B_LOCK_RANK_GLYPH_CACHE, B_LOCK_RANK_GRAIN_TABLE},
-                      Inversion{B_LOCK_RANK_BITMAP, B_LOCK_RANK_INNER_WINDOW}));
+                      Inversion{B_LOCK_RANK_BITMAP, B_LOCK_RANK_INNER_WINDOW},
+                      Inversion{B_LOCK_RANK_BITMAP, B_LOCK_RANK_BITMAP}));  // two pictures of no declared order
 
 TEST(LockOrderDeathTest, TakingASoundTwiceOnOneThreadStops) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
