@@ -97,7 +97,7 @@ rgb_color BBitmap::PixelAt(int32 x, int32 y) const {
 }
 
 bool BBitmap::Lock(BPrivate::lock_site where) {
-    BPrivate::lock_order_acquire(this, B_LOCK_RANK_BITMAP, "bitmap", where);
+    BPrivate::lock_order_acquire(this, fLockRank.load(std::memory_order_relaxed), "bitmap", where);
     fLock.lock();
     std::lock_guard<std::mutex> guard(fOwnerLock);
     fOwner = std::this_thread::get_id();

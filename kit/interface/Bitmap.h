@@ -6,6 +6,7 @@
 // B_RGB32 rows always are.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -57,6 +58,10 @@ public:
     bool Lock(BPrivate::lock_site where = BPrivate::lock_site::current());
     void Unlock();         // ignored unless the calling thread holds the lock
     bool IsLocked() const; // whether the calling thread holds the lock
+    // Where the lock stands in the lock order: B_LOCK_RANK_BITMAP, or
+    // B_LOCK_RANK_INNER_BITMAP for a picture that is drawn into another bitmap with both
+    // locked. Set before other threads use the bitmap.
+    void SetLockRank(lock_rank rank) { fLockRank.store(rank, std::memory_order_relaxed); }
 
 private:
     friend class BView;
@@ -70,4 +75,5 @@ private:
     mutable std::mutex fOwnerLock; // guards fOwner and fLockCount
     std::thread::id fOwner;
     int32 fLockCount = 0;
+    std::atomic<lock_rank> fLockRank{B_LOCK_RANK_BITMAP};
 };

@@ -116,6 +116,8 @@ const char* lock_rank_name(lock_rank rank) {
         return "alert";
     case B_LOCK_RANK_BITMAP:
         return "bitmap";
+    case B_LOCK_RANK_INNER_BITMAP:
+        return "inner bitmap";
     case B_LOCK_RANK_DESTINATION_SOUND:
         return "destination sound";
     case B_LOCK_RANK_SOUND:

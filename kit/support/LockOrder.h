@@ -9,6 +9,7 @@
 //   → the kit's own short-lived windows      B_LOCK_RANK_KIT_WINDOW (menus, file panels)
 //   → an alert                               B_LOCK_RANK_ALERT_WINDOW
 //   → that window's own off-screen bitmap    B_LOCK_RANK_BITMAP
+//   → a picture drawn into that bitmap       B_LOCK_RANK_INNER_BITMAP (BBitmap::SetLockRank)
 //   → a sound's buffer lock                  B_LOCK_RANK_DESTINATION_SOUND, then
 //                                            B_LOCK_RANK_SOUND, then B_LOCK_RANK_SOURCE_SOUND
 //   → the grain table's lock                 B_LOCK_RANK_GRAIN_TABLE
@@ -49,6 +50,7 @@ enum lock_rank : int32 {
     B_LOCK_RANK_KIT_WINDOW = 220,
     B_LOCK_RANK_ALERT_WINDOW = 230,
     B_LOCK_RANK_BITMAP = 300,
+    B_LOCK_RANK_INNER_BITMAP = 310,
     B_LOCK_RANK_DESTINATION_SOUND = 400,
     B_LOCK_RANK_SOUND = 410,
     B_LOCK_RANK_SOURCE_SOUND = 420,

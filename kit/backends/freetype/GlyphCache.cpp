@@ -50,8 +50,7 @@ struct GlyphCache::Engine {
         SizeMetrics& out = m.metrics;
         out.ascent = int32((sm.ascender + 63) >> 6);
         out.descent = int32((-sm.descender + 63) >> 6);
-        out.leading =
-            std::max<int32>(0, int32((sm.height + 32) >> 6) - out.ascent - out.descent);
+        out.leading = std::max<int32>(0, int32((sm.height + 32) >> 6) - out.ascent - out.descent);
         return &fSizes.emplace(key, m).first->second;
     }
 
@@ -141,7 +140,6 @@ struct GlyphCache::Engine {
     std::map<std::pair<bool, int32>, Size> fSizes;
     std::unordered_map<uint64, CachedGlyph> fGlyphs;
 };
-
 
 GlyphCache& GlyphCache::Get() {
     static GlyphCache cache;

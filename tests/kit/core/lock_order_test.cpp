@@ -37,8 +37,9 @@ TEST(LockOrder, EveryLegalNestingOfTheProgramPasses) {
         {B_LOCK_RANK_APPLICATION, "app"},         {B_LOCK_RANK_WINDOW, "main"},
         {B_LOCK_RANK_INNER_WINDOW, "properties"}, {B_LOCK_RANK_KIT_WINDOW, "menu"},
         {B_LOCK_RANK_ALERT_WINDOW, "alert"},      {B_LOCK_RANK_BITMAP, "picture"},
-        {B_LOCK_RANK_DESTINATION_SOUND, "dest"},  {B_LOCK_RANK_SOURCE_SOUND, "source"},
-        {B_LOCK_RANK_GRAIN_TABLE, "grains"},      {B_LOCK_RANK_GLYPH_CACHE, "glyphs"}};
+        {B_LOCK_RANK_INNER_BITMAP, "cached"},     {B_LOCK_RANK_DESTINATION_SOUND, "dest"},
+        {B_LOCK_RANK_SOURCE_SOUND, "source"},     {B_LOCK_RANK_GRAIN_TABLE, "grains"},
+        {B_LOCK_RANK_GLYPH_CACHE, "glyphs"}};
     for (Ranked& r : chain)
         r.Take();
     for (Ranked& r : chain)
@@ -96,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                   B_LOCK_RANK_WINDOW}, // Properties waiting for the main window
         Inversion{B_LOCK_RANK_WINDOW, B_LOCK_RANK_APPLICATION}, // a window locking the application
         Inversion{B_LOCK_RANK_GLYPH_CACHE, B_LOCK_RANK_GRAIN_TABLE},
-        Inversion{B_LOCK_RANK_BITMAP, B_LOCK_RANK_INNER_WINDOW}));
+        Inversion{B_LOCK_RANK_BITMAP, B_LOCK_RANK_INNER_WINDOW},
+        Inversion{B_LOCK_RANK_BITMAP, B_LOCK_RANK_BITMAP})); // two pictures of no declared order
 
 TEST(LockOrderDeathTest, TakingASoundTwiceOnOneThreadStops) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

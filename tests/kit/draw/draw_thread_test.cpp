@@ -9,6 +9,7 @@
 #include "interface/Bitmap.h"
 #include "interface/Font.h"
 #include "interface/Painter.h"
+#include "interface/View.h"
 
 namespace {
 
@@ -71,6 +72,36 @@ TEST(DrawThreads, BitmapLockIsReentrantAndOwnedByItsThread) {
     for (std::thread& t : threads)
         t.join();
     EXPECT_FALSE(b.IsLocked());
+}
+
+// A picture drawn into another with both locked: declared inner, it nests; two pictures of
+// no declared order stop the program in a checked build.
+TEST(DrawThreads, APictureDrawnIntoAnotherNestsOnceDeclaredInner) {
+    BBitmap canvas(BRect(0, 0, 7, 7), B_RGB32, true);
+    auto* view = new BView(canvas.Bounds(), "canvas", B_FOLLOW_ALL, 0);
+    canvas.AddChild(view);
+    BBitmap picture(BRect(0, 0, 1, 1), B_RGB32);
+    {
+        BPrivate::Painter p(picture.Buffer());
+        p.SetHighColor(make_color(250, 20, 10));
+        p.FillRect(picture.Bounds());
+    }
+#ifdef POUDRELLE_LOCK_ORDER
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto nest = [&] {
+        canvas.Lock();
+        picture.Lock();
+    };
+    EXPECT_DEATH(nest(), "taking bitmap .* while holding bitmap");
+#endif
+    picture.SetLockRank(B_LOCK_RANK_INNER_BITMAP);
+    canvas.Lock();
+    picture.Lock();
+    view->DrawBitmap(&picture, BPoint(3, 3));
+    picture.Unlock();
+    canvas.Unlock();
+    EXPECT_EQ(canvas.PixelAt(4, 4).red, 250);
+    EXPECT_EQ(canvas.PixelAt(5, 5).red, 0);
 }
 
 } // namespace
