@@ -217,6 +217,7 @@ void BMenuBar::TrackMouse(uint32 what, BPoint screen, uint32 buttons) {
     int32 title = TitleAt(screen);
     int32 level = -1, index = -1;
     bool inMenu = MenuAt(screen, &level, &index);
+    if (what != B_MOUSE_MOVED) fLastPointer = screen;
     switch (what) {
     case B_MOUSE_DOWN:
         if (title >= 0) {
@@ -238,6 +239,10 @@ void BMenuBar::TrackMouse(uint32 what, BPoint screen, uint32 buttons) {
         return;
     case B_MOUSE_MOVED:
         if (fOpen.empty()) return;
+        // A motion that does not move the pointer (a menu appearing under it) leaves the
+        // item the keys chose alone.
+        if (screen == fLastPointer) return;
+        fLastPointer = screen;
         if (title >= 0 && title != Highlighted()) {
             OpenTitle(title);
         } else if (inMenu) {

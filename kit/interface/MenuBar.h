@@ -87,9 +87,10 @@ private:
 
     bool fResizeToFit;
     std::vector<Level> fOpen;
-    bool fOpenedByPress = false; // the press under way opened the current menu
-    bool fVisitedMenu = false;   // the pointer went into a pop-up during that press
-    bool fWasActive = false;     // the window had the keyboard when the menus opened
+    bool fOpenedByPress = false;       // the press under way opened the current menu
+    bool fVisitedMenu = false;         // the pointer went into a pop-up during that press
+    BPoint fLastPointer{-1e9f, -1e9f}; // screen, at the last mouse event
+    bool fWasActive = false;           // the window had the keyboard when the menus opened
     BView* fCatcher = nullptr;
     BView* fPreviousFocus = nullptr;
     std::unique_ptr<BMessageRunner> fActivationCheck;

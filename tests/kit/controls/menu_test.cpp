@@ -275,6 +275,28 @@ TEST_F(MenuTest, KeysMoveThroughAnOpenMenuAndReturnChooses) {
     EXPECT_EQ(OpenMenus(), 0);
 }
 
+// A pointer resting over an open menu does not take back the item the keys chose: a motion
+// event that does not move it (a window appearing under it, say) changes nothing.
+TEST_F(MenuTest, KeysWinOverAPointerThatDoesNotMove) {
+    display->FunctionKey(w, B_F10_KEY);
+    Idle();
+    BPoint open = ItemCenter(1, "Open...");
+    display->Move(Popup(1), open);
+    Idle();
+    int32 save = Locked<int32>(w, [&] {
+        BMenu* menu = bar->OpenMenuAt(1);
+        return menu->IndexOf(menu->FindItem("Save..."));
+    });
+    Key(w, B_DOWN_ARROW);
+    Idle();
+    display->Move(Popup(1), open);
+    Idle();
+    EXPECT_EQ(Locked<int32>(w, [&] { return bar->OpenMenuAt(1)->Highlighted(); }), save);
+    Key(w, B_RETURN);
+    Idle();
+    EXPECT_EQ(app->Codes(), std::vector<uint32>{'SAVP'});
+}
+
 // F10 opens the menu bar the window has now: none once it is removed, the next one added.
 TEST_F(MenuTest, F10OpensTheMenuBarInTheWindow) {
     Locked<bool>(w, [&] { return bar->RemoveSelf(); });
