@@ -26,18 +26,11 @@
 #include <thread>
 #include <vector>
 
+#include "x_screen.h"
+
 extern char** environ;
 
 namespace {
-
-bool wait_for(const std::function<bool()>& done, double seconds = 10) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
 
 bool have(const char* program) {
     return system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;

@@ -24,20 +24,13 @@
 #include <thread>
 #include <vector>
 
+#include "x_screen.h"
+
 extern char** environ;
 
 namespace driver {
 
-// Polls until done() holds or the time is up; true when it held. Waiting for what the
-// screen or the disk shows, rather than sleeping, keeps a loaded machine from failing us.
-inline bool wait_for(const std::function<bool()>& done, double seconds = 20) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
-    return done();
-}
+using ::wait_for;
 
 inline bool run(const std::string& command) {
     return system(command.c_str()) == 0;

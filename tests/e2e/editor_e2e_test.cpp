@@ -25,15 +25,6 @@ extern char** environ;
 
 namespace {
 
-bool wait_for(const std::function<bool()>& done, double seconds = 15) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
-}
-
 std::string artifacts() {
     std::string dir = POUDRELLE_ARTIFACTS;
     std::error_code ignored;

@@ -27,15 +27,6 @@ constexpr unsigned long kCrosshair = 0xc80000; // the drawing's first colour
 constexpr unsigned long kWarningYellow = 0xffcb00;
 constexpr int kAlertWidth = 310;
 
-bool wait_for(const std::function<bool()>& done, double seconds = 10) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
-
 void xdotool(const std::string& args) {
     ASSERT_EQ(system(("xdotool " + args).c_str()), 0) << "xdotool " << args;
 }

@@ -9,8 +9,22 @@
 #include <X11/extensions/Xfixes.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
+
+// Polls until done() holds or the time is up; true when it held. Waiting for what the screen
+// or the disk shows, rather than sleeping, keeps a loaded machine from failing a test.
+inline bool wait_for(const std::function<bool()>& done, double seconds = 20) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    return done();
+}
 
 class XScreen {
 public:

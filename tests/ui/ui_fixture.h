@@ -22,6 +22,7 @@
 #include "interface/Alert.h"
 #include "interface/View.h"
 #include "interface/Window.h"
+#include "tests/support/ViewChecks.h"
 #include "ui/attribsWin.h"
 #include "ui/granWin.h"
 #include "ui/paletteWin.h"
@@ -134,19 +135,6 @@ protected:
     }
     std::vector<std::string> Alerts() { return AlertLog::Get().Texts(); }
 
-    // Runs f with the window locked and returns what it gives.
-    template <typename T> T Locked(BWindow* w, const std::function<T()>& f) {
-        w->Lock();
-        T value = f();
-        w->Unlock();
-        return value;
-    }
-    void Locked(BWindow* w, const std::function<void()>& f) {
-        w->Lock();
-        f();
-        w->Unlock();
-    }
-
     // Runs f on the window's own thread, with the window locked there, and returns what it
     // gives; the caller takes no lock, so it may hold a sound's lock meanwhile.
     template <typename T> T OnThread(BWindow* w, std::function<T()> f) {
@@ -188,14 +176,3 @@ class UiTimedTest : public UiTest {
 protected:
     bool TimedStart() const override { return true; }
 };
-
-inline bool same_color(rgb_color a, rgb_color b) {
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
-#define EXPECT_COLOR(actual, r, g, b)                                                              \
-    do {                                                                                           \
-        rgb_color c_ = (actual);                                                                   \
-        EXPECT_TRUE(same_color(c_, make_color(r, g, b)))                                           \
-            << #actual << " is (" << int(c_.red) << ", " << int(c_.green) << ", " << int(c_.blue)  \
-            << "), expected (" << (r) << ", " << (g) << ", " << (b) << ")";                        \
-    } while (0)
