@@ -135,6 +135,7 @@ private:
     splashWin* fSplash = nullptr;
     bool fSplashGrace = false;
     bool fQuitAfterSave = false; // the save panel was last shown by the quit question
+    bool fSourceSilent = false;  // the last render read a source of silence only
     std::unique_ptr<AudioFileFilter> fSampleFilter;
     std::unique_ptr<BFilePanel> fOpenSample, fOpenPattern, fSaveSample, fSavePattern;
     std::unique_ptr<soundWave> fSource;

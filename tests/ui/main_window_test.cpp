@@ -34,12 +34,6 @@ protected:
             return v ? v->Frame() : BRect();
         });
     }
-    std::string StatusText() {
-        return OnThread<std::string>(MainWindow(), [&] {
-            auto* zone = dynamic_cast<BStringView*>(MainWindow()->FindView("Zone"));
-            return zone ? std::string(zone->Text()) : std::string("(none)");
-        });
-    }
     BScrollBar* Bar(const char* name) {
         return dynamic_cast<BScrollBar*>(ViewOf(MainWindow(), name));
     }
@@ -69,14 +63,6 @@ protected:
         grainNode* g = t->Selection();
         g->destStart = 0, g->srcStart = 0, g->destEnd = 1, g->srcEnd = 1;
         g->volume = 1, g->pan = 0.5f, g->windowed = 0;
-    }
-    // Waits until the status bar shows text (it is set on the main window's thread).
-    bool StatusBecomes(const std::string& text) {
-        for (int i = 0; i < 500; ++i) {
-            if (StatusText() == text) return true;
-            snooze(10000);
-        }
-        return false;
     }
 };
 
@@ -235,6 +221,14 @@ TEST_F(MainWindowTest, ShortcutsReachTheApplicationsHandlers) {
     EXPECT_EQ(Grains(), 0);
 }
 
+// The source of the start is silence: a render from it says where a sound comes from.
+TEST_F(MainWindowTest, RenderWithoutASourceSaysHowToOpenOne) {
+    AddGrain();
+    Command(MSG_RENDER);
+    EXPECT_EQ(StatusText(), StringRC(211));
+    EXPECT_NE(StatusText().find("Open source sample"), std::string::npos);
+}
+
 // Zoom and scroll through the window's own operations, as the views call them. Each row
 // starts from a fresh window.
 TEST_F(MainWindowTest, ZoomAndScrollFollowTheBarsRules) {
@@ -360,7 +354,7 @@ TEST_F(MainWindowTest, TheStatusBarSaysDecodingWhileASampleOpensAndReadyAfter) {
     EXPECT_EQ(StatusText(), "Ready");
     EXPECT_EQ(app->GetSource()->SampleRate(), 8000);
     ASSERT_EQ(Alerts().size(), 1u);
-    EXPECT_EQ(Alerts()[0], "Invalid media file type.");
+    EXPECT_EQ(Alerts()[0], "Invalid media file type.\njunk.wav: not an audio file");
 }
 
 TEST_F(MainWindowTest, DroppedFilesOpenTheFirstSampleAndTheFirstPattern) {
@@ -393,7 +387,7 @@ TEST_F(MainWindowTest, DroppedFilesOpenTheFirstSampleAndTheFirstPattern) {
     Idle();
     EXPECT_EQ(app->GetSource()->SampleRate(), 8000);
     ASSERT_EQ(Alerts().size(), 1u);
-    EXPECT_EQ(Alerts()[0], "Invalid media file type.");
+    EXPECT_EQ(Alerts()[0], "Invalid media file type.\nnotes.txt: not an audio file");
 }
 
 TEST_F(MainWindowTest, ClosingTheMainWindowQuitsTheProgram) {
