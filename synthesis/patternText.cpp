@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* const kColumns[] = {"destStart", "srcStart", "destEnd", "srcEnd", "volume",
+const char* const kColumns[] = {"destStart", "srcStart", "destEnd", "srcEnd",  "volume",
                                 "pan",       "duration", "ratio",   "windowed"};
 const int kFields = 9;
 const int kReadBack = 6; // the fields a render reads: they must be finite
@@ -89,8 +89,8 @@ bool ParseLine(std::string_view line, grainNode* g, std::string* what) {
     *g = grainNode{};
     for (int i = 0; i < kFields - 1; ++i) {
         if (!ParseFloat(fields[i], Field(*g, i))) {
-            *what = std::string(kColumns[i]) + " is not a number that fits a 32-bit float: " +
-                    Quoted(fields[i]);
+            *what = std::string(kColumns[i]) +
+                    " is not a number that fits a 32-bit float: " + Quoted(fields[i]);
             return false;
         }
         if (i < kReadBack && !std::isfinite(*Field(*g, i))) {
@@ -196,8 +196,7 @@ status_t ParsePatternText(const void* data, size_t size, std::vector<grainNode>*
     return B_OK;
 }
 
-status_t DecodePatternText(const void* data, size_t size, table& pattern,
-                           patternTextError* error) {
+status_t DecodePatternText(const void* data, size_t size, table& pattern, patternTextError* error) {
     std::vector<grainNode> grains;
     if (status_t status = ParsePatternText(data, size, &grains, error); status != B_OK)
         return status;

@@ -1,8 +1,9 @@
 // Patterns as text, for people, spreadsheets and scripts: a header line, then one grain a
 // line with all nine fields of the pattern file's record, tab-separated, in record order:
 //
-//   # destStart<TAB>srcStart<TAB>destEnd<TAB>srcEnd<TAB>volume<TAB>pan<TAB>duration<TAB>ratio<TAB>windowed<TAB>Poudrelle 0.1.1
-//   0.100000001<TAB>0.2<TAB>...<TAB>0
+//   #
+//   destStart<TAB>srcStart<TAB>destEnd<TAB>srcEnd<TAB>volume<TAB>pan<TAB>duration<TAB>ratio<TAB>windowed<TAB>Poudrelle
+//   0.1.1 0.100000001<TAB>0.2<TAB>...<TAB>0
 //
 // Floats are written in their shortest form that reads back to the same 32-bit value, with
 // '.' whatever the locale; windowed is the record's byte, 0 to 255. The header's "#" lets
@@ -49,8 +50,7 @@ status_t ParsePatternText(const void* data, size_t size, std::vector<grainNode>*
                           patternTextError* error);
 // Replaces the pattern by the text's grains, nothing selected; on any failure the pattern
 // is left alone.
-status_t DecodePatternText(const void* data, size_t size, table& pattern,
-                           patternTextError* error);
+status_t DecodePatternText(const void* data, size_t size, table& pattern, patternTextError* error);
 
 // Writes the pattern as text through a temporary file renamed over target once complete,
 // as the pattern file is saved.

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <algorithm>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -104,7 +104,8 @@ TEST(PatternText, ABadLineIsNamedByItsNumberAndNothingIsImported) {
         {"0.1\t0.2\t0.3\t0.4\t1\t0.5\t0.2\t1\t0\t0\n", 3, "10 values"},
         {"0.1 0.2 0.3 0.4 1 0.5 0.2 1 0\n", 3, "1 value where 9"},
         {"0,1\t0.2\t0.3\t0.4\t1\t0.5\t0.2\t1\t0\n", 3, "destStart is not a number"},
-        {"0.1\tx\t0.3\t0.4\t1\t0.5\t0.2\t1\t0\n", 3, "srcStart is not a number that fits a 32-bit float: \"x\""},
+        {"0.1\tx\t0.3\t0.4\t1\t0.5\t0.2\t1\t0\n", 3,
+         "srcStart is not a number that fits a 32-bit float: \"x\""},
         {"0.1\t0.2\t\t0.4\t1\t0.5\t0.2\t1\t0\n", 3, "destEnd is not a number"},
         {"0.1\t0.2\t0.3\t1e39\t1\t0.5\t0.2\t1\t0\n", 3, "srcEnd is not a number that fits"},
         {"0.1\t0.2\t0.3\t0.4\tnan\t0.5\t0.2\t1\t0\n", 3, "volume must be a finite number"},
@@ -165,9 +166,7 @@ TEST(PatternText, FileSavedAtomicallyAndLoaded) {
     table t;
     Awkward(t);
     entry_ref ref(dir.c_str(), "p.txt");
-    {
-        std::ofstream(dir + "/p.txt") << "precious";
-    }
+    { std::ofstream(dir + "/p.txt") << "precious"; }
     ASSERT_EQ(SavePatternTextFile(t, ref), B_OK);
     table back;
     patternTextError error;
