@@ -95,6 +95,8 @@ void granWin::SetMenus() {
     patternMenu->AddSeparatorItem();
     addItem(patternMenu, "Open...", MSG_OPEN_PATTERN_PANEL, 'o');
     addItem(patternMenu, "Save...", MSG_SAVE_PATTERN_PANEL, 's');
+    addItem(patternMenu, "Import text\u2026", MSG_IMPORT_TEXT_PANEL);
+    addItem(patternMenu, "Export as text\u2026", MSG_EXPORT_TEXT_PANEL);
     patternMenu->AddSeparatorItem();
     addItem(patternMenu, "Delete selected grain", MSG_DELETE_GRAIN, 'd');
     addItem(patternMenu, "Grains cleanup", MSG_CLEANUP);

@@ -140,6 +140,8 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsCodesAndShortcutsAllAimedAtTheApplicat
         {"Pattern", nullptr, 0, 0},
         {"Pattern", "Open...", 'LOAP', 'o'},
         {"Pattern", "Save...", 'SAVP', 's'},
+        {"Pattern", "Import text\u2026", 'ITXP', 0},
+        {"Pattern", "Export as text\u2026", 'ETXP', 0},
         {"Pattern", nullptr, 0, 0},
         {"Pattern", "Delete selected grain", 'DELP', 'd'},
         {"Pattern", "Grains cleanup", 'CUPP', 0},
