@@ -1,6 +1,5 @@
 #include "app/utils.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "app/Application.h"
@@ -21,36 +20,6 @@ const char* StringRC(unsigned long id) {
     return unknown;
 }
 
-namespace {
-
-// The errno behind a status of the kit's own, 0 when it carries none.
-int ErrnoOf(status_t status) {
-    switch (status) {
-    case B_ENTRY_NOT_FOUND:
-        return ENOENT;
-    case B_PERMISSION_DENIED:
-        return EACCES;
-    case B_NOT_A_DIRECTORY:
-        return ENOTDIR;
-    case B_DEVICE_FULL:
-        return ENOSPC;
-    case B_READ_ONLY_DEVICE:
-        return EROFS;
-    case B_NO_MEMORY:
-        return ENOMEM;
-    case B_NAME_IN_USE:
-        return ENAMETOOLONG;
-    case B_IO_ERROR:
-        return EIO;
-    case B_FILE_EXISTS:
-        return EEXIST;
-    default:
-        return 0;
-    }
-}
-
-} // namespace
-
 std::string CauseText(status_t status) {
     switch (status) {
     case B_OK:
@@ -65,8 +34,8 @@ std::string CauseText(status_t status) {
     default:
         break;
     }
-    int err = ErrnoOf(status);
-    return err ? strerror(err) : "";
+    const char* text = system_error_text(status);
+    return text ? text : "";
 }
 
 std::string FailureText(const char* message, const std::string& fileName,

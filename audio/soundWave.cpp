@@ -45,6 +45,7 @@ void soundWave::Replace(int16* left, int16* right, int32 frames, long rate, bool
     mono = isMono;
     length = frames;
     sampleRate = int32(rate);
+    Revise();
 }
 
 bool soundWave::Set(long frames, long rate, bool isMono) {
@@ -79,6 +80,7 @@ void soundWave::Normalize() {
         scale(samplesL);
         if (!mono) scale(samplesR);
     }
+    Revise();
     touche();
 }
 
@@ -91,6 +93,7 @@ void soundWave::Interpolate() {
     };
     smooth(samplesL);
     if (!mono) smooth(samplesR);
+    Revise();
     touche();
 }
 
@@ -101,6 +104,7 @@ void soundWave::ToMono() {
     for (int32 i = 0; i < n; ++i)
         samplesL[i] = int16((int32(samplesR[i]) + int32(samplesL[i])) / 2);
     mono = true;
+    Revise();
     touche();
 }
 
@@ -111,6 +115,7 @@ void soundWave::ToStereo() {
     for (int32 i = 0; i < n; ++i)
         samplesR[i] = samplesL[i];
     mono = false;
+    Revise();
     touche();
 }
 
@@ -304,7 +309,7 @@ bool soundWave::Save(entry_ref ref, int codec, status_t* cause) {
         Warn(FailureText(StringRC(204), ref.name, formatGone ? "" : CauseText(why)).c_str());
         return false;
     };
-    if (codec < 0 || codec >= catalogue.GetCodecNumbers()) return refuse(B_BAD_VALUE);
+    if (codec < 0 || codec >= catalogue.GetCodecNumbers()) return refuse(B_BAD_INDEX);
     int32 cookie = 0;
     media_file_format fileFormat;
     bool found = false;

@@ -65,9 +65,12 @@ TEST_F(SaveTest, ASampleIsSavedInTheFormatItsNameSays) {
         const char* written;
         const char* kind;
     } cases[] = {
-        {"noext", wav, "noext.wav", "wav"},       {"other", aiff, "other.aiff", "aiff"},
-        {"x.wav", aiff, "x.wav", "wav"},          {"y.AIF", wav, "y.AIF", "aiff"},
-        {"z.aiff", wav, "z.aiff", "aiff"},        {"take.1", aiff, "take.1.aiff", "aiff"},
+        {"noext", wav, "noext.wav", "wav"},
+        {"other", aiff, "other.aiff", "aiff"},
+        {"x.wav", aiff, "x.wav", "wav"},
+        {"y.AIF", wav, "y.AIF", "aiff"},
+        {"z.aiff", wav, "z.aiff", "aiff"},
+        {"take.1", aiff, "take.1.aiff", "aiff"},
         {"notes.mp3", wav, "notes.mp3.wav", "wav"},
     };
     for (const Case& c : cases) {
@@ -88,9 +91,9 @@ TEST_F(SaveTest, APatternNameGetsItsExtension) {
     for (const char* typed : {"first", "groove.pattern"}) {
         SCOPED_TRACE(typed);
         SaveAs(-1, dir / typed);
-        const std::string written =
-            std::string(typed).find('.') == std::string::npos ? std::string(typed) + ".pattern"
-                                                               : std::string(typed);
+        const std::string written = std::string(typed).find('.') == std::string::npos
+                                        ? std::string(typed) + ".pattern"
+                                        : std::string(typed);
         EXPECT_TRUE(Exists(dir / written));
     }
     EXPECT_FALSE(Exists(dir / "first"));

@@ -16,6 +16,7 @@
 // (kernel/Clock.h) and advances it; WaitIdle always waits in real time.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -63,6 +64,8 @@ public:
     void Move(BWindow* window, BPoint where, uint32 buttons = 0, uint32 modifiers = 0);
     void Release(BWindow* window, BPoint where, uint32 modifiers = 0);
     void Click(BWindow* window, BPoint where); // press and release
+    // The pointer moves to where and the wheel turns by notches (y towards the user).
+    void Wheel(BWindow* window, BPoint where, float dx, float dy, uint32 modifiers = 0);
     // A press at the first step's point, a move to each following point with its buttons,
     // and a release at the last point.
     void Drag(BWindow* window, const std::vector<Step>& path);
@@ -113,6 +116,7 @@ private:
         CursorImage cursor{};
         int32 presents = 0;
         std::vector<BRect> lastPresented;
+        std::array<int32, 4> limits{1, 1 << 15, 1, 1 << 15}; // min, max width; min, max height
         uint64 order = 0;
         uint64 Stacking() const; // higher is nearer the front
     };
