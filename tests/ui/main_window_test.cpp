@@ -78,7 +78,7 @@ TEST_F(MainWindowTest, AFreshWindowHasItsLayoutReadyBothMarksAndInertBars) {
         {"PView", BRect(117, 111, 580, 450)},
         {"vscroll", BRect(449, 0, 463, 325)},
         {"hscroll", BRect(0, 325, 449, 339)},
-        {"Zone", BRect(0, 0, 150, 14)},
+        {"Zone", BRect(0, 0, 116, 14)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FrameOf(c.name), c.frame) << c.name;
@@ -334,6 +334,9 @@ TEST_F(LargeScreenTest, ResizedToItsLimitsAndBackTheChildrenFollow) {
         EXPECT_EQ(FrameOf("MyDearStatusbar").Height(), 14);
         EXPECT_FLOAT_EQ(FrameOf("MyDearStatusbar").Width(), 0.2f * w);
         EXPECT_FLOAT_EQ(FrameOf("MyDearStatusbar").bottom, h);
+        // The status text has all of the bar, which ends where the horizontal bar begins.
+        EXPECT_NEAR(FrameOf("Zone").Width(), FrameOf("MyDearStatusbar").Width(), 0.01);
+        EXPECT_LT(FrameOf("MyDearStatusbar").right, FrameOf("PView").left);
         // The bars stay along the pattern view's right and bottom edges.
         BRect pv = FrameOf("PView");
         // (to a small fraction of a pixel, which the window's many resizes leave)
