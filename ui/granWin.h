@@ -50,6 +50,9 @@ public:
     void Update(bool destination);
     void SetAttribsMark(bool shown);
     void SetPaletteMark(bool shown);
+    void SetLiveMark(bool on); // "Render as you draw"
+    // Redraws the destination's columns that show frames first to last of its frames.
+    void UpdateDestinationFrames(int32 first, int32 last, int32 frames);
     // The Edit menu's "Undo ..." and "Redo ..." as the history stands.
     void UpdateEditMenu();
     // Shows the playhead while a sound plays, until it stops.
@@ -79,6 +82,7 @@ private:
 
     BMenuItem* paletteItem = nullptr;
     BMenuItem* attribsItem = nullptr;
+    BMenuItem* liveItem = nullptr;
     statusbarView* statusBar = nullptr;
     patternView* pattern = nullptr;
     waveView* sourceView = nullptr;
