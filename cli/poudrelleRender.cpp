@@ -73,6 +73,8 @@ void usage(FILE* out) {
         "  --format FORMAT   wav or aiff (default: from OUTPUT's extension .wav, .aif or .aiff;\n"
         "                    needed when OUTPUT is -)\n"
         "  --threads N       threads to render with (default: the CPUs this process may use)\n"
+        "  --headroom        scale the whole mix down to fit 16 bits instead of clipping the\n"
+        "                    samples beyond them\n"
         "  -q, --quiet       print nothing on success, and no progress\n"
         "  -h, --help        show this help\n"
         "  -V, --version     show the version\n"
@@ -265,13 +267,14 @@ bool sameFile(const std::string& a, const std::string& b) {
 // Renders on its own thread; on a terminal, one line on standard error says how far it is,
 // a few times a second once it has taken half a second, and is cleared at the end.
 RenderStats renderWithProgress(table& pattern, soundWave& source, soundWave& destination,
-                               int threads, bool showProgress) {
+                               int threads, bool showProgress, bool headroom) {
     RenderProgress progress;
     RenderStats stats;
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        stats = RenderGrains(pattern, source.SampleL(), source.Length(), destination.SampleL(),
-                             destination.SampleR(), destination.Length(), threads, &progress);
+        stats =
+            RenderGrains(pattern, source.SampleL(), source.Length(), destination.SampleL(),
+                         destination.SampleR(), destination.Length(), threads, &progress, headroom);
         done = true;
     });
     const auto start = std::chrono::steady_clock::now();
@@ -309,15 +312,13 @@ std::string optionName(char** argv) {
 
 int main(int argc, char** argv) {
     long seconds = 1, threads = 0;
-    bool quiet = false;
+    bool quiet = false, headroom = false;
     std::string format;
-    static const option options[] = {{"length", required_argument, nullptr, 'l'},
-                                     {"format", required_argument, nullptr, 'f'},
-                                     {"threads", required_argument, nullptr, 't'},
-                                     {"quiet", no_argument, nullptr, 'q'},
-                                     {"help", no_argument, nullptr, 'h'},
-                                     {"version", no_argument, nullptr, 'V'},
-                                     {nullptr, 0, nullptr, 0}};
+    static const option options[] = {
+        {"length", required_argument, nullptr, 'l'},  {"format", required_argument, nullptr, 'f'},
+        {"threads", required_argument, nullptr, 't'}, {"quiet", no_argument, nullptr, 'q'},
+        {"headroom", no_argument, nullptr, 'H'},      {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0}};
     opterr = 0;
     int option;
     while ((option = getopt_long(argc, argv, ":hqV", options, nullptr)) != -1) {
@@ -337,6 +338,9 @@ int main(int argc, char** argv) {
             break;
         case 'q':
             quiet = true;
+            break;
+        case 'H':
+            headroom = true;
             break;
         case 'h':
             usage(stdout);
@@ -433,8 +437,9 @@ int main(int argc, char** argv) {
     destination.pas_touche();
     source.pas_touche();
     const bool showProgress = !quiet && isatty(STDERR_FILENO);
-    RenderStats stats = renderWithProgress(pattern, source, destination,
-                                           threads > 0 ? int(threads) : cpusToUse(), showProgress);
+    RenderStats stats =
+        renderWithProgress(pattern, source, destination, threads > 0 ? int(threads) : cpusToUse(),
+                           showProgress, headroom);
     source.touche();
     destination.touche();
 
@@ -454,6 +459,19 @@ int main(int argc, char** argv) {
         return fail(outputName, cause(status, gAlertText));
     }
 
+    if (!quiet && headroom) {
+        if (stats.scale < 1.0)
+            fprintf(stderr, "%s: headroom: the mix was scaled by %.6f (peak %lld)\n", kProgram,
+                    stats.scale, (long long)stats.peak);
+        else
+            fprintf(stderr, "%s: headroom: the mix fits, scale 1 (peak %lld)\n", kProgram,
+                    (long long)stats.peak);
+    } else if (!quiet && stats.clippedSamples > 0) {
+        fprintf(stderr,
+                "%s: warning: %lld samples clipped (peak %lld, full scale 32767); --headroom "
+                "scales the mix to fit\n",
+                kProgram, (long long)stats.clippedSamples, (long long)stats.peak);
+    }
     if (!quiet) {
         double taken =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
