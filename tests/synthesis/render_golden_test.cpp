@@ -112,10 +112,10 @@ TEST(RenderGolden, SameBytesAsRecorded) {
             table t;
             g.fill(t);
             Stereo out(g.destFrames, 77);
-            RenderGrains(t, source.data(), g.sourceFrames, out.l.data(), out.r.data(),
-                         g.destFrames, threads);
-            EXPECT_EQ(Fnv(out), g.hash) << g.name << ", " << threads << " threads: 0x" << std::hex
-                                        << Fnv(out);
+            RenderGrains(t, source.data(), g.sourceFrames, out.l.data(), out.r.data(), g.destFrames,
+                         threads);
+            EXPECT_EQ(Fnv(out), g.hash)
+                << g.name << ", " << threads << " threads: 0x" << std::hex << Fnv(out);
         }
     }
 }
