@@ -324,3 +324,38 @@ TEST_F(Render, ProgressShowsOnATerminalOnlyAndIsCleared) {
     EXPECT_NE(seen.find("\r\033[Kpoudrelle-render: rendered "), std::string::npos) << seen;
     EXPECT_EQ(render(seconds, true), "");
 }
+
+TEST_F(Render, ReadsAPatternTextAndConvertsAPatternToText) {
+    const std::string src = "'" + dir + "/source.wav'", pat = "'" + dir + "/grains.pattern'";
+    const std::string text = dir + "/grains.txt";
+    Result converted = Run("--to-text " + pat + " '" + text + "'");
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    EXPECT_TRUE(converted.err.empty()) << converted.err;
+    EXPECT_EQ(Run("--to-text " + pat + " -", true, true).out, Slurp(text));
+
+    // The text renders the same sound as the file it came from, read by its content.
+    ASSERT_EQ(Run("-q " + src + " " + pat + " '" + dir + "/a.wav'").status, 0);
+    Result fromText = Run("-q " + src + " '" + text + "' '" + dir + "/b.wav'");
+    ASSERT_EQ(fromText.status, 0) << fromText.err;
+    EXPECT_EQ(Slurp(dir + "/a.wav"), Slurp(dir + "/b.wav"));
+    ASSERT_EQ(Run("-q " + src + " - '" + dir + "/c.wav' < '" + text + "'").status, 0);
+    EXPECT_EQ(Slurp(dir + "/a.wav"), Slurp(dir + "/c.wav"));
+
+    // A bad line is named; the output is not written.
+    const std::string written = Slurp(text);
+    std::ofstream(dir + "/bad.txt") << written << "0.1\t0.2\n";
+    const size_t lines = size_t(std::count(written.begin(), written.end(), '\n'));
+    for (const std::string& args : {"-q " + src + " '" + dir + "/bad.txt' '" + dir + "/d.wav'",
+                                    "--to-text '" + dir + "/bad.txt' '" + dir + "/d.wav'"}) {
+        Result bad = Run(args);
+        EXPECT_EQ(bad.status, 1);
+        EXPECT_NE(bad.err.find("bad.txt: line " + std::to_string(lines + 1) + ": 2 values"),
+                  std::string::npos)
+            << bad.err;
+        EXPECT_FALSE(Exists(dir + "/d.wav"));
+    }
+    Result notPattern = Run("--to-text '" + dir + "/source.wav' '" + dir + "/d.txt'");
+    EXPECT_EQ(notPattern.status, 1);
+    EXPECT_NE(notPattern.err.find("not a pattern file"), std::string::npos) << notPattern.err;
+    EXPECT_EQ(Run("--to-text " + pat).status, 2);
+}
