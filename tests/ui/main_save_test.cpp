@@ -26,7 +26,8 @@ protected:
         Idle();
     }
     std::string Title() {
-        return Locked<std::string>(MainWindow(), [&] { return std::string(MainWindow()->Title()); });
+        return Locked<std::string>(MainWindow(),
+                                   [&] { return std::string(MainWindow()->Title()); });
     }
     bool SavePanelShown() {
         for (BLooper* l : BLooper::LiveLoopers())
