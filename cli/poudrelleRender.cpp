@@ -96,48 +96,11 @@ int fail(const std::string& file, const std::string& message) {
     return 1;
 }
 
-// The system's words for a cause the kit reports, or "" when it is not a system error.
-std::string systemText(status_t status) {
-    int err = 0;
-    switch (status) {
-    case B_ENTRY_NOT_FOUND:
-        err = ENOENT;
-        break;
-    case B_PERMISSION_DENIED:
-        err = EACCES;
-        break;
-    case B_IS_A_DIRECTORY:
-        err = EISDIR;
-        break;
-    case B_NOT_A_DIRECTORY:
-        err = ENOTDIR;
-        break;
-    case B_DEVICE_FULL:
-        err = ENOSPC;
-        break;
-    case B_READ_ONLY_DEVICE:
-        err = EROFS;
-        break;
-    case B_NO_MEMORY:
-        err = ENOMEM;
-        break;
-    case B_NAME_IN_USE:
-        err = ENAMETOOLONG;
-        break;
-    case B_IO_ERROR:
-        err = EIO;
-        break;
-    default:
-        return "";
-    }
-    return strerror(err);
-}
-
 // What the command line says about a failed file: the system's cause when there is one,
 // else the editor's alert text.
 std::string cause(status_t status, const std::string& alert) {
-    std::string text = systemText(status);
-    return text.empty() ? alert : text;
+    const char* text = system_error_text(status);
+    return text ? text : alert;
 }
 
 bool parseCount(const char* text, long low, long high, long* out) {

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -178,6 +180,43 @@ TEST_F(Render, EachMistakeIsSaidInOneLine) {
               1);
     std::ifstream kept(dir + "/kept.wav");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an older render");
+}
+
+// Whatever the system says went wrong is said in its own words, by both programs.
+TEST_F(Render, EveryCauseIsTheSystemsOwnText) {
+    ASSERT_EQ(sh("cd '" + dir + "' && ln -s b.wav a.wav && ln -s a.wav b.wav && cp source.wav " +
+                 "locked.wav && chmod 000 locked.wav"),
+              0);
+    const std::string longName(300, 'x');
+    // Root reads any file: the permission row runs without the capabilities that allow it.
+    const std::string asUser =
+        geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search " : "";
+    struct Case {
+        std::string args;
+        int err; // the errno whose text is the cause
+        std::string file;
+    } cases[] = {
+        {"a.wav grains.pattern out.wav", ELOOP, "a.wav"},
+        {"source.wav a.wav out.wav", ELOOP, "a.wav"},
+        {"locked.wav grains.pattern out.wav", EACCES, "locked.wav"},
+        {"source.wav locked.wav out.wav", EACCES, "locked.wav"},
+        {"source.wav/x.wav grains.pattern out.wav", ENOTDIR, "source.wav/x.wav"},
+        {"source.wav grains.pattern source.wav/out.wav", ENOTDIR, "source.wav/out.wav"},
+        {longName + ".wav grains.pattern out.wav", ENAMETOOLONG, longName + ".wav"},
+        {"source.wav " + longName + " out.wav", ENAMETOOLONG, longName},
+    };
+    for (const Case& c : cases) {
+        Result r = Run("cd '" + dir + "' && " + asUser + RENDER_PROGRAM + " " + c.args, false);
+        EXPECT_EQ(r.err, "poudrelle-render: " + c.file + ": " + strerror(c.err) + "\n") << c.args;
+        EXPECT_EQ(r.status, 1) << c.args;
+    }
+    // The editor names a file it cannot even look at before it starts.
+    for (const Case& c : {cases[0], cases[4], cases[6]}) {
+        Result r = Run("cd '" + dir + "' && " + asUser + EDITOR_PROGRAM + " " + c.file, false);
+        EXPECT_EQ(r.err, "poudrelle: " + c.file + ": " + strerror(c.err) + "\n") << c.file;
+        EXPECT_EQ(r.status, 1) << c.file;
+    }
+    EXPECT_FALSE(Exists(dir + "/out.wav"));
 }
 
 TEST_F(Render, HelpVersionAndQuiet) {
