@@ -17,6 +17,7 @@
 #include "synthesis/granularRenderer.h"
 #include "synthesis/history.h"
 #include "synthesis/patternFile.h"
+#include "synthesis/patternText.h"
 #include "synthesis/table.h"
 #include "tracker/FilePanel.h"
 #include "ui/attribsWin.h"
@@ -57,6 +58,14 @@ bool isPatternFile(const entry_ref& ref) {
     char head[kPatternSignatureSize];
     return file.InitCheck() == B_OK && file.Read(head, sizeof head) == ssize_t(sizeof head) &&
            memcmp(head, "PulverinthicorePattern", kPatternSignatureSize) == 0;
+}
+
+// A file that starts with a pattern text's header.
+bool isPatternText(const entry_ref& ref) {
+    BFile file(&ref, B_READ_ONLY);
+    char head[256];
+    ssize_t got = file.InitCheck() == B_OK ? file.Read(head, sizeof head) : -1;
+    return got > 0 && IsPatternText(head, size_t(got));
 }
 
 bool isAudioFile(const entry_ref& ref) {
@@ -130,6 +139,9 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     fOpenPattern = panel(B_OPEN_PANEL, &openPattern, nullptr, "Open pattern");
     fSaveSample = panel(B_SAVE_PANEL, &saveSample, fSampleFilter.get(), "Save sample");
     fSavePattern = panel(B_SAVE_PANEL, &savePattern, nullptr, "Save pattern");
+    BMessage importText(MSG_IMPORT_TEXT), exportText(MSG_EXPORT_TEXT);
+    fImportText = panel(B_OPEN_PANEL, &importText, nullptr, "Import pattern text");
+    fExportText = panel(B_SAVE_PANEL, &exportText, nullptr, "Export pattern as text");
 }
 
 granApp::~granApp() {
@@ -140,6 +152,8 @@ granApp::~granApp() {
     fOpenPattern.reset();
     fSaveSample.reset();
     fSavePattern.reset();
+    fImportText.reset();
+    fExportText.reset();
     fHistory.reset();
     fMotif.reset();
     fSource.reset();
@@ -239,10 +253,12 @@ void granApp::ShowPanel(BFilePanel* panel) {
 
 void granApp::RefsReceived(BMessage* message) {
     entry_ref ref, sample, pattern, other;
-    bool haveSample = false, havePattern = false, haveOther = false;
+    bool haveSample = false, havePattern = false, haveOther = false, text = false;
     for (int32 i = 0; message->FindRef("refs", i, &ref) == B_OK; ++i) {
         if (!havePattern && isPatternFile(ref))
             pattern = ref, havePattern = true;
+        else if (!havePattern && isPatternText(ref))
+            pattern = ref, havePattern = true, text = true;
         else if (!haveSample && isAudioFile(ref))
             sample = ref, haveSample = true;
         else if (!haveOther)
@@ -256,9 +272,12 @@ void granApp::RefsReceived(BMessage* message) {
         LoadWave(&open);
     }
     if (havePattern) {
-        BMessage open(MSG_OPEN_PATTERN);
+        BMessage open(text ? MSG_IMPORT_TEXT : MSG_OPEN_PATTERN);
         open.AddRef("refs", &pattern);
-        LoadPattern(&open);
+        if (text)
+            ImportText(&open);
+        else
+            LoadPattern(&open);
     }
 }
 
@@ -306,6 +325,18 @@ void granApp::MessageReceived(BMessage* message) {
         break;
     case MSG_OPEN_SAMPLE_PANEL:
         ShowPanel(fOpenSample.get());
+        break;
+    case MSG_IMPORT_TEXT_PANEL:
+        ShowPanel(fImportText.get());
+        break;
+    case MSG_EXPORT_TEXT_PANEL:
+        ShowPanel(fExportText.get());
+        break;
+    case MSG_IMPORT_TEXT:
+        ImportText(message);
+        break;
+    case MSG_EXPORT_TEXT:
+        ExportText(message);
         break;
     case MSG_SAVE_SAMPLE_PANEL: {
         int32 id;
@@ -459,6 +490,31 @@ void granApp::LoadPattern(BMessage* message) {
     }
     if (status != B_OK)
         fDestination->Warn(StringRC(status == B_BAD_DATA ? kNotAPattern : kPatternNotOpened));
+}
+
+// A text is not the pattern file: the pattern stays modified until it is saved as one.
+void granApp::ExportText(BMessage* message) {
+    entry_ref target;
+    SaveTarget where = targetOfSavePanel(message, &target);
+    if (where == SaveTarget::kNone) return;
+    if (where == SaveTarget::kUnreachable || SavePatternTextFile(*fMotif, target) != B_OK)
+        fDestination->Warn(StringRC(kPatternNotSaved));
+}
+
+void granApp::ImportText(BMessage* message) {
+    entry_ref ref;
+    if (!message || message->FindRef("refs", &ref) != B_OK) return;
+    patternTextError error;
+    status_t status;
+    {
+        Gesture step(this, historyStep::kImportText);
+        status = LoadPatternTextFile(*fMotif, ref, &error);
+        SelectionChanged();
+    }
+    if (status == B_OK) return;
+    std::string text = StringRC(kPatternNotOpened);
+    if (!error.what.empty()) text += " " + error.Text();
+    fDestination->Warn(text.c_str());
 }
 
 void granApp::LoadWave(BMessage* message) {

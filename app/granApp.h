@@ -52,6 +52,10 @@ enum : uint32 {
     MSG_UNDO = 'UNDO',
     MSG_REDO = 'REDO',
     MSG_PLAY_KEY = 'PLKY', // Space: "source" (bool) for Shift+Space
+    MSG_IMPORT_TEXT_PANEL = 'ITXP',
+    MSG_EXPORT_TEXT_PANEL = 'ETXP',
+    MSG_IMPORT_TEXT = 'itrq', // the import panel's answer
+    MSG_EXPORT_TEXT = 'etrq', // the export panel's answer
 };
 
 // A B_QUIT_REQUESTED carrying this bool, true, comes from the user ("Quit", the main
@@ -75,6 +79,9 @@ public:
 
     void LoadPattern(BMessage* message);
     void SavePattern(BMessage* message);
+    // The pattern as text, one grain a line (synthesis/patternText.h).
+    void ImportText(BMessage* message);
+    void ExportText(BMessage* message);
     void LoadWave(BMessage* message);
     void SaveWave(BMessage* message);
     void Synthese();
@@ -163,6 +170,7 @@ private:
     bool fHasPatternFile = false;
     std::unique_ptr<AudioFileFilter> fSampleFilter;
     std::unique_ptr<BFilePanel> fOpenSample, fOpenPattern, fSaveSample, fSavePattern;
+    std::unique_ptr<BFilePanel> fImportText, fExportText;
     std::unique_ptr<soundWave> fSource;
     std::unique_ptr<soundWave> fDestination;
     std::unique_ptr<table> fMotif;
