@@ -38,6 +38,7 @@ public:
     ~granWin() override;
     bool QuitRequested() override;
     void MessageReceived(BMessage* message) override;
+    void DispatchMessage(BMessage* message, BHandler* handler) override;
     void FrameResized(float width, float height) override;
 
     void SetMenus();
@@ -53,7 +54,8 @@ public:
     void SetLiveMark(bool on); // "Render as you draw"
     // Redraws the destination's columns that show frames first to last of its frames.
     void UpdateDestinationFrames(int32 first, int32 last, int32 frames);
-    // The Edit menu's "Undo ..." and "Redo ..." as the history stands.
+    // The Edit menu's "Undo ..." and "Redo ..." as the history stands, and the title as
+    // the pattern's file and its saved state stand.
     void UpdateEditMenu();
     // Shows the playhead while a sound plays, until it stops.
     void StartPlayhead();

@@ -23,7 +23,8 @@ inline RenderedSound FullRenderOf(table& pattern, const int16* source, int32 sou
     }
     table copy;
     copy.Splice(0, 0, grains.data(), grains.size());
-    RenderedSound out{std::vector<int16>(size_t(destFrames)), std::vector<int16>(size_t(destFrames))};
+    RenderedSound out{std::vector<int16>(size_t(destFrames)),
+                      std::vector<int16>(size_t(destFrames))};
     RenderGrains(copy, source, sourceFrames, out.left.data(), out.right.data(), destFrames);
     return out;
 }

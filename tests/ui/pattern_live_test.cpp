@@ -154,8 +154,7 @@ TEST_F(PatternLiveTest, ASliderFollowsWhileDraggedAndUndoesInOneStep) {
     });
     Idle();
     EXPECT_TRUE(FollowsThePattern());
-    EXPECT_EQ(Locked<std::string>(MainWindow(),
-                                  [&] { return app->History().UndoLabel(); }),
+    EXPECT_EQ(Locked<std::string>(MainWindow(), [&] { return app->History().UndoLabel(); }),
               "Undo properties change");
     Command(MSG_UNDO);
     EXPECT_EQ(Grains().front().volume, before.volume);
