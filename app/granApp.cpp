@@ -4,11 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "app/liveRender.h"
 #include "app/utils.h"
 #include "audio/soundPlay.h"
 #include "audio/soundWave.h"
 #include "interface/Alert.h"
 #include "interface/Cursor.h"
+#include "interface/TextControl.h"
 #include "interface/Window.h"
 #include "storage/Directory.h"
 #include "storage/Entry.h"
@@ -64,7 +66,10 @@ SaveTarget targetOfSavePanel(const BMessage* message, entry_ref* target,
 // user can choose another place.
 void showAgain(BFilePanel* panel, const BMessage* message, const entry_ref& target) {
     entry_ref folder;
-    if (message->FindRef("directory", &folder) == B_OK) panel->SetPanelDirectory(&folder);
+    if (message && message->FindRef("directory", &folder) == B_OK)
+        panel->SetPanelDirectory(&folder);
+    else if (!target.directory.empty())
+        panel->SetPanelDirectory(target.directory.c_str());
     panel->SetSaveText(target.name.c_str());
     panel->Show();
 }
@@ -119,6 +124,13 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     }
     fMotif = std::make_unique<table>();
     fHistory = std::make_unique<patternHistory>(*fMotif);
+    fLive = std::make_unique<liveRender>(*fMotif, *fSource, *fDestination, *fLecteur);
+    // The worker only hands the columns it mixed over to the main window, which draws them.
+    fLive->SetOnMixed([this](const liveRender::Mixed& mixed) {
+        AskMainWindow([mixed](granWin* w) {
+            w->UpdateDestinationFrames(mixed.first, mixed.last, mixed.frames);
+        });
+    });
 
     if (timedStart) {
         BMessenger self(this);
@@ -168,6 +180,7 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
 granApp::~granApp() {
     fSplashTicks.reset();
     fShowWindows.reset();
+    fLive.reset();
     fLecteur->Stop();
     fOpenSample.reset();
     fOpenPattern.reset();
@@ -220,6 +233,11 @@ void granApp::SelectionChanged() {
         fProperties->Unlock();
     }
     AskMainWindow([](granWin* w) { w->UpdateTable(); });
+    PatternChanged();
+}
+
+void granApp::PatternChanged() {
+    if (fLive) fLive->PatternChanged();
 }
 
 void granApp::EndStep() {
@@ -246,7 +264,7 @@ void granApp::SetActiveTool(int tool) {
 
 bool granApp::QuitRequested() {
     BMessage* asked = CurrentMessage();
-    if (!asked || !asked->GetBool(kAskToSave, false) || !fHistory->NeedsSaving()) return true;
+    if (!asked || !asked->GetBool(kAskToSave, false) || !Unsaved()) return true;
     auto* alert = new BAlert("", "Save pattern before quitting?", "Cancel", "Don't save",
                              "Save\u2026", B_WIDTH_AS_USUAL, B_WARNING_ALERT);
     alert->SetShortcut(0, B_ESCAPE);
@@ -255,6 +273,7 @@ bool granApp::QuitRequested() {
         return true;
     case 2:
         // The program ends once the save succeeds; a failed or cancelled one keeps it.
+        if (PatternFile(nullptr)) return SaveInPlace();
         fQuitAfterSave = true;
         ShowPanel(fSavePattern.get());
         return false;
@@ -306,6 +325,7 @@ void granApp::MessageReceived(BMessage* message) {
     case MSG_NEW_PATTERN: {
         Gesture step(this, historyStep::kNewPattern);
         fMotif->Extermination();
+        SetPatternFile(nullptr);
         SelectionChanged();
         break;
     }
@@ -326,12 +346,28 @@ void granApp::MessageReceived(BMessage* message) {
         if (message->what == MSG_UNDO ? fHistory->Undo() : fHistory->Redo()) SelectionChanged();
         HistoryChanged();
         break;
+    case MSG_LIVE_RENDER: {
+        const bool on = !fLive->Enabled();
+        fLive->SetEnabled(on);
+        AskMainWindow([on](granWin* w) { w->SetLiveMark(on); });
+        if (on) PatternChanged(); // what was drawn meanwhile joins the loop
+        break;
+    }
     case MSG_OPEN_PATTERN_PANEL:
         ShowPanel(fOpenPattern.get());
         break;
     case MSG_SAVE_PATTERN_PANEL:
+        if (PatternFile(nullptr)) {
+            SaveInPlace();
+            break;
+        }
+        [[fallthrough]];
+    case MSG_SAVE_PATTERN_AS:
         fQuitAfterSave = false;
         ShowPanel(fSavePattern.get());
+        break;
+    case MSG_PLAY_KEY:
+        PlayOrStop(message->GetBool("source", false));
         break;
     case MSG_OPEN_SAMPLE_PANEL:
         ShowPanel(fOpenSample.get());
@@ -453,7 +489,48 @@ void granApp::SavePattern(BMessage* message) {
         return;
     }
     fHistory->MarkSaved();
+    SetPatternFile(&target);
     if (quit) PostMessage(B_QUIT_REQUESTED);
+}
+
+bool granApp::SaveInPlace() {
+    entry_ref file;
+    if (!PatternFile(&file)) return false;
+    if (status_t status = SavePatternFile(*fMotif, file); status != B_OK) {
+        fDestination->Warn(
+            FailureText(StringRC(kPatternNotSaved), file.name, CauseText(status)).c_str());
+        fQuitAfterSave = false;
+        showAgain(fSavePattern.get(), nullptr, file);
+        return false;
+    }
+    fHistory->MarkSaved();
+    HistoryChanged();
+    return true;
+}
+
+bool granApp::PatternFile(entry_ref* file) const {
+    std::lock_guard<std::mutex> guard(fFileLock);
+    if (file && fHasPatternFile) *file = fPatternFile;
+    return fHasPatternFile;
+}
+
+void granApp::SetPatternFile(const entry_ref* file) {
+    {
+        std::lock_guard<std::mutex> guard(fFileLock);
+        fHasPatternFile = file != nullptr;
+        fPatternFile = file ? *file : entry_ref();
+    }
+    HistoryChanged();
+}
+
+bool granApp::Unsaved() {
+    return PatternFile(nullptr) ? fHistory->Modified() : fHistory->NeedsSaving();
+}
+
+std::string granApp::WindowTitle() {
+    entry_ref file;
+    std::string title = PatternFile(&file) ? file.name + " \u2014 Poudrelle" : "Poudrelle";
+    return Unsaved() ? "\u2022 " + title : title;
 }
 
 void granApp::LoadPattern(BMessage* message) {
@@ -466,7 +543,10 @@ void granApp::LoadPattern(BMessage* message) {
         // Refreshed whatever happened: running out of memory part way keeps the grains read.
         SelectionChanged();
     }
-    if (status == B_OK) fHistory->MarkSaved();
+    if (status == B_OK) {
+        fHistory->MarkSaved();
+        SetPatternFile(&ref);
+    }
     if (status == B_BAD_DATA)
         fDestination->Warn(FailureText(StringRC(kNotAPattern), ref.name, "").c_str());
     else if (status != B_OK)
@@ -547,4 +627,30 @@ void granApp::SaveWave(BMessage* message) {
 
 void granApp::DoStop() {
     fLecteur->Stop();
+}
+
+// As the play and stop tools on a wave view: the sound that is looping stops, any other
+// starts from its beginning.
+void granApp::PlayOrStop(bool source) {
+    soundWave* wave = source ? fSource.get() : fDestination.get();
+    soundWave* heard = nullptr;
+    int32 frame = 0;
+    const bool playing = fLecteur->Position(&heard, &frame);
+    fLecteur->Stop();
+    if (playing && heard == wave) return;
+    fLecteur->Play(wave, 0);
+    AskMainWindow([](granWin* w) { w->StartPlayhead(); });
+}
+
+bool granApp::PlayKey(BWindow* window, BMessage* message) {
+    if (message->what != B_KEY_DOWN || !be_app) return false;
+    if (dynamic_cast<BTextControl*>(window->CurrentFocus())) return false;
+    const char* bytes = message->GetString("bytes", "");
+    const uint32 modifiers = uint32(message->GetInt32("modifiers", 0));
+    if (bytes[0] != ' ' || bytes[1] != 0 || (modifiers & (B_COMMAND_KEY | B_OPTION_KEY)))
+        return false;
+    BMessage play(MSG_PLAY_KEY);
+    play.AddBool("source", (modifiers & B_SHIFT_KEY) != 0);
+    be_app->PostMessage(&play);
+    return true;
 }

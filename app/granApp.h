@@ -8,18 +8,22 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "app/Application.h"
 #include "app/MessageRunner.h"
+#include "storage/Entry.h"
 #include "synthesis/history.h"
 
 class soundWave;
 class soundPlay;
+class liveRender;
 class table;
 class granWin;
 class paletteWin;
 class attribsWin;
 class splashWin;
+class BWindow;
 class BCursor;
 class BFilePanel;
 class AudioFileFilter;
@@ -28,7 +32,8 @@ class AudioFileFilter;
 enum : uint32 {
     MSG_NEW_PATTERN = 'NEWP',
     MSG_OPEN_PATTERN_PANEL = 'LOAP',
-    MSG_SAVE_PATTERN_PANEL = 'SAVP',
+    MSG_SAVE_PATTERN_PANEL = 'SAVP', // "Save": in place once the pattern has a file
+    MSG_SAVE_PATTERN_AS = 'SAVA',    // "Save as…": always the panel
     MSG_DELETE_GRAIN = 'DELP',
     MSG_CLEANUP = 'CUPP',
     MSG_OPEN_SAMPLE_PANEL = 'LOAW',
@@ -47,10 +52,12 @@ enum : uint32 {
     MSG_SAVE_PATTERN = 'sprq',
     MSG_UNDO = 'UNDO',
     MSG_REDO = 'REDO',
+    MSG_PLAY_KEY = 'PLKY', // Space: "source" (bool) for Shift+Space
     MSG_IMPORT_TEXT_PANEL = 'ITXP',
     MSG_EXPORT_TEXT_PANEL = 'ETXP',
     MSG_IMPORT_TEXT = 'itrq', // the import panel's answer
     MSG_EXPORT_TEXT = 'etrq', // the export panel's answer
+    MSG_LIVE_RENDER = 'LIVE', // "Render as you draw": toggles the live re-mix
 };
 
 // A B_QUIT_REQUESTED carrying this bool, true, comes from the user ("Quit", the main
@@ -88,6 +95,7 @@ public:
     table* GetMotif() const { return fMotif.get(); }
     patternHistory& History() const { return *fHistory; }
     soundPlay* GetLecteur() const { return fLecteur.get(); }
+    liveRender* GetLive() const { return fLive.get(); }
     granWin* GetWin() const { return fMainWindow.load(); }
     paletteWin* GetPalette() const { return fPalette; }
     attribsWin* GetProperties() const { return fProperties; }
@@ -97,9 +105,25 @@ public:
 
     // Called from window threads as well as the application's.
     void SelectionChanged();
+    // The pattern may have changed: a playing destination follows it. Never waits.
+    void PatternChanged();
     void SetActiveTool(int tool);
 
     int32 SelectedCodec() const { return fSelectedCodec; }
+
+    // The pattern's own file: the one last opened or saved, none for a new pattern. Any
+    // thread.
+    bool PatternFile(entry_ref* file) const;
+    // Whether there is pattern work that would be lost: changed since it was opened, saved
+    // or cleared, and either grains to lose or a file it no longer matches. The quit
+    // question and the main window's title both follow it. Any thread.
+    bool Unsaved();
+    // "name.pattern — Poudrelle", or "Poudrelle" for a new pattern, with a leading "• "
+    // while Unsaved. Any thread.
+    std::string WindowTitle();
+    // Space and Shift+Space from any of the program's windows (but in a text field): true
+    // when message was that key and has been handed to the application. window's thread.
+    static bool PlayKey(BWindow* window, BMessage* message);
 
     // Ends a step of the history begun by History().Begin and brings the Edit menu up to
     // date. Any thread; never waits for a window.
@@ -130,6 +154,10 @@ private:
     void Status(unsigned long stringId);
     void UpdateSound(bool destination);
     void ShowPanel(BFilePanel* panel);
+    // "Save": writes the pattern to its file; false (said in an alert) when that failed.
+    bool SaveInPlace();
+    void SetPatternFile(const entry_ref* file); // nullptr: none
+    void PlayOrStop(bool source);
     // Runs ask with the main window while it exists; the window is not deleted meanwhile.
     // What the main window is asked here never waits for a lock.
     void AskMainWindow(const std::function<void(granWin*)>& ask);
@@ -141,8 +169,11 @@ private:
     attribsWin* fProperties = nullptr;
     splashWin* fSplash = nullptr;
     bool fSplashGrace = false;
-    bool fQuitAfterSave = false; // the save panel was last shown by the quit question
-    bool fSourceSilent = false;  // the last render read a source of silence only
+    bool fQuitAfterSave = false;  // the save panel was last shown by the quit question
+    bool fSourceSilent = false;   // the last render read a source of silence only
+    mutable std::mutex fFileLock; // guards the two below
+    entry_ref fPatternFile;
+    bool fHasPatternFile = false;
     std::unique_ptr<AudioFileFilter> fSampleFilter;
     std::unique_ptr<BFilePanel> fOpenSample, fOpenPattern, fSaveSample, fSavePattern;
     std::unique_ptr<BFilePanel> fImportText, fExportText;
@@ -151,6 +182,7 @@ private:
     std::unique_ptr<table> fMotif;
     std::unique_ptr<patternHistory> fHistory; // of fMotif
     std::unique_ptr<soundPlay> fLecteur;
+    std::unique_ptr<liveRender> fLive; // uses the sounds, the table and the player
     std::atomic<int32> fSelectedCodec{0};
     std::unique_ptr<BCursor> fCursors[9];
     std::unique_ptr<BMessageRunner> fSplashTicks;

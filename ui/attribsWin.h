@@ -27,6 +27,7 @@ class attribsWin : public BWindow {
 public:
     attribsWin();
     ~attribsWin() override;
+    void DispatchMessage(BMessage* message, BHandler* handler) override; // Space plays
     void MessageReceived(BMessage* message) override;
 
     void SetAttachedTable(table* t);
@@ -58,6 +59,7 @@ private:
 // The Properties window's own messages.
 enum : uint32 {
     MSG_SLIDER_CHANGED = 'SLIC',
+    MSG_SLIDER_MOVED = 'SLIM', // while a slider is dragged
     MSG_STRETCH = 'DORZ',
     MSG_EXTEND = 'DOCT',
 };

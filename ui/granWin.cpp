@@ -96,7 +96,8 @@ void granWin::SetMenus() {
     addItem(patternMenu, "New pattern", MSG_NEW_PATTERN, 'n');
     patternMenu->AddSeparatorItem();
     addItem(patternMenu, "Open...", MSG_OPEN_PATTERN_PANEL, 'o');
-    addItem(patternMenu, "Save...", MSG_SAVE_PATTERN_PANEL, 's');
+    addItem(patternMenu, "Save", MSG_SAVE_PATTERN_PANEL, 's');
+    addItem(patternMenu, "Save as\u2026", MSG_SAVE_PATTERN_AS)->SetShortcut('s', B_SHIFT_KEY);
     addItem(patternMenu, "Import text\u2026", MSG_IMPORT_TEXT_PANEL);
     addItem(patternMenu, "Export as text\u2026", MSG_EXPORT_TEXT_PANEL);
     patternMenu->AddSeparatorItem();
@@ -133,6 +134,8 @@ void granWin::SetMenus() {
     samplesMenu->AddItem(formats);
     samplesMenu->AddSeparatorItem();
     addItem(samplesMenu, "Render !", MSG_RENDER, 'g');
+    liveItem = addItem(samplesMenu, "Render as you draw", MSG_LIVE_RENDER);
+    liveItem->SetMarked(true);
     samplesMenu->AddSeparatorItem();
     addItem(samplesMenu, "Normalize", MSG_NORMALIZE);
     addItem(samplesMenu, "Interpolation", MSG_INTERPOLATE);
@@ -264,6 +267,13 @@ void granWin::SetAttribsMark(bool shown) {
 void granWin::SetPaletteMark(bool shown) {
     paletteItem->SetMarked(shown);
 }
+void granWin::SetLiveMark(bool on) {
+    liveItem->SetMarked(on);
+}
+
+void granWin::UpdateDestinationFrames(int32 first, int32 last, int32 frames) {
+    OnOwnThread([=, this] { destinationView->InvalidateFrames(first, last, frames); });
+}
 
 void granWin::UpdateEditMenu() {
     OnOwnThread([this] {
@@ -272,6 +282,7 @@ void granWin::UpdateEditMenu() {
         undoItem->SetEnabled(history.CanUndo());
         redoItem->SetLabel(history.RedoLabel().c_str());
         redoItem->SetEnabled(history.CanRedo());
+        SetTitle(application()->WindowTitle().c_str());
     });
 }
 
@@ -304,6 +315,10 @@ void granWin::MessageReceived(BMessage* message) {
         ShowPlayhead();
     else
         BWindow::MessageReceived(message);
+}
+
+void granWin::DispatchMessage(BMessage* message, BHandler* handler) {
+    if (!granApp::PlayKey(this, message)) BWindow::DispatchMessage(message, handler);
 }
 
 void granWin::Status(const char* text) {

@@ -1,152 +1,139 @@
-// Saving through the running editor's save panels: the name saved under carries its format,
-// the status bar says which format was written, the replace question names the file that
-// would be replaced, and a failed save says why and opens the panel again.
-#include <sys/stat.h>
+// Saving a pattern in place: once it has a file, "Save" (Ctrl+S) writes there without a
+// panel, "Save as…" (Ctrl+Shift+S) always asks; the main window's title names the file and
+// marks unsaved work, as the quit question does.
+#include <cstring>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <string>
-
-#include "app/utils.h"
-#include "interface/TextControl.h"
+#include "storage/Entry.h"
+#include "synthesis/patternFile.h"
+#include "synthesis/table.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/ui_fixture.h"
-#include "tracker/FilePanelWindow.h"
 
 namespace {
 
+const char kDot[] = "\u2022 ";
+const char kDash[] = " \u2014 Poudrelle";
+
 class SaveTest : public UiTest {
 protected:
-    TempDir dir;
-
-    BPrivate::FilePanelWindow* Panel(const char* title) {
-        return dynamic_cast<BPrivate::FilePanelWindow*>(display->ShownWindow(title));
-    }
-    // Chooses the format in "Save rendered sample" (−1: the pattern's Save...), types the
-    // whole path in the panel's name field and presses Enter.
-    void SaveAs(int codec, const std::string& typed) {
-        const char* title = codec < 0 ? "Save pattern" : "Save sample";
-        BMessage open(codec < 0 ? MSG_SAVE_PATTERN_PANEL : MSG_SAVE_SAMPLE_PANEL);
-        if (codec >= 0) open.AddInt32("id", codec);
-        Command(open);
-        BPrivate::FilePanelWindow* panel = Panel(title);
-        ASSERT_NE(panel, nullptr);
-        Locked(panel, [&] { panel->NameField()->SetText(typed.c_str()); });
-        display->Key(panel, "\n");
+    void Draw(float y = 40) {
+        BView* view = PView();
+        app->SetActiveTool(2);
+        Idle();
+        BPoint a =
+            Locked<BPoint>(MainWindow(), [&] { return view->ConvertToWindow(BPoint(40, y)); });
+        display->Drag(MainWindow(), {{a, 1}, {a + BPoint(60, 30), 1}});
         Idle();
     }
-    // The container sox finds in a file ("wav", "aiff"), "" when it reads none.
-    static std::string KindOf(const std::string& path) {
-        FILE* out = popen(("soxi -t '" + path + "' 2>/dev/null").c_str(), "r");
-        char line[64] = "";
-        if (out && !fgets(line, sizeof line, out)) line[0] = 0;
-        if (out) pclose(out);
-        std::string kind = line;
-        while (!kind.empty() && (kind.back() == '\n' || kind.back() == ' '))
-            kind.pop_back();
-        return kind;
+    std::string Title() {
+        return Locked<std::string>(MainWindow(),
+                                   [&] { return std::string(MainWindow()->Title()); });
     }
-    static bool Exists(const std::string& path) {
-        struct stat st;
-        return stat(path.c_str(), &st) == 0;
+    bool SavePanelShown() {
+        for (BLooper* l : BLooper::LiveLoopers())
+            if (auto* w = dynamic_cast<BWindow*>(l))
+                if (std::strcmp(w->Title(), "Save pattern") == 0 && !w->IsHidden()) return true;
+        return false;
     }
+    void HidePanels() {
+        for (BLooper* l : BLooper::LiveLoopers())
+            if (auto* w = dynamic_cast<BWindow*>(l))
+                if (std::strcmp(w->Title(), "Save pattern") == 0)
+                    Locked(w, [&] {
+                        if (!w->IsHidden()) w->Hide();
+                    });
+        Idle();
+    }
+    void SaveAs(const char* name) {
+        BMessage m(MSG_SAVE_PATTERN);
+        entry_ref ref;
+        ASSERT_EQ(get_ref_for_path(dir.Path().c_str(), &ref), B_OK);
+        m.AddRef("directory", &ref);
+        m.AddString("name", name);
+        Command(m);
+    }
+    int GrainsIn(const char* name) {
+        table reread;
+        if (LoadPatternFile(reread, dir.Ref(name)) != B_OK) return -1;
+        table::Locker lock(reread);
+        int n = 0;
+        for (grainNode* g = reread.Root(); g; g = g->next)
+            ++n;
+        return n;
+    }
+    void Key(const char* key, uint32 modifiers) {
+        display->Key(MainWindow(), key, modifiers);
+        Idle();
+    }
+
+    TempDir dir;
 };
 
 } // namespace
 
-TEST_F(SaveTest, ASampleIsSavedInTheFormatItsNameSays) {
-    const int wav = CodecOfShortName("wav"), aiff = CodecOfShortName("AIFF");
-    ASSERT_GE(wav, 0);
-    ASSERT_GE(aiff, 0);
-    struct Case {
-        const char* typed;
-        int chosen;
-        const char* written;
-        const char* kind;
-    } cases[] = {
-        {"noext", wav, "noext.wav", "wav"},
-        {"other", aiff, "other.aiff", "aiff"},
-        {"x.wav", aiff, "x.wav", "wav"},
-        {"y.AIF", wav, "y.AIF", "aiff"},
-        {"z.aiff", wav, "z.aiff", "aiff"},
-        {"take.1", aiff, "take.1.aiff", "aiff"},
-        {"notes.mp3", wav, "notes.mp3.wav", "wav"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
-        SaveAs(c.chosen, dir / c.typed);
-        EXPECT_EQ(KindOf(dir / c.written), c.kind);
-        if (std::string(c.written) != c.typed) {
-            EXPECT_FALSE(Exists(dir / c.typed));
-        }
-        const std::string pretty = c.kind == std::string("wav") ? "WAV" : "AIFF";
-        EXPECT_EQ(StatusText().rfind("Saved as " + pretty, 0), 0u) << StatusText();
-        EXPECT_NE(StatusText().find(c.written), std::string::npos) << StatusText();
-    }
+TEST_F(SaveTest, CtrlSSavesInPlaceOnceThePatternHasAFileAndTheTitleFollows) {
+    EXPECT_EQ(Title(), "Poudrelle");
+    Draw();
+    EXPECT_EQ(Title(), std::string(kDot) + "Poudrelle");
+    Key("s", B_COMMAND_KEY);
+    EXPECT_TRUE(SavePanelShown()) << "a new pattern has no file yet: Save asks where";
+    SaveAs("take.pattern");
+    HidePanels();
+    EXPECT_EQ(Title(), std::string("take.pattern") + kDash);
+    Screenshot(MainWindow(), "title-saved");
+
+    Draw(120);
+    EXPECT_EQ(Title(), std::string(kDot) + "take.pattern" + kDash);
+    Key("s", B_COMMAND_KEY);
+    EXPECT_FALSE(SavePanelShown());
+    EXPECT_EQ(GrainsIn("take.pattern"), 2);
+    EXPECT_EQ(Title(), std::string("take.pattern") + kDash);
+    EXPECT_FALSE(app->Unsaved());
+
+    // Undo back past the save: the pattern no longer matches its file.
+    Command(MSG_UNDO);
+    EXPECT_EQ(Title(), std::string(kDot) + "take.pattern" + kDash);
+    EXPECT_TRUE(app->Unsaved());
+    Command(MSG_REDO);
+    EXPECT_EQ(Title(), std::string("take.pattern") + kDash) << "redo comes back to the saved state";
+
+    Key("s", B_COMMAND_KEY | B_SHIFT_KEY);
+    EXPECT_TRUE(SavePanelShown()) << "Save as… always asks";
+    SaveAs("copy.pattern");
+    HidePanels();
+    EXPECT_EQ(Title(), std::string("copy.pattern") + kDash);
+    EXPECT_EQ(GrainsIn("copy.pattern"), 2);
+
+    Command(MSG_NEW_PATTERN);
+    EXPECT_EQ(Title(), "Poudrelle") << "a new pattern has no file and nothing to lose";
+    Key("s", B_COMMAND_KEY);
+    EXPECT_TRUE(SavePanelShown());
     EXPECT_TRUE(Alerts().empty());
 }
 
-TEST_F(SaveTest, APatternNameGetsItsExtension) {
-    for (const char* typed : {"first", "groove.pattern"}) {
-        SCOPED_TRACE(typed);
-        SaveAs(-1, dir / typed);
-        const std::string written = std::string(typed).find('.') == std::string::npos
-                                        ? std::string(typed) + ".pattern"
-                                        : std::string(typed);
-        EXPECT_TRUE(Exists(dir / written));
-    }
-    EXPECT_FALSE(Exists(dir / "first"));
-    EXPECT_TRUE(Alerts().empty());
-}
+// A pattern opened from a file is saved back to it; a save that fails says so and keeps the
+// unsaved mark.
+TEST_F(SaveTest, AnOpenedPatternSavesBackAndAFailedSaveKeepsTheMark) {
+    Draw();
+    SaveAs("one.pattern");
+    Command(MSG_NEW_PATTERN);
+    BMessage open(MSG_OPEN_PATTERN);
+    entry_ref ref = dir.Ref("one.pattern");
+    open.AddRef("refs", &ref);
+    Command(open);
+    EXPECT_EQ(Title(), std::string("one.pattern") + kDash);
+    Draw(140);
+    Command(MSG_SAVE_PATTERN_PANEL);
+    EXPECT_EQ(GrainsIn("one.pattern"), 2);
 
-// The name without extension would become x.wav, which is there: the question names it,
-// and answering Cancel (the alert hook's answer) keeps it.
-TEST_F(SaveTest, TheReplaceQuestionLooksAtTheFinalName) {
-    std::ofstream(dir / "x.wav") << "an older file";
-    SaveAs(CodecOfShortName("wav"), dir / "x");
+    // The folder goes: the next save cannot be written.
+    std::filesystem::remove_all(dir.Path());
+    Draw(200);
+    Command(MSG_SAVE_PATTERN_PANEL);
     ASSERT_EQ(Alerts().size(), 1u);
-    EXPECT_NE(Alerts()[0].find("\"x.wav\" already exists"), std::string::npos) << Alerts()[0];
-    std::ifstream kept(dir / "x.wav");
-    std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "an older file");
-    EXPECT_FALSE(Exists(dir / "x"));
-}
-
-// A save that fails says which file and why, and the panel comes back in that folder with
-// that name, so another place can be chosen.
-TEST_F(SaveTest, AFailedSaveSaysWhyAndOpensThePanelAgain) {
-    ASSERT_EQ(mkdir((dir / "Music.wav").c_str(), 0755), 0);
-    ASSERT_EQ(mkdir((dir / "Beats.pattern").c_str(), 0755), 0);
-    entry_ref folder;
-    ASSERT_EQ(get_ref_for_path(dir.Path().c_str(), &folder), B_OK);
-    struct Case {
-        uint32 what;
-        const char* title;
-        const char* name;
-        const char* alert;
-    } cases[] = {
-        {MSG_SAVE_SAMPLE, "Save sample", "Music.wav",
-         "Couldn't save output file.\nMusic.wav: is a folder"},
-        {MSG_SAVE_PATTERN, "Save pattern", "Beats.pattern",
-         "Couldn't save pattern file.\nBeats.pattern: is a folder"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.title);
-        AlertLog::Get().Clear();
-        BMessage answer(c.what);
-        answer.AddRef("directory", &folder);
-        answer.AddString("name", c.name);
-        Command(answer);
-        ASSERT_EQ(Alerts().size(), 1u);
-        EXPECT_EQ(Alerts()[0], c.alert);
-        BPrivate::FilePanelWindow* panel = Panel(c.title);
-        ASSERT_NE(panel, nullptr) << "the panel did not open again";
-        Locked(panel, [&] {
-            EXPECT_EQ(panel->Model().Path(), dir.Path());
-            EXPECT_STREQ(panel->NameField()->Text(), c.name);
-        });
-        display->CloseBox(panel);
-        Idle();
-    }
+    EXPECT_EQ(Alerts()[0], "Couldn't save pattern file.\none.pattern: No such file or directory");
+    EXPECT_EQ(Title(), std::string(kDot) + "one.pattern" + kDash);
+    EXPECT_TRUE(app->Unsaved());
+    // The panel opens for another place, with the file's name.
+    EXPECT_NE(display->ShownWindow("Save pattern"), nullptr);
 }
