@@ -10,6 +10,7 @@
 #include "interface/Menu.h"
 #include "interface/MenuBar.h"
 #include "interface/MenuItem.h"
+#include "interface/Screen.h"
 #include "interface/ScrollBar.h"
 #include "interface/StringView.h"
 #include "synthesis/history.h"
@@ -54,7 +55,9 @@ void statusbarView::status(const char* text) {
 granWin::granWin()
     : BWindow(BRect(170, 100, 750, 550), "Poudrelle", B_DOCUMENT_WINDOW,
               B_WILL_ACCEPT_FIRST_CLICK | B_OUTLINE_RESIZE) {
-    SetSizeLimits(240, 1024, 180, 768);
+    // The views' pictures follow their sizes, so the window may fill the screen.
+    const BRect screen = BScreen(B_MAIN_SCREEN_ID).Frame();
+    SetSizeLimits(240, screen.Width(), 180, screen.Height());
     SetMenus();
 
     const float W = Bounds().right, H = Bounds().bottom;
