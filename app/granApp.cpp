@@ -460,7 +460,7 @@ void granApp::ImportText(BMessage* message) {
     }
     if (status == B_OK) return;
     std::string text = StringRC(kPatternNotOpened);
-    if (!error.what.empty()) text += " " + error.Text();
+    if (!error.what.empty()) text.append(" ").append(error.Text());
     fDestination->Warn(text.c_str());
 }
 

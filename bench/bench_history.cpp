@@ -80,7 +80,7 @@ void BM_LineStepAndUndo(benchmark::State& state) {
         {
             table::Locker lock(pattern);
             pattern.AddNode();
-            *pattern.Selection() = {0.1f, 0.1f, 0.3f, 0.2f, 1, 0.5f, 0, 0, 0, 0, nullptr};
+            *pattern.Selection() = {0.1f, 0.1f, 0.3f, 0.2f, 1, 0.5f, 0, 0, 0, nullptr};
         }
         history.Commit();
         history.Undo();

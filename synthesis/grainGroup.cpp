@@ -256,8 +256,9 @@ void SpreadInTime(table& t) {
     std::vector<grainNode*> group;
     EachPicked(t, [&](grainNode& g) { group.push_back(&g); });
     if (group.size() < 2) return;
-    std::stable_sort(group.begin(), group.end(),
-                     [](const grainNode* a, const grainNode* b) { return a->destStart < b->destStart; });
+    std::stable_sort(group.begin(), group.end(), [](const grainNode* a, const grainNode* b) {
+        return a->destStart < b->destStart;
+    });
     const double first = group.front()->destStart, last = group.back()->destStart;
     const double step = (last - first) / double(group.size() - 1);
     for (size_t i = 1; i + 1 < group.size(); ++i) {

@@ -25,10 +25,10 @@ struct grainNode {
     float duration;  // derived: destEnd - destStart, kept up to date by the Properties window
     float ratio;     // derived: the slope
     uint8 windowed;  // any non-zero value means shaped by the Gaussian window; kept as read
+    grainNode* next; // owned by the table; never linked or freed by callers
     // In the group selection (synthesis/grainGroup.h). Neither saved nor a change of the
     // pattern for its history; whatever drops the selection drops the group with it.
-    uint8 picked;
-    grainNode* next; // owned by the table; never linked or freed by callers
+    uint8 picked = 0;
 };
 
 class table {

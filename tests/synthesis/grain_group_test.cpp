@@ -122,7 +122,7 @@ TEST_F(Group, ShiftClickAllAndNone) {
 
 TEST_F(Group, MovesByExactAmountsWithinThePlane) {
     const struct {
-        float dx, dy;  // asked
+        float dx, dy; // asked
         float gx, gy; // given: the group {0, 1, 2} spans x 0.05..0.30, y 0.10..0.40
     } cases[] = {
         {0.25f, 0.5f, 0.25f, 0.5f},
@@ -223,7 +223,7 @@ TEST_F(Group, DuplicateDeleteCopyAndPaste) {
     ASSERT_TRUE(grainGroup::Paste(t, clip, 0.5f));
     got = Grains(t);
     ASSERT_EQ(got.size(), 8u);
-    EXPECT_FLOAT_EQ(got[7].x0, 0.5f);                            // grain 2 started first
+    EXPECT_FLOAT_EQ(got[7].x0, 0.5f);                                    // grain 2 started first
     EXPECT_FLOAT_EQ(got[5].x0 - got[7].x0, kPlane[0].x0 - kPlane[2].x0); // shape
     EXPECT_EQ(got[6].y0, kPlane[1].y0);                                  // time only
     EXPECT_EQ(Picked(t), (std::vector<int>{5, 6, 7}));

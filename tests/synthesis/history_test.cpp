@@ -91,8 +91,7 @@ std::vector<Gesture> Gestures() {
              table::Locker lock(t);
              t.AddNode();
              grainNode* g = t.Selection();
-             *g = {0.3f, 0.3f, 0.3f, 0.3f,   t.Modele()->volume, t.Modele()->pan, 0,
-                   0,    0,    0,    nullptr};
+             *g = {0.3f, 0.3f, 0.3f, 0.3f, t.Modele()->volume, t.Modele()->pan, 0, 0, 0, nullptr};
              for (int step = 1; step <= 50; ++step) { // the drag moves the end point
                  g->destEnd = 0.3f + 0.01f * float(step);
                  g->srcEnd = 0.3f + 0.005f * float(step);
@@ -422,7 +421,7 @@ TEST(TableSplice, ReplacesARunAndKeepsHeadAndTail) {
             Append(t, {float(i), 0, float(i) + 0.5f, 1});
         std::vector<grainNode> with;
         for (float x : c.with)
-            with.push_back({x, 0, x + 0.5f, 1, 1, 0.5f, 0, 0, 0, 0, nullptr});
+            with.push_back({x, 0, x + 0.5f, 1, 1, 0.5f, 0, 0, 0, nullptr});
         ASSERT_TRUE(t.Splice(c.first, c.count, with.data(), with.size()));
         EXPECT_EQ(t.Selection(), nullptr);
         std::vector<float> got;
