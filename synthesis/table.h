@@ -31,6 +31,9 @@ struct grainNode {
     uint8 picked = 0;
 };
 
+// Cuts one grain to the unit square as table::Clip does; false when Clip would remove it.
+bool ClipGrain(grainNode* g);
+
 class table {
 public:
     table();
