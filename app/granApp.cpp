@@ -7,6 +7,7 @@
 #include "audio/soundWave.h"
 #include "interface/Alert.h"
 #include "interface/Cursor.h"
+#include "interface/TextControl.h"
 #include "interface/Window.h"
 #include "storage/Directory.h"
 #include "storage/Entry.h"
@@ -224,7 +225,7 @@ void granApp::SetActiveTool(int tool) {
 
 bool granApp::QuitRequested() {
     BMessage* asked = CurrentMessage();
-    if (!asked || !asked->GetBool(kAskToSave, false) || !fHistory->NeedsSaving()) return true;
+    if (!asked || !asked->GetBool(kAskToSave, false) || !Unsaved()) return true;
     auto* alert = new BAlert("", "Save pattern before quitting?", "Cancel", "Don't save",
                              "Save\u2026", B_WIDTH_AS_USUAL, B_WARNING_ALERT);
     alert->SetShortcut(0, B_ESCAPE);
@@ -233,6 +234,7 @@ bool granApp::QuitRequested() {
         return true;
     case 2:
         // The program ends once the save succeeds; a failed or cancelled one keeps it.
+        if (PatternFile(nullptr)) return SaveInPlace();
         fQuitAfterSave = true;
         ShowPanel(fSavePattern.get());
         return false;
@@ -284,6 +286,7 @@ void granApp::MessageReceived(BMessage* message) {
     case MSG_NEW_PATTERN: {
         Gesture step(this, historyStep::kNewPattern);
         fMotif->Extermination();
+        SetPatternFile(nullptr);
         SelectionChanged();
         break;
     }
@@ -308,8 +311,17 @@ void granApp::MessageReceived(BMessage* message) {
         ShowPanel(fOpenPattern.get());
         break;
     case MSG_SAVE_PATTERN_PANEL:
+        if (PatternFile(nullptr)) {
+            SaveInPlace();
+            break;
+        }
+        [[fallthrough]];
+    case MSG_SAVE_PATTERN_AS:
         fQuitAfterSave = false;
         ShowPanel(fSavePattern.get());
+        break;
+    case MSG_PLAY_KEY:
+        PlayOrStop(message->GetBool("source", false));
         break;
     case MSG_OPEN_SAMPLE_PANEL:
         ShowPanel(fOpenSample.get());
@@ -421,7 +433,45 @@ void granApp::SavePattern(BMessage* message) {
         return;
     }
     fHistory->MarkSaved();
+    SetPatternFile(&target);
     if (quit) PostMessage(B_QUIT_REQUESTED);
+}
+
+bool granApp::SaveInPlace() {
+    entry_ref file;
+    if (!PatternFile(&file)) return false;
+    if (SavePatternFile(*fMotif, file) != B_OK) {
+        fDestination->Warn(StringRC(kPatternNotSaved));
+        return false;
+    }
+    fHistory->MarkSaved();
+    HistoryChanged();
+    return true;
+}
+
+bool granApp::PatternFile(entry_ref* file) const {
+    std::lock_guard<std::mutex> guard(fFileLock);
+    if (file && fHasPatternFile) *file = fPatternFile;
+    return fHasPatternFile;
+}
+
+void granApp::SetPatternFile(const entry_ref* file) {
+    {
+        std::lock_guard<std::mutex> guard(fFileLock);
+        fHasPatternFile = file != nullptr;
+        fPatternFile = file ? *file : entry_ref();
+    }
+    HistoryChanged();
+}
+
+bool granApp::Unsaved() {
+    return PatternFile(nullptr) ? fHistory->Modified() : fHistory->NeedsSaving();
+}
+
+std::string granApp::WindowTitle() {
+    entry_ref file;
+    std::string title = PatternFile(&file) ? file.name + " \u2014 Poudrelle" : "Poudrelle";
+    return Unsaved() ? "\u2022 " + title : title;
 }
 
 void granApp::LoadPattern(BMessage* message) {
@@ -434,7 +484,10 @@ void granApp::LoadPattern(BMessage* message) {
         // Refreshed whatever happened: running out of memory part way keeps the grains read.
         SelectionChanged();
     }
-    if (status == B_OK) fHistory->MarkSaved();
+    if (status == B_OK) {
+        fHistory->MarkSaved();
+        SetPatternFile(&ref);
+    }
     if (status != B_OK)
         fDestination->Warn(StringRC(status == B_BAD_DATA ? kNotAPattern : kPatternNotOpened));
 }
@@ -484,4 +537,30 @@ void granApp::SaveWave(BMessage* message) {
 
 void granApp::DoStop() {
     fLecteur->Stop();
+}
+
+// As the play and stop tools on a wave view: the sound that is looping stops, any other
+// starts from its beginning.
+void granApp::PlayOrStop(bool source) {
+    soundWave* wave = source ? fSource.get() : fDestination.get();
+    soundWave* heard = nullptr;
+    int32 frame = 0;
+    const bool playing = fLecteur->Position(&heard, &frame);
+    fLecteur->Stop();
+    if (playing && heard == wave) return;
+    fLecteur->Play(wave, 0);
+    AskMainWindow([](granWin* w) { w->StartPlayhead(); });
+}
+
+bool granApp::PlayKey(BWindow* window, BMessage* message) {
+    if (message->what != B_KEY_DOWN || !be_app) return false;
+    if (dynamic_cast<BTextControl*>(window->CurrentFocus())) return false;
+    const char* bytes = message->GetString("bytes", "");
+    const uint32 modifiers = uint32(message->GetInt32("modifiers", 0));
+    if (bytes[0] != ' ' || bytes[1] != 0 || (modifiers & (B_COMMAND_KEY | B_OPTION_KEY)))
+        return false;
+    BMessage play(MSG_PLAY_KEY);
+    play.AddBool("source", (modifiers & B_SHIFT_KEY) != 0);
+    be_app->PostMessage(&play);
+    return true;
 }

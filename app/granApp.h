@@ -8,9 +8,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "app/Application.h"
 #include "app/MessageRunner.h"
+#include "storage/Entry.h"
 #include "synthesis/history.h"
 
 class soundWave;
@@ -20,6 +22,7 @@ class granWin;
 class paletteWin;
 class attribsWin;
 class splashWin;
+class BWindow;
 class BCursor;
 class BFilePanel;
 class AudioFileFilter;
@@ -28,7 +31,8 @@ class AudioFileFilter;
 enum : uint32 {
     MSG_NEW_PATTERN = 'NEWP',
     MSG_OPEN_PATTERN_PANEL = 'LOAP',
-    MSG_SAVE_PATTERN_PANEL = 'SAVP',
+    MSG_SAVE_PATTERN_PANEL = 'SAVP', // "Save": in place once the pattern has a file
+    MSG_SAVE_PATTERN_AS = 'SAVA',    // "Save as…": always the panel
     MSG_DELETE_GRAIN = 'DELP',
     MSG_CLEANUP = 'CUPP',
     MSG_OPEN_SAMPLE_PANEL = 'LOAW',
@@ -47,6 +51,7 @@ enum : uint32 {
     MSG_SAVE_PATTERN = 'sprq',
     MSG_UNDO = 'UNDO',
     MSG_REDO = 'REDO',
+    MSG_PLAY_KEY = 'PLKY', // Space: "source" (bool) for Shift+Space
     MSG_IMPORT_TEXT_PANEL = 'ITXP',
     MSG_EXPORT_TEXT_PANEL = 'ETXP',
     MSG_IMPORT_TEXT = 'itrq', // the import panel's answer
@@ -105,6 +110,20 @@ public:
 
     int32 SelectedCodec() const { return fSelectedCodec; }
 
+    // The pattern's own file: the one last opened or saved, none for a new pattern. Any
+    // thread.
+    bool PatternFile(entry_ref* file) const;
+    // Whether there is pattern work that would be lost: changed since it was opened, saved
+    // or cleared, and either grains to lose or a file it no longer matches. The quit
+    // question and the main window's title both follow it. Any thread.
+    bool Unsaved();
+    // "name.pattern — Poudrelle", or "Poudrelle" for a new pattern, with a leading "• "
+    // while Unsaved. Any thread.
+    std::string WindowTitle();
+    // Space and Shift+Space from any of the program's windows (but in a text field): true
+    // when message was that key and has been handed to the application. window's thread.
+    static bool PlayKey(BWindow* window, BMessage* message);
+
     // Ends a step of the history begun by History().Begin and brings the Edit menu up to
     // date. Any thread; never waits for a window.
     void EndStep();
@@ -134,6 +153,10 @@ private:
     void Status(unsigned long stringId);
     void UpdateSound(bool destination);
     void ShowPanel(BFilePanel* panel);
+    // "Save": writes the pattern to its file; false (said in an alert) when that failed.
+    bool SaveInPlace();
+    void SetPatternFile(const entry_ref* file); // nullptr: none
+    void PlayOrStop(bool source);
     // Runs ask with the main window while it exists; the window is not deleted meanwhile.
     // What the main window is asked here never waits for a lock.
     void AskMainWindow(const std::function<void(granWin*)>& ask);
@@ -145,7 +168,10 @@ private:
     attribsWin* fProperties = nullptr;
     splashWin* fSplash = nullptr;
     bool fSplashGrace = false;
-    bool fQuitAfterSave = false; // the save panel was last shown by the quit question
+    bool fQuitAfterSave = false;  // the save panel was last shown by the quit question
+    mutable std::mutex fFileLock; // guards the two below
+    entry_ref fPatternFile;
+    bool fHasPatternFile = false;
     std::unique_ptr<AudioFileFilter> fSampleFilter;
     std::unique_ptr<BFilePanel> fOpenSample, fOpenPattern, fSaveSample, fSavePattern;
     std::unique_ptr<BFilePanel> fImportText, fExportText;

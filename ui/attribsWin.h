@@ -29,6 +29,7 @@ public:
     ~attribsWin() override;
     // The close box hides the window, as its item of the "Windows" menu does.
     bool QuitRequested() override;
+    void DispatchMessage(BMessage* message, BHandler* handler) override; // Space plays
     void MessageReceived(BMessage* message) override;
 
     void SetAttachedTable(table* t);

@@ -94,7 +94,8 @@ void granWin::SetMenus() {
     addItem(patternMenu, "New pattern", MSG_NEW_PATTERN, 'n');
     patternMenu->AddSeparatorItem();
     addItem(patternMenu, "Open...", MSG_OPEN_PATTERN_PANEL, 'o');
-    addItem(patternMenu, "Save...", MSG_SAVE_PATTERN_PANEL, 's');
+    addItem(patternMenu, "Save", MSG_SAVE_PATTERN_PANEL, 's');
+    addItem(patternMenu, "Save as\u2026", MSG_SAVE_PATTERN_AS)->SetShortcut('s', B_SHIFT_KEY);
     addItem(patternMenu, "Import text\u2026", MSG_IMPORT_TEXT_PANEL);
     addItem(patternMenu, "Export as text\u2026", MSG_EXPORT_TEXT_PANEL);
     patternMenu->AddSeparatorItem();
@@ -270,6 +271,7 @@ void granWin::UpdateEditMenu() {
         undoItem->SetEnabled(history.CanUndo());
         redoItem->SetLabel(history.RedoLabel().c_str());
         redoItem->SetEnabled(history.CanRedo());
+        SetTitle(application()->WindowTitle().c_str());
     });
 }
 
@@ -302,6 +304,10 @@ void granWin::MessageReceived(BMessage* message) {
         ShowPlayhead();
     else
         BWindow::MessageReceived(message);
+}
+
+void granWin::DispatchMessage(BMessage* message, BHandler* handler) {
+    if (!granApp::PlayKey(this, message)) BWindow::DispatchMessage(message, handler);
 }
 
 void granWin::Status(const char* text) {

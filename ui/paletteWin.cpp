@@ -23,3 +23,7 @@ bool paletteWin::QuitRequested() {
 void paletteWin::SetActiveTool(int32 tool) {
     toolbar->SetActiveTool(tool);
 }
+
+void paletteWin::DispatchMessage(BMessage* message, BHandler* handler) {
+    if (!granApp::PlayKey(this, message)) BWindow::DispatchMessage(message, handler);
+}

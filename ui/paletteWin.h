@@ -12,6 +12,7 @@ public:
     ~paletteWin() override;
     // The close box hides the window, as its item of the "Windows" menu does.
     bool QuitRequested() override;
+    void DispatchMessage(BMessage* message, BHandler* handler) override; // Space plays
     void SetActiveTool(int32 tool);
 
 private:
