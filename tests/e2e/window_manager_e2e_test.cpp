@@ -37,8 +37,8 @@ protected:
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         ASSERT_TRUE(wm.Start({"openbox", "--sm-disable"}, driver::environment_with({})));
         ASSERT_TRUE(wait_for([&] { return XGetSelectionOwner(d, A("WM_S0")) != 0; }));
-        ASSERT_TRUE(program.Start({editor}, driver::environment_with({"POUDRELLE_NO_SETTINGS=1",
-                                                                      "POUDRELLE_SCALE=1"})));
+        ASSERT_TRUE(program.Start(
+            {editor}, driver::environment_with({"POUDRELLE_NO_SETTINGS=1", "POUDRELLE_SCALE=1"})));
         ASSERT_TRUE(wait_for([&] {
             main = Find("Poudrelle"), tools = Find("Tools"), properties = Find("Properties");
             return main && tools && properties && State(main) == NormalState &&
@@ -126,14 +126,14 @@ protected:
         EXPECT_TRUE(driver::run("import -window root " + driver::quoted(path)));
         printf("screenshot: %s\n", path.c_str());
     }
-    // Chooses an item of the main window's "Windows" menu, at its place at scale 1.
-    void WindowsMenu(int itemY) {
-        int x, y;
-        ToScreen(main, 205, 10, &x, &y);
-        ASSERT_TRUE(driver::run("xdotool mousemove " + std::to_string(x) + " " +
-                                std::to_string(y) + " click 1 sleep 0.5 mousemove " +
-                                std::to_string(x + 25) + " " + std::to_string(y + itemY) +
-                                " sleep 0.2 click 1"));
+    // Chooses an item of the main window's "Windows" menu from the keyboard (keys stay in
+    // order however slowly the menu opens): F10, the fourth menu, then down to the item.
+    void WindowsMenu(int item) {
+        std::string keys = "F10 Right Right Right";
+        for (int i = 0; i < item; ++i)
+            keys += " Down";
+        ASSERT_TRUE(driver::run("xdotool windowactivate --sync " + std::to_string(main) +
+                                " key --delay 80 " + keys + " Return"));
     }
 
     driver::PrivateX x;
@@ -148,8 +148,7 @@ protected:
 TEST_F(WindowManager, MaximisingFillsTheScreen) {
     Maximise(main, true);
     ASSERT_TRUE(wait_for([&] { return Geometry(main).width > 1500; }))
-        << "the main window stopped at " << Geometry(main).width << " × "
-        << Geometry(main).height;
+        << "the main window stopped at " << Geometry(main).width << " × " << Geometry(main).height;
     XWindowAttributes a = Geometry(main);
     EXPECT_GT(a.height, 1100);
     // The plane is drawn out to its far corner, beside the scroll bars.
@@ -177,9 +176,9 @@ TEST_F(WindowManager, FloatingWindowsGoAloneAndComeBackThroughTheirItems) {
     EXPECT_EQ(State(main), NormalState);
     Shot("floating-windows-hidden");
     // Each item, now unmarked, shows its window again.
-    WindowsMenu(24);
+    WindowsMenu(0); // "Tools"
     EXPECT_TRUE(wait_for([&] { return State(tools) == NormalState; }));
-    WindowsMenu(45);
+    WindowsMenu(1); // "Properties"
     EXPECT_TRUE(wait_for([&] { return State(properties) == NormalState; }));
     // The floating windows go with the main window and come back with it.
     Minimise(main);
