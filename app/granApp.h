@@ -17,6 +17,7 @@
 
 class soundWave;
 class soundPlay;
+class liveRender;
 class table;
 class granWin;
 class paletteWin;
@@ -56,6 +57,7 @@ enum : uint32 {
     MSG_EXPORT_TEXT_PANEL = 'ETXP',
     MSG_IMPORT_TEXT = 'itrq', // the import panel's answer
     MSG_EXPORT_TEXT = 'etrq', // the export panel's answer
+    MSG_LIVE_RENDER = 'LIVE', // "Render as you draw": toggles the live re-mix
 };
 
 // A B_QUIT_REQUESTED carrying this bool, true, comes from the user ("Quit", the main
@@ -97,6 +99,7 @@ public:
     table* GetMotif() const { return fMotif.get(); }
     patternHistory& History() const { return *fHistory; }
     soundPlay* GetLecteur() const { return fLecteur.get(); }
+    liveRender* GetLive() const { return fLive.get(); }
     granWin* GetWin() const { return fMainWindow.load(); }
     paletteWin* GetPalette() const { return fPalette; }
     attribsWin* GetProperties() const { return fProperties; }
@@ -106,6 +109,8 @@ public:
 
     // Called from window threads as well as the application's.
     void SelectionChanged();
+    // The pattern may have changed: a playing destination follows it. Never waits.
+    void PatternChanged();
     void SetActiveTool(int tool);
 
     int32 SelectedCodec() const { return fSelectedCodec; }
@@ -180,6 +185,7 @@ private:
     std::unique_ptr<table> fMotif;
     std::unique_ptr<patternHistory> fHistory; // of fMotif
     std::unique_ptr<soundPlay> fLecteur;
+    std::unique_ptr<liveRender> fLive; // uses the sounds, the table and the player
     std::atomic<int32> fSelectedCodec{0};
     std::unique_ptr<BCursor> fCursors[9];
     std::unique_ptr<BMessageRunner> fSplashTicks;
