@@ -97,11 +97,11 @@ bool isAudioFile(const entry_ref& ref) {
            filter.Filter(&ref, &node, nullptr, nullptr);
 }
 
-void toggle(BWindow* window) {
-    if (window->IsHidden())
-        window->Show();
-    else
+void toggle(BWindow* window, bool hideOnly) {
+    if (!window->IsHidden())
         window->Hide();
+    else if (!hideOnly)
+        window->Show();
 }
 
 } // namespace
@@ -429,11 +429,11 @@ void granApp::MessageReceived(BMessage* message) {
             if (w && w->IsHidden()) w->Show();
         break;
     case MSG_TOGGLE_PALETTE:
-        toggle(fPalette);
+        toggle(fPalette, message->GetBool(kHideOnly, false));
         AskMainWindow([this](granWin* w) { w->SetPaletteMark(!fPalette->IsHidden()); });
         break;
     case MSG_TOGGLE_PROPERTIES:
-        toggle(fProperties);
+        toggle(fProperties, message->GetBool(kHideOnly, false));
         AskMainWindow([this](granWin* w) { w->SetAttribsMark(!fProperties->IsHidden()); });
         break;
     case MSG_OPEN_SAMPLE:
@@ -579,7 +579,7 @@ void granApp::ImportText(BMessage* message) {
     }
     if (status == B_OK) return;
     std::string text = StringRC(kPatternNotOpened);
-    if (!error.what.empty()) text += " " + error.Text();
+    if (!error.what.empty()) text.append(" ").append(error.Text());
     fDestination->Warn(text.c_str());
 }
 
