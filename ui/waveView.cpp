@@ -223,8 +223,7 @@ void waveView::MouseUp(BPoint) {
         break;
     case kPlay:
         application()->GetLecteur()->Stop();
-        application()->GetLecteur()->Play(wave, 0);
-        if (granWin* main = application()->GetWin()) main->StartPlayhead();
+        application()->StartPlaying(wave);
         break;
     case kStop:
         application()->GetLecteur()->Stop();
