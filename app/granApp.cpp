@@ -106,6 +106,10 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     fMainWindow = new granWin();
     fPalette = new paletteWin();
     fProperties = new attribsWin();
+    fMainToken = fMainWindow->Token();
+    fMainMessenger = BMessenger(fMainWindow);
+    fPaletteToken = fPalette->Token();
+    fPropertiesToken = fProperties->Token();
     fProperties->Lock();
     fProperties->SetAttachedTable(fMotif.get());
     fProperties->Unlock();
@@ -150,40 +154,33 @@ BCursor* granApp::GetCurseur(int tool) const {
     return tool >= 0 && tool < 9 ? fCursors[tool].get() : nullptr;
 }
 
-// On the main window's own thread the window cannot go away meanwhile, and what it is asked
-// may draw, so no guard is held; other threads are only ever handed over work that never
-// waits, so the guard they hold is innermost.
-void granApp::AskMainWindow(const std::function<void(granWin*)>& ask) {
-    granWin* w = fMainWindow.load();
-    if (w && BPrivate::window_of_this_thread() == w) {
-        ask(w);
-        return;
-    }
-    std::lock_guard<std::mutex> guard(fMainWindowGone);
-    if ((w = fMainWindow.load())) ask(w);
-}
-
-void granApp::MainWindowGone() {
-    std::lock_guard<std::mutex> guard(fMainWindowGone);
-    fMainWindow = nullptr;
+void granApp::PostToMainWindow(std::function<void(granWin*)> work) {
+    granWin* w = fMainWindow;
+    BLooper::PostRequestToToken(fMainToken, [w, work = std::move(work)] { work(w); });
 }
 
 void granApp::Status(unsigned long stringId) {
-    AskMainWindow([stringId](granWin* w) { w->Status(StringRC(stringId)); });
+    PostToMainWindow([stringId](granWin* w) { w->Status(StringRC(stringId)); });
 }
 
 void granApp::UpdateSound(bool destination) {
-    AskMainWindow([destination](granWin* w) { w->Update(destination); });
+    PostToMainWindow([destination](granWin* w) { w->Update(destination); });
 }
 
-// The one call from one window into another that waits: the Properties window is the
-// innermost window lock, and its own thread never waits for another window.
 void granApp::SelectionChanged() {
-    if (fProperties && fProperties->Lock()) {
-        fProperties->DataToSliders();
-        fProperties->Unlock();
-    }
-    AskMainWindow([](granWin* w) { w->UpdateTable(); });
+    fMotif->DeriveSelection();
+    RefreshProperties();
+    PostToMainWindow([](granWin* w) { w->UpdateTable(); });
+}
+
+void granApp::RefreshProperties() {
+    if (fPropertiesRefreshQueued.exchange(true)) return;
+    attribsWin* properties = fProperties;
+    status_t posted = BLooper::PostRequestToToken(fPropertiesToken, [this, properties] {
+        fPropertiesRefreshQueued = false; // a notice from now on is not shown by this one
+        properties->DataToSliders();
+    });
+    if (posted != B_OK) fPropertiesRefreshQueued = false;
 }
 
 void granApp::EndStep() {
@@ -192,20 +189,20 @@ void granApp::EndStep() {
 }
 
 void granApp::HistoryChanged() {
-    AskMainWindow([](granWin* w) { w->UpdateEditMenu(); });
+    PostToMainWindow([](granWin* w) { w->UpdateEditMenu(); });
 }
 
 void granApp::SetActiveTool(int tool) {
-    if (fPalette && fPalette->Lock()) {
-        fPalette->SetActiveTool(tool);
-        fPalette->Unlock();
-    }
     if (tool >= 1 && tool <= 4) {
         fMotif->DeSelect();
         SelectionChanged();
     }
-    // Stored last: until then GetActiveTool still gives the previous tool.
+    // Stored before the palette is asked: its request shows the tool last stored, so
+    // choices from several threads end with the last one's button pressed.
     fActiveTool = tool;
+    paletteWin* palette = fPalette;
+    BLooper::PostRequestToToken(fPaletteToken,
+                                [this, palette] { palette->SetActiveTool(fActiveTool); });
 }
 
 bool granApp::QuitRequested() {
@@ -333,17 +330,18 @@ void granApp::MessageReceived(BMessage* message) {
         break;
     case MSG_SHOW_WINDOWS:
         // Before this the main window is hidden and cannot have been closed.
-        for (BWindow* w : {static_cast<BWindow*>(fMainWindow.load()),
-                           static_cast<BWindow*>(fPalette), static_cast<BWindow*>(fProperties)})
+        for (BWindow* w : {static_cast<BWindow*>(fMainWindow), static_cast<BWindow*>(fPalette),
+                           static_cast<BWindow*>(fProperties)})
             if (w && w->IsHidden()) w->Show();
         break;
     case MSG_TOGGLE_PALETTE:
         toggle(fPalette);
-        AskMainWindow([this](granWin* w) { w->SetPaletteMark(!fPalette->IsHidden()); });
+        PostToMainWindow([shown = !fPalette->IsHidden()](granWin* w) { w->SetPaletteMark(shown); });
         break;
     case MSG_TOGGLE_PROPERTIES:
         toggle(fProperties);
-        AskMainWindow([this](granWin* w) { w->SetAttribsMark(!fProperties->IsHidden()); });
+        PostToMainWindow(
+            [shown = !fProperties->IsHidden()](granWin* w) { w->SetAttribsMark(shown); });
         break;
     case MSG_OPEN_SAMPLE:
         LoadWave(message);

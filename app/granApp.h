@@ -1,16 +1,17 @@
 // The application object: owns the source and destination sounds, the grain table and the
 // player for the whole run, and carries out every command, one message at a time, on its
-// own thread. The windows call the accessors, SelectionChanged and SetActiveTool directly
-// from their own threads.
+// own thread. The windows call the accessors, SelectionChanged and SetActiveTool from their
+// own threads; what those ask of another window is posted to it (BLooper::PostRequestToToken)
+// and runs on that window's thread, so no thread waits here for a window's lock.
 #pragma once
 
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include "app/Application.h"
 #include "app/MessageRunner.h"
+#include "app/Messenger.h"
 #include "synthesis/history.h"
 
 class soundWave;
@@ -75,22 +76,31 @@ public:
     void Synthese();
     void DoStop();
 
-    // Any thread. What they return is borrowed and lives as long as the application.
+    // Any thread. What they return is borrowed and lives as long as the application, but
+    // for the main window, which goes when it is closed: other threads reach it only
+    // through PostToMainWindow.
     soundWave* GetSource() const { return fSource.get(); }
     soundWave* GetDestination() const { return fDestination.get(); }
     table* GetMotif() const { return fMotif.get(); }
     patternHistory& History() const { return *fHistory; }
     soundPlay* GetLecteur() const { return fLecteur.get(); }
-    granWin* GetWin() const { return fMainWindow.load(); }
+    // The main window while it exists, else nullptr: for its own thread and the tests.
+    granWin* GetWin() const { return fMainMessenger.IsValid() ? fMainWindow : nullptr; }
     paletteWin* GetPalette() const { return fPalette; }
     attribsWin* GetProperties() const { return fProperties; }
     splashWin* GetSplash() const { return fSplash; }
     BCursor* GetCurseur(int tool) const;
     int GetActiveTool() const { return fActiveTool; }
 
-    // Called from window threads as well as the application's.
+    // The selection notice, from any thread: the selected grain's duration and ratio are
+    // derived under the table's lock at once, then the Properties window and the main window
+    // are asked to show them, each on its own thread.
     void SelectionChanged();
+    // Any thread. The palette is asked to press the tool's button on its own thread.
     void SetActiveTool(int tool);
+    // Runs work on the main window's thread with the window locked, after what it has queued,
+    // if the window still exists then. Any thread; never waits.
+    void PostToMainWindow(std::function<void(granWin*)> work);
 
     int32 SelectedCodec() const { return fSelectedCodec; }
 
@@ -115,21 +125,20 @@ public:
         granApp* fApp;
     };
 
-    // Called by the main window as it goes away (closing it ends the program, but commands
-    // already queued still run): from then on nothing is asked of it.
-    void MainWindowGone();
-
 private:
     void Status(unsigned long stringId);
     void UpdateSound(bool destination);
     void ShowPanel(BFilePanel* panel);
-    // Runs ask with the main window while it exists; the window is not deleted meanwhile.
-    // What the main window is asked here never waits for a lock.
-    void AskMainWindow(const std::function<void(granWin*)>& ask);
+    void RefreshProperties();
 
     std::atomic<int> fActiveTool{0};
-    std::atomic<granWin*> fMainWindow{nullptr};
-    std::mutex fMainWindowGone; // held while the main window is asked something
+    granWin* fMainWindow = nullptr;
+    BMessenger fMainMessenger;
+    // The windows' tokens, to post to them only while they exist. Set once, at start.
+    int32 fMainToken = 0, fPaletteToken = 0, fPropertiesToken = 0;
+    // A refresh of the Properties window is queued and has not started yet: notices
+    // meanwhile need not queue another, as it reads the table when it runs.
+    std::atomic<bool> fPropertiesRefreshQueued{false};
     paletteWin* fPalette = nullptr;
     attribsWin* fProperties = nullptr;
     splashWin* fSplash = nullptr;
