@@ -369,6 +369,7 @@ void granApp::Synthese() {
     src->pas_touche();
     RenderGrains(*fMotif, src->SampleL(), src->Length(), dest->SampleL(), dest->SampleR(),
                  dest->Length());
+    dest->Revise(); // a live mix then starts again from the whole destination
     src->touche();
     dest->touche();
     // The render clipped the grains to the sounds: that can be undone like a clean-up.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "audio/soundWave.h"
@@ -21,10 +22,11 @@ soundPlay::~soundPlay() {
     Stop();
 }
 
-void soundPlay::Convert(std::atomic<float>* to, const soundWave* wave, int32 frames, bool mono) {
+void soundPlay::Convert(std::atomic<float>* to, const soundWave* wave, int32 first, int32 last,
+                        bool mono) {
     const int16* left = wave->SampleL();
     const int16* right = mono ? left : wave->SampleR();
-    for (int32 i = 0; i < frames; ++i) {
+    for (int32 i = first; i <= last; ++i) {
         to[2 * i].store(float(right[i]) * kScale, std::memory_order_relaxed);
         to[2 * i + 1].store(float(left[i]) * kScale, std::memory_order_relaxed);
     }
@@ -42,7 +44,7 @@ void soundPlay::Play(soundWave* w, float start) {
         w->touche();
         return;
     }
-    Convert(buffer, w, frames, w->IsMono());
+    Convert(buffer, w, 0, frames - 1, w->IsMono());
     media_raw_audio_format format = {};
     format.frame_rate = float(w->SampleRate());
     format.channel_count = 2;
@@ -80,11 +82,18 @@ void soundPlay::Play(soundWave* w, float start) {
 }
 
 void soundPlay::Replay(soundWave* w) {
+    ReplayFrames(w, 0, INT32_MAX);
+}
+
+void soundPlay::ReplayFrames(soundWave* w, int32 first, int32 last) {
     std::lock_guard<std::mutex> guard(lock);
     if (!playing || !w || w != wave) return;
+    first = std::max(first, int32(0));
+    last = std::min(last, waveLength - 1);
+    if (first > last) return;
     w->pas_touche();
     // After a render the sound is stereo; a mono one plays SampleL twice, as in Play.
-    if (w->Length() == waveLength) Convert(samples, w, waveLength, w->IsMono());
+    if (w->Length() == waveLength) Convert(samples, w, first, last, w->IsMono());
     w->touche();
 }
 
@@ -104,6 +113,11 @@ void soundPlay::Stop() {
 bool soundPlay::IsPlaying() {
     std::lock_guard<std::mutex> guard(lock);
     return playing;
+}
+
+bool soundPlay::IsPlaying(const soundWave* w) {
+    std::lock_guard<std::mutex> guard(lock);
+    return playing && w && w == wave && w->Length() == waveLength;
 }
 
 void soundPlay::BufferProc(void* cookie, void* buffer, size_t size,

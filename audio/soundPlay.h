@@ -52,9 +52,13 @@ public:
     void Play(soundWave* wave, float start);
     // Refreshes the copy being played from wave if it is that sound at the same length.
     void Replay(soundWave* wave);
+    // The same for frames first to last (inclusive, clamped into the sound) only: the audio
+    // thread hears them the next time it reaches them.
+    void ReplayFrames(soundWave* wave, int32 first, int32 last);
     // Ends playback; when it returns the audio thread no longer reads the buffer.
     void Stop();
     bool IsPlaying();
+    bool IsPlaying(const soundWave* wave); // that sound, and its copy has its length
 
     // The sound being played and the frame of it being heard: the frame that began the last
     // buffer handed to the device, moved on by the time since at the sound's rate, but not
@@ -74,8 +78,9 @@ public:
 
 private:
     // Under wave's buffer lock: frame i = (SampleR[i], SampleL[i]) / 32768, or SampleL twice
-    // when mono.
-    static void Convert(std::atomic<float>* to, const soundWave* wave, int32 frames, bool mono);
+    // when mono, for i from first to last inclusive.
+    static void Convert(std::atomic<float>* to, const soundWave* wave, int32 first, int32 last,
+                        bool mono);
 
     std::atomic<float>* samples = nullptr;
     bool playing = false;

@@ -44,6 +44,7 @@ void soundWave::Replace(int16* left, int16* right, int32 frames, long rate, bool
     mono = isMono;
     length = frames;
     sampleRate = int32(rate);
+    Revise();
 }
 
 bool soundWave::Set(long frames, long rate, bool isMono) {
@@ -78,6 +79,7 @@ void soundWave::Normalize() {
         scale(samplesL);
         if (!mono) scale(samplesR);
     }
+    Revise();
     touche();
 }
 
@@ -90,6 +92,7 @@ void soundWave::Interpolate() {
     };
     smooth(samplesL);
     if (!mono) smooth(samplesR);
+    Revise();
     touche();
 }
 
@@ -100,6 +103,7 @@ void soundWave::ToMono() {
     for (int32 i = 0; i < n; ++i)
         samplesL[i] = int16((int32(samplesR[i]) + int32(samplesL[i])) / 2);
     mono = true;
+    Revise();
     touche();
 }
 
@@ -110,6 +114,7 @@ void soundWave::ToStereo() {
     for (int32 i = 0; i < n; ++i)
         samplesR[i] = samplesL[i];
     mono = false;
+    Revise();
     touche();
 }
 

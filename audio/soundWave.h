@@ -59,6 +59,11 @@ public:
     int16 SampleL(long i) const { return samplesL[i]; } // 0 <= i < Length()
     int16 SampleR(long i) const { return samplesR[i]; }
     int32 Length() const { return length; }
+    // Counts the changes made to the samples by anything but a live re-mix: Set, Load and the
+    // whole-sound operations count themselves, a writer of the arrays calls Revise under the
+    // lock. Whoever keeps a mix of its own in the arrays knows by it when another writer came.
+    uint32 Revision() const { return revision.load(std::memory_order_acquire); }
+    void Revise() { revision.fetch_add(1, std::memory_order_acq_rel); }
     int32 SampleRate() const { return sampleRate; }
     bool IsMono() const { return mono; }
 
@@ -74,6 +79,7 @@ private:
     std::atomic<bool> mono{true};
     std::atomic<int32> sampleRate{0};
     std::atomic<int32> length{0};
+    std::atomic<uint32> revision{0};
     int16* samplesL = nullptr;
     int16* samplesR = nullptr;
     sem_id lock;

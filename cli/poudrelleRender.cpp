@@ -33,6 +33,7 @@
 #include "storage/Entry.h"
 #include "synthesis/granularRenderer.h"
 #include "synthesis/patternFile.h"
+#include "synthesis/patternText.h"
 #include "synthesis/table.h"
 
 namespace {
@@ -65,7 +66,10 @@ void usage(FILE* out) {
     fprintf(
         out,
         "usage: %s [options] SOURCE PATTERN OUTPUT\n"
+        "       %s --to-text PATTERN OUTPUT\n"
         "Renders the grain PATTERN over the SOURCE sample and writes the result to OUTPUT.\n"
+        "PATTERN is a pattern file or a pattern text (one grain a line, as the editor\n"
+        "exports it). With --to-text, writes the pattern as text to OUTPUT instead.\n"
         "SOURCE or PATTERN may be - for standard input, OUTPUT - for standard output.\n"
         "\n"
         "  --length SECONDS  length of the rendered sound, whole seconds from 1 to 3600 (default "
@@ -78,7 +82,7 @@ void usage(FILE* out) {
         "  -V, --version     show the version\n"
         "\n"
         "Exit status: 0 done, 1 a file could not be read or written, 2 a usage mistake.\n",
-        kProgram);
+        kProgram, kProgram);
 }
 
 int usageError(const std::string& message) {
@@ -92,48 +96,11 @@ int fail(const std::string& file, const std::string& message) {
     return 1;
 }
 
-// The system's words for a cause the kit reports, or "" when it is not a system error.
-std::string systemText(status_t status) {
-    int err = 0;
-    switch (status) {
-    case B_ENTRY_NOT_FOUND:
-        err = ENOENT;
-        break;
-    case B_PERMISSION_DENIED:
-        err = EACCES;
-        break;
-    case B_IS_A_DIRECTORY:
-        err = EISDIR;
-        break;
-    case B_NOT_A_DIRECTORY:
-        err = ENOTDIR;
-        break;
-    case B_DEVICE_FULL:
-        err = ENOSPC;
-        break;
-    case B_READ_ONLY_DEVICE:
-        err = EROFS;
-        break;
-    case B_NO_MEMORY:
-        err = ENOMEM;
-        break;
-    case B_NAME_IN_USE:
-        err = ENAMETOOLONG;
-        break;
-    case B_IO_ERROR:
-        err = EIO;
-        break;
-    default:
-        return "";
-    }
-    return strerror(err);
-}
-
 // What the command line says about a failed file: the system's cause when there is one,
 // else the editor's alert text.
 std::string cause(status_t status, const std::string& alert) {
-    std::string text = systemText(status);
-    return text.empty() ? alert : text;
+    const char* text = system_error_text(status);
+    return text ? text : alert;
 }
 
 bool parseCount(const char* text, long low, long high, long* out) {
@@ -244,15 +211,58 @@ std::string resolutionName(const entry_ref& ref) {
     }
 }
 
-status_t loadPattern(const std::string& path, table* pattern) {
+// A pattern file or a pattern text, told apart by their first bytes; *why says what is wrong
+// with a text that was refused.
+status_t loadPattern(const std::string& path, table* pattern, std::string* why) {
+    std::vector<uint8> bytes;
     if (path != "-") {
         entry_ref ref;
         status_t status = get_ref_for_path(path.c_str(), &ref);
-        return status == B_OK ? LoadPatternFile(*pattern, ref) : status;
+        if (status == B_OK) status = ReadWholeFile(ref, &bytes);
+        if (status != B_OK) return status;
+    } else if (!readAll(STDIN_FILENO, &bytes)) {
+        return status_from_errno(errno);
     }
+    if (!IsPatternText(bytes.data(), bytes.size()))
+        return DecodePattern(bytes.data(), bytes.size(), *pattern);
+    patternTextError error;
+    status_t status = DecodePatternText(bytes.data(), bytes.size(), *pattern, &error);
+    *why = error.Text();
+    return status;
+}
+
+// --to-text: the pattern's grains, every field as the file holds it, as text.
+int toText(const std::string& patternPath, const std::string& outputPath) {
+    const std::string patternName = patternPath == "-" ? "standard input" : patternPath;
+    const std::string outputName = outputPath == "-" ? "standard output" : outputPath;
     std::vector<uint8> bytes;
-    if (!readAll(STDIN_FILENO, &bytes)) return status_from_errno(errno);
-    return DecodePattern(bytes.data(), bytes.size(), *pattern);
+    entry_ref ref;
+    status_t status = B_OK;
+    if (patternPath == "-") {
+        if (!readAll(STDIN_FILENO, &bytes)) status = status_from_errno(errno);
+    } else if ((status = get_ref_for_path(patternPath.c_str(), &ref)) == B_OK) {
+        status = ReadWholeFile(ref, &bytes);
+    }
+    if (status != B_OK) return fail(patternName, cause(status, StringRC(kPatternNotOpened)));
+    std::string text;
+    if (IsPatternText(bytes.data(), bytes.size())) {
+        table pattern;
+        patternTextError error;
+        if (DecodePatternText(bytes.data(), bytes.size(), pattern, &error) != B_OK)
+            return fail(patternName, error.Text());
+        text = EncodePatternText(pattern);
+    } else if ((status = PatternFileToText(bytes.data(), bytes.size(), &text)) != B_OK) {
+        return fail(patternName, cause(status, StringRC(kNotAPattern)));
+    }
+    entry_ref outputRef("/proc/self/fd", "1");
+    if (outputPath != "-" && (status = get_ref_for_path(outputPath.c_str(), &outputRef)) != B_OK)
+        return fail(outputName, cause(status, StringRC(kNotSaved)));
+    BPrivate::AtomicFile file(outputRef);
+    if ((status = file.InitCheck()) == B_OK &&
+        (status = file.Write(text.data(), text.size())) == B_OK)
+        status = file.Commit();
+    if (status != B_OK) return fail(outputName, cause(status, StringRC(kNotSaved)));
+    return 0;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -309,15 +319,13 @@ std::string optionName(char** argv) {
 
 int main(int argc, char** argv) {
     long seconds = 1, threads = 0;
-    bool quiet = false;
+    bool quiet = false, asText = false;
     std::string format;
-    static const option options[] = {{"length", required_argument, nullptr, 'l'},
-                                     {"format", required_argument, nullptr, 'f'},
-                                     {"threads", required_argument, nullptr, 't'},
-                                     {"quiet", no_argument, nullptr, 'q'},
-                                     {"help", no_argument, nullptr, 'h'},
-                                     {"version", no_argument, nullptr, 'V'},
-                                     {nullptr, 0, nullptr, 0}};
+    static const option options[] = {
+        {"length", required_argument, nullptr, 'l'},  {"format", required_argument, nullptr, 'f'},
+        {"threads", required_argument, nullptr, 't'}, {"quiet", no_argument, nullptr, 'q'},
+        {"to-text", no_argument, nullptr, 'T'},       {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0}};
     opterr = 0;
     int option;
     while ((option = getopt_long(argc, argv, ":hqV", options, nullptr)) != -1) {
@@ -338,6 +346,9 @@ int main(int argc, char** argv) {
         case 'q':
             quiet = true;
             break;
+        case 'T':
+            asText = true;
+            break;
         case 'h':
             usage(stdout);
             return 0;
@@ -351,6 +362,16 @@ int main(int argc, char** argv) {
         }
     }
     const int given = argc - optind;
+    if (asText) {
+        if (given != 2)
+            return usageError(given < 2
+                                  ? "--to-text needs PATTERN and OUTPUT"
+                                  : std::string("unexpected argument '") + argv[optind + 2] + "'");
+        if (sameFile(argv[optind], argv[optind + 1]))
+            return fail(argv[optind + 1], "output is the pattern");
+        BPrivate::RemoveTemporaryFilesOnStop(clearProgress);
+        return toText(argv[optind], argv[optind + 1]);
+    }
     if (given < 3) {
         const char* missing[] = {"SOURCE, PATTERN and OUTPUT", "PATTERN and OUTPUT", "OUTPUT"};
         return usageError(std::string("missing ") + missing[given]);
@@ -419,7 +440,9 @@ int main(int argc, char** argv) {
     source.ToMono();
 
     table pattern;
-    status = loadPattern(patternPath, &pattern);
+    std::string why;
+    status = loadPattern(patternPath, &pattern, &why);
+    if (status != B_OK && !why.empty()) return fail(patternName, why);
     if (status != B_OK)
         return fail(patternName, cause(status, StringRC(status == B_BAD_DATA ? kNotAPattern
                                                                              : kPatternNotOpened)));

@@ -11,7 +11,7 @@ shots=${2:-$(mktemp -d /tmp/poudrelle-example-XXXXXX)}
 home=$(mktemp -d /tmp/poudrelle-example-home-XXXXXX)
 mkdir -p "$shots"
 display=:$((50 + RANDOM % 50))
-Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1280x1024x24 -noreset >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; rm -rf "$home"' EXIT
 export DISPLAY=$display

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "storage/AtomicFile.h"
 #include "storage/File.h"
@@ -92,22 +93,52 @@ void MarkAsPattern(const BPrivate::AtomicFile& file) {
 
 } // namespace
 
-std::vector<uint8> EncodePattern(table& pattern) {
-    table::Locker lock(pattern);
-    size_t n = 0;
-    for (const grainNode* g = pattern.Root(); g; g = g->next)
-        ++n;
-    std::vector<uint8> out(kPatternSignatureSize + n * kPatternRecordSize, 0);
+std::vector<uint8> EncodeGrains(const grainNode* grains, size_t count) {
+    std::vector<uint8> out(kPatternSignatureSize + count * kPatternRecordSize, 0);
     std::memcpy(out.data(), kSignature, kPatternSignatureSize);
     uint8* p = out.data() + kPatternSignatureSize;
-    for (const grainNode* g = pattern.Root(); g; g = g->next, p += kPatternRecordSize) {
+    for (size_t i = 0; i < count; ++i, p += kPatternRecordSize) {
+        const grainNode* g = &grains[i];
         const float fields[] = {g->destStart, g->srcStart, g->destEnd,  g->srcEnd,
                                 g->volume,    g->pan,      g->duration, g->ratio};
-        for (int i = 0; i < 8; ++i)
-            PutFloat(p + 4 * i, fields[i]);
+        for (int f = 0; f < 8; ++f)
+            PutFloat(p + 4 * f, fields[f]);
         p[32] = g->windowed; // 33..39 stay zero: equal patterns give equal files
     }
     return out;
+}
+
+std::vector<uint8> EncodePattern(table& pattern) {
+    std::vector<grainNode> grains;
+    {
+        table::Locker lock(pattern);
+        for (const grainNode* g = pattern.Root(); g; g = g->next)
+            grains.push_back(*g);
+    }
+    return EncodeGrains(grains.data(), grains.size());
+}
+
+status_t ReadPatternRecords(const void* data, size_t size, std::vector<grainNode>* out) {
+    const uint8* bytes = static_cast<const uint8*>(data);
+    if (size < kPatternSignatureSize || !HasSignature(bytes)) return B_BAD_DATA;
+    bytes += kPatternSignatureSize;
+    size -= kPatternSignatureSize;
+    try {
+        out->reserve(out->size() + size / kPatternRecordSize);
+        for (; size >= kPatternRecordSize;
+             bytes += kPatternRecordSize, size -= kPatternRecordSize) {
+            grainNode g = {};
+            float* fields[] = {&g.destStart, &g.srcStart, &g.destEnd,  &g.srcEnd,
+                               &g.volume,    &g.pan,      &g.duration, &g.ratio};
+            for (int f = 0; f < 8; ++f)
+                *fields[f] = GetFloat(bytes + 4 * f);
+            g.windowed = bytes[32];
+            out->push_back(g);
+        }
+    } catch (const std::bad_alloc&) {
+        return B_NO_MEMORY;
+    }
+    return B_OK;
 }
 
 status_t DecodePattern(const void* data, size_t size, table& pattern) {

@@ -14,6 +14,7 @@
 #include "support/SupportDefs.h"
 
 class table;
+struct grainNode;
 
 const size_t kPatternSignatureSize = 23;
 const size_t kPatternRecordSize = 40;
@@ -22,6 +23,12 @@ const char kPatternMimeType[] = "application/x-poudrelle-pattern";
 
 // The file's bytes for the pattern as it is: no clipping, no clean-up, selection kept.
 std::vector<uint8> EncodePattern(table& pattern);
+// The file's bytes for these grains, in this order (next is not read).
+std::vector<uint8> EncodeGrains(const grainNode* grains, size_t count);
+
+// Every whole record of a pattern file's bytes, all nine fields as written, nothing dropped
+// or cleaned (next is nullptr). B_BAD_DATA without the signature; B_NO_MEMORY.
+status_t ReadPatternRecords(const void* data, size_t size, std::vector<grainNode>* out);
 
 // Reads a pattern file's bytes. Unless they start with the signature, returns B_BAD_DATA and
 // leaves the pattern alone. Otherwise the pattern becomes the whole records that follow,

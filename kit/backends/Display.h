@@ -13,6 +13,8 @@
 //       "buttons" (int32, state after the event), "modifiers" (int32), "clicks" (int32, down
 //       only), "when" (int64)
 //   B_MOUSE_EXITED_: the pointer left the window while no button was held
+//   B_MOUSE_WHEEL_CHANGED: "be:wheel_delta_x", "be:wheel_delta_y" (float, notches; y positive
+//       towards the user, x to the right), "modifiers" (int32)
 //   B_KEY_DOWN / B_KEY_UP: "bytes" (string, UTF-8 or one special-key code of InterfaceDefs.h),
 //       "key" (int32, backend key code; B_F1_KEY .. B_F12_KEY for B_FUNCTION_KEY),
 //       "modifiers" (int32), "raw_char" (int32)

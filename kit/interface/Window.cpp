@@ -533,7 +533,20 @@ void BWindow::HandleUpdate(BMessage* message, BHandler* handler) {
 }
 
 void BWindow::HandleWheel(BMessage* message) {
-    if (BView* under = FindView(fMouse)) under->MessageReceived(message);
+    BView* under = FindView(fMouse);
+    if (!under) return;
+    // Shift turns a plain wheel sideways, as on every Linux desktop.
+    float dy = message->GetFloat("be:wheel_delta_y", 0);
+    if ((message->GetInt32("modifiers", 0) & B_SHIFT_KEY) &&
+        message->GetFloat("be:wheel_delta_x", 0) == 0 && dy != 0) {
+        BMessage sideways(*message);
+        sideways.RemoveName("be:wheel_delta_x");
+        sideways.RemoveName("be:wheel_delta_y");
+        sideways.AddFloat("be:wheel_delta_x", dy);
+        sideways.AddFloat("be:wheel_delta_y", 0);
+        return under->MessageReceived(&sideways);
+    }
+    under->MessageReceived(message);
 }
 
 void BWindow::HandleResized(BMessage* message) {

@@ -32,10 +32,19 @@ enum : int32_t {
     B_IS_A_DIRECTORY = B_GENERAL_ERROR_BASE + 0x6000 + 9,
     B_DEVICE_FULL = B_GENERAL_ERROR_BASE + 0x6000 + 10,
     B_READ_ONLY_DEVICE = B_GENERAL_ERROR_BASE + 0x6000 + 11,
+    B_NAME_TOO_LONG = B_GENERAL_ERROR_BASE + 0x6000 + 4,
+    B_LINK_LIMIT = B_GENERAL_ERROR_BASE + 0x6000 + 12,
     B_BAD_DATA = B_GENERAL_ERROR_BASE + 0x6000 + 0x100,
     B_MEDIA_NO_HANDLER = B_GENERAL_ERROR_BASE + 0x4000 + 0x100,
     B_MEDIA_BAD_FORMAT = B_GENERAL_ERROR_BASE + 0x4000 + 0x101,
+    // A system error with no name of its own here: B_POSIX_ERROR_BASE + errno.
+    B_POSIX_ERROR_BASE = B_GENERAL_ERROR_BASE + 0x7000,
 };
 
-// Maps errno to the kit's status codes.
+// Maps errno to the kit's status codes, one status per errno, so the errno can be had back.
 int32_t status_from_errno(int err);
+// The errno a status stands for, or 0 when it is not a system error.
+int errno_from_status(int32_t status);
+// The system's own words for a status that is a system error (strerror's text, good until
+// the thread's next strerror), or nullptr.
+const char* system_error_text(int32_t status);

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -180,6 +182,43 @@ TEST_F(Render, EachMistakeIsSaidInOneLine) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an older render");
 }
 
+// Whatever the system says went wrong is said in its own words, by both programs.
+TEST_F(Render, EveryCauseIsTheSystemsOwnText) {
+    ASSERT_EQ(sh("cd '" + dir + "' && ln -s b.wav a.wav && ln -s a.wav b.wav && cp source.wav " +
+                 "locked.wav && chmod 000 locked.wav"),
+              0);
+    const std::string longName(300, 'x');
+    // Root reads any file: the permission row runs without the capabilities that allow it.
+    const std::string asUser =
+        geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search " : "";
+    struct Case {
+        std::string args;
+        int err; // the errno whose text is the cause
+        std::string file;
+    } cases[] = {
+        {"a.wav grains.pattern out.wav", ELOOP, "a.wav"},
+        {"source.wav a.wav out.wav", ELOOP, "a.wav"},
+        {"locked.wav grains.pattern out.wav", EACCES, "locked.wav"},
+        {"source.wav locked.wav out.wav", EACCES, "locked.wav"},
+        {"source.wav/x.wav grains.pattern out.wav", ENOTDIR, "source.wav/x.wav"},
+        {"source.wav grains.pattern source.wav/out.wav", ENOTDIR, "source.wav/out.wav"},
+        {longName + ".wav grains.pattern out.wav", ENAMETOOLONG, longName + ".wav"},
+        {"source.wav " + longName + " out.wav", ENAMETOOLONG, longName},
+    };
+    for (const Case& c : cases) {
+        Result r = Run("cd '" + dir + "' && " + asUser + RENDER_PROGRAM + " " + c.args, false);
+        EXPECT_EQ(r.err, "poudrelle-render: " + c.file + ": " + strerror(c.err) + "\n") << c.args;
+        EXPECT_EQ(r.status, 1) << c.args;
+    }
+    // The editor names a file it cannot even look at before it starts.
+    for (const Case& c : {cases[0], cases[4], cases[6]}) {
+        Result r = Run("cd '" + dir + "' && " + asUser + EDITOR_PROGRAM + " " + c.file, false);
+        EXPECT_EQ(r.err, "poudrelle: " + c.file + ": " + strerror(c.err) + "\n") << c.file;
+        EXPECT_EQ(r.status, 1) << c.file;
+    }
+    EXPECT_FALSE(Exists(dir + "/out.wav"));
+}
+
 TEST_F(Render, HelpVersionAndQuiet) {
     Result help = Run("-h", true, true);
     EXPECT_EQ(help.status, 0);
@@ -323,4 +362,39 @@ TEST_F(Render, ProgressShowsOnATerminalOnlyAndIsCleared) {
     // Cleared before the closing line.
     EXPECT_NE(seen.find("\r\033[Kpoudrelle-render: rendered "), std::string::npos) << seen;
     EXPECT_EQ(render(seconds, true), "");
+}
+
+TEST_F(Render, ReadsAPatternTextAndConvertsAPatternToText) {
+    const std::string src = "'" + dir + "/source.wav'", pat = "'" + dir + "/grains.pattern'";
+    const std::string text = dir + "/grains.txt";
+    Result converted = Run("--to-text " + pat + " '" + text + "'");
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    EXPECT_TRUE(converted.err.empty()) << converted.err;
+    EXPECT_EQ(Run("--to-text " + pat + " -", true, true).out, Slurp(text));
+
+    // The text renders the same sound as the file it came from, read by its content.
+    ASSERT_EQ(Run("-q " + src + " " + pat + " '" + dir + "/a.wav'").status, 0);
+    Result fromText = Run("-q " + src + " '" + text + "' '" + dir + "/b.wav'");
+    ASSERT_EQ(fromText.status, 0) << fromText.err;
+    EXPECT_EQ(Slurp(dir + "/a.wav"), Slurp(dir + "/b.wav"));
+    ASSERT_EQ(Run("-q " + src + " - '" + dir + "/c.wav' < '" + text + "'").status, 0);
+    EXPECT_EQ(Slurp(dir + "/a.wav"), Slurp(dir + "/c.wav"));
+
+    // A bad line is named; the output is not written.
+    const std::string written = Slurp(text);
+    std::ofstream(dir + "/bad.txt") << written << "0.1\t0.2\n";
+    const size_t lines = size_t(std::count(written.begin(), written.end(), '\n'));
+    for (const std::string& args : {"-q " + src + " '" + dir + "/bad.txt' '" + dir + "/d.wav'",
+                                    "--to-text '" + dir + "/bad.txt' '" + dir + "/d.wav'"}) {
+        Result bad = Run(args);
+        EXPECT_EQ(bad.status, 1);
+        EXPECT_NE(bad.err.find("bad.txt: line " + std::to_string(lines + 1) + ": 2 values"),
+                  std::string::npos)
+            << bad.err;
+        EXPECT_FALSE(Exists(dir + "/d.wav"));
+    }
+    Result notPattern = Run("--to-text '" + dir + "/source.wav' '" + dir + "/d.txt'");
+    EXPECT_EQ(notPattern.status, 1);
+    EXPECT_NE(notPattern.err.find("not a pattern file"), std::string::npos) << notPattern.err;
+    EXPECT_EQ(Run("--to-text " + pat).status, 2);
 }

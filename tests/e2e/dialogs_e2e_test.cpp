@@ -182,9 +182,9 @@ protected:
         // display number and writes it to the pipe.
         int number[2];
         ASSERT_EQ(pipe(number), 0);
-        xvfb =
-            spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                  log, number[1]);
+        xvfb = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                      "-noreset"},
+                     log, number[1]);
         close(number[1]);
         ASSERT_GT(xvfb, 0);
         char digits[16] = {};

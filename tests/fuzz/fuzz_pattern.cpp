@@ -1,16 +1,19 @@
 // Pattern bytes from the fuzzer: read as a pattern file, written again and read back, then
 // rendered over small sounds of a few shapes. Aborts when the round trip changes a grain,
 // when clipping leaves a grain outside the unit square or too short, or when the render
-// differs from the frame-by-frame mix.
+// differs from the frame-by-frame mix. Bytes that read as a pattern text (or as a pattern
+// file) also go through the text: written as text and read back, they give the same file.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <vector>
 
 #include "synthesis/granularRenderer.h"
 #include "synthesis/patternFile.h"
+#include "synthesis/patternText.h"
 #include "synthesis/table.h"
 #include "tests/synthesis/grains.h"
 #include "tests/synthesis/referenceMix.h"
@@ -57,9 +60,49 @@ void CheckClipped(const std::vector<Seg>& grains) {
     }
 }
 
+// The text of these grains reads back to the same pattern file, and to the same text.
+void CheckTextRoundTrip(const std::string& text, const std::vector<uint8>& file) {
+    table back;
+    patternTextError error;
+    Check(DecodePatternText(text.data(), text.size(), back, &error) == B_OK,
+          "a written text is refused");
+    Check(EncodePattern(back) == file, "a text read back gives another pattern file");
+    Check(EncodePatternText(back) == text, "a text read back is written otherwise");
+}
+
+void CheckText(const uint8_t* data, size_t size) {
+    std::string text;
+    if (IsPatternText(data, size)) {
+        table pattern;
+        patternTextError error;
+        Fill(pattern, {{0.1f, 0.1f, 0.2f, 0.2f}});
+        const std::vector<uint8> before = EncodePattern(pattern);
+        if (DecodePatternText(data, size, pattern, &error) != B_OK) {
+            Check(error.line > 0 && EncodePattern(pattern) == before,
+                  "a refused text changed the pattern or named no line");
+            return;
+        }
+        CheckTextRoundTrip(EncodePatternText(pattern), EncodePattern(pattern));
+    } else if (PatternFileToText(data, size, &text) == B_OK) {
+        std::vector<grainNode> records;
+        Check(ReadPatternRecords(data, size, &records) == B_OK, "records unread");
+        std::erase_if(records, [](const grainNode& g) {
+            return !std::isfinite(g.destStart) || !std::isfinite(g.srcStart) ||
+                   !std::isfinite(g.destEnd) || !std::isfinite(g.srcEnd) ||
+                   !std::isfinite(g.volume) || !std::isfinite(g.pan);
+        });
+        // A text keeps a NaN's sign, not its payload.
+        for (grainNode& g : records)
+            for (float* f : {&g.duration, &g.ratio})
+                if (std::isnan(*f)) *f = std::copysign(std::numeric_limits<float>::quiet_NaN(), *f);
+        CheckTextRoundTrip(text, EncodeGrains(records.data(), records.size()));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    CheckText(data, size);
     table pattern;
     if (DecodePattern(data, size, pattern) != B_OK) {
         Check(pattern.Root() == nullptr, "a refused file changed the pattern");

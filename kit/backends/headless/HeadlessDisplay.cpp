@@ -295,6 +295,15 @@ void HeadlessDisplay::Release(BWindow* window, BPoint where, uint32 modifiers) {
     PostMouse(TargetOf(window), B_MOUSE_UP, where, 0, modifiers, 0);
 }
 
+void HeadlessDisplay::Wheel(BWindow* window, BPoint where, float dx, float dy, uint32 modifiers) {
+    Target t = TargetOf(window);
+    BMessage wheel(B_MOUSE_WHEEL_CHANGED);
+    wheel.AddFloat("be:wheel_delta_x", dx);
+    wheel.AddFloat("be:wheel_delta_y", dy);
+    wheel.AddInt32("modifiers", int32(modifiers));
+    PostAll(t, {MouseMessage(t, B_MOUSE_MOVED, where, 0, modifiers, 0), wheel});
+}
+
 void HeadlessDisplay::Click(BWindow* window, BPoint where) {
     Drag(window, {{where, 1}});
 }

@@ -63,6 +63,8 @@ public:
     void Move(BWindow* window, BPoint where, uint32 buttons = 0, uint32 modifiers = 0);
     void Release(BWindow* window, BPoint where, uint32 modifiers = 0);
     void Click(BWindow* window, BPoint where); // press and release
+    // The pointer moves to where and the wheel turns by notches (y towards the user).
+    void Wheel(BWindow* window, BPoint where, float dx, float dy, uint32 modifiers = 0);
     // A press at the first step's point, a move to each following point with its buttons,
     // and a release at the last point.
     void Drag(BWindow* window, const std::vector<Step>& path);

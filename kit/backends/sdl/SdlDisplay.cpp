@@ -491,6 +491,7 @@ struct SdlDisplay::Impl {
         BMessage m(B_MOUSE_WHEEL_CHANGED);
         m.AddFloat("be:wheel_delta_x", flip * float(e.x));
         m.AddFloat("be:wheel_delta_y", -flip * float(e.y));
+        m.AddInt32("modifiers", int32(modifiers_of(SDL_GetModState())));
         if (int32 id = IdOf(e.windowID)) Post(id, m);
     }
 

@@ -302,6 +302,35 @@ TEST_F(ControlsTest, WheelMovesTheScrollBarOfTheViewUnderThePointer) {
     EXPECT_EQ(Locked<std::vector<BPoint>>(w, [&] { return target->points; }).back(), BPoint(3, 0));
 }
 
+// Shift turns the wheel sideways: over the view it moves the horizontal bar, not the vertical
+// one; a wheel that already turns sideways keeps its own direction.
+TEST_F(ControlsTest, ShiftWheelScrollsSideways) {
+    PanelWindow* w = MakePanel(BRect(100, 100, 579, 439));
+    auto* target = new ScrollTarget(BRect(0, 0, 463, 339));
+    w->panel->AddChild(target);
+    auto* v = new BScrollBar(BRect(449, 0, 463, 325), "vscroll", target, 0, 100, B_VERTICAL);
+    auto* h = new BScrollBar(BRect(0, 325, 449, 339), "hscroll", target, 0, 100, B_HORIZONTAL);
+    target->AddChild(v);
+    target->AddChild(h);
+    ShowAndWait(w);
+    auto value = [&](BScrollBar* bar) { return Locked<float>(w, [&] { return bar->Value(); }); };
+    struct Case {
+        float dx, dy;
+        uint32 modifiers;
+        float h, v; // the bars after the turn
+    } cases[] = {
+        {0, 2, B_SHIFT_KEY, 6, 0}, {0, -1, B_SHIFT_KEY, 3, 0},  {0, 1, 0, 3, 3},
+        {2, 0, B_SHIFT_KEY, 9, 3}, {0, 1, B_CONTROL_KEY, 9, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy << " modifiers " << c.modifiers);
+        display->Wheel(w, BPoint(200, 150), c.dx, c.dy, c.modifiers);
+        Idle();
+        EXPECT_FLOAT_EQ(value(h), c.h);
+        EXPECT_FLOAT_EQ(value(v), c.v);
+    }
+}
+
 TEST_F(ControlsTest, SliderPanelScreenshot) {
     // The Properties window's controls, as it builds them.
     PanelWindow* w = MakePanel(BRect(20, 200, 151, 560), "Properties");

@@ -144,3 +144,18 @@ TEST(Path, NormalisesDotsAndSlashes) {
     EXPECT_EQ(ref.directory, "/tmp");
     EXPECT_EQ(ref.Path(), "/tmp/x.wav");
 }
+
+// A status made from any errno gives that errno back, so a cause is never read as another.
+TEST(Errors, EveryErrnoComesBackWithTheSystemsText) {
+    for (int err = 1; err < 134; ++err) {
+        status_t status = status_from_errno(err);
+        EXPECT_LT(status, 0) << err;
+        EXPECT_EQ(errno_from_status(status), err);
+        ASSERT_NE(system_error_text(status), nullptr) << err;
+        const std::string text = system_error_text(status);
+        EXPECT_EQ(text, strerror(err));
+    }
+    EXPECT_EQ(status_from_errno(0), B_OK);
+    EXPECT_EQ(system_error_text(B_MEDIA_BAD_FORMAT), nullptr);
+    EXPECT_EQ(system_error_text(B_OK), nullptr);
+}

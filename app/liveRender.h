@@ -1,0 +1,95 @@
+// Keeps a looping destination in step with the pattern while it plays: after every change of
+// the pattern, a worker re-mixes only the destination frames the changed grains wrote or now
+// write, hands them to the player, and says which frames it mixed.
+//
+// What changed is found by comparing the pattern with the copy the destination was last
+// mixed from: grains equal in what the renderer reads are the same contributions, and every
+// other grain's frames, before and after, are mixed again. Since a frame is the exact sum
+// of its grains' contributions, the destination then holds the same bytes as a full render
+// of the pattern's clipped copy. The pattern itself is never clipped here. When something
+// else wrote the destination (a full render, an import, a whole-sound command: its revision
+// says so) or the source changed, the next re-mix covers the whole destination.
+//
+// Notices that come while a mix runs are merged into one: there is one pending flag, never a
+// queue. Nothing is mixed while live rendering is off or the destination is not the sound
+// being played at its played length; a change made meanwhile is found by the next re-mix.
+//
+// Threads: PatternChanged, SetEnabled, SetHeadroom and Flush from any thread; each waits
+// only for the worker's own short mutex. The worker copies the pattern under the table's
+// lock, then mixes under the destination's lock and the source's (in that order, as a
+// render does), so it never writes while a full render does. The mixed callback runs on the
+// worker with no lock held: it must not wait for a window (post to it instead).
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "synthesis/granularRenderer.h"
+#include "synthesis/table.h"
+
+class soundPlay;
+class soundWave;
+
+class liveRender {
+public:
+    struct Mixed {
+        int32 first = 0, last = -1; // destination frames mixed, inclusive
+        int32 frames = 0;           // the destination's length
+        RenderStats stats;          // of those frames
+    };
+    using MixedFunc = std::function<void(const Mixed&)>;
+
+    // Everything given must outlive the worker.
+    liveRender(table& pattern, soundWave& source, soundWave& destination, soundPlay& player);
+    ~liveRender(); // ends the worker after the mix under way
+    liveRender(const liveRender&) = delete;
+    liveRender& operator=(const liveRender&) = delete;
+
+    void SetEnabled(bool on); // on at construction
+    bool Enabled() const;
+    // Mixes with the renderer's headroom: the scale depends on the whole mix, so every change
+    // re-mixes the whole destination.
+    void SetHeadroom(bool on);
+    // Called after each mix, on the worker. Set before the first notice.
+    void SetOnMixed(MixedFunc f);
+
+    // The pattern may have changed. Never blocks for a mix.
+    void PatternChanged();
+    // Waits until no notice is pending and no mix runs.
+    void Flush();
+    uint64 Mixes() const; // mixes done
+
+private:
+    void Run();
+    void Step();
+    // Frames [*first, *last] that differ between the mirror and now, which becomes the mirror;
+    // false when nothing the renderer reads changed.
+    bool Compare(std::vector<grainNode>& now, int32 destFrames, int32* first, int32* last);
+    bool Adopt(std::vector<grainNode>& now); // the mirror becomes now, all of it
+    RenderStats Mix(int32 first, int32 last);
+
+    table& fPattern;
+    soundWave& fSource;
+    soundWave& fDestination;
+    soundPlay& fPlayer;
+
+    mutable std::mutex fLock; // guards what follows, up to fWorker
+    std::condition_variable fWake, fIdle;
+    bool fPending = false, fBusy = false, fQuit = false;
+    bool fEnabled = true, fHeadroom = false;
+    MixedFunc fOnMixed;
+    uint64 fMixes = 0;
+
+    // The worker's alone: the pattern the destination was last mixed from, as a list and
+    // as a table for the renderer, and what the sounds were then.
+    std::vector<grainNode> fMirror, fNow;
+    table fMirrorTable;
+    uint32 fDestinationRevision = 0, fSourceRevision = 0;
+    int32 fDestinationFrames = -1;
+    std::vector<int16> fScratchL, fScratchR;
+
+    std::thread fWorker; // last: starts once the rest is built
+};

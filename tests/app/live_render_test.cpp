@@ -1,0 +1,298 @@
+// The live re-mix: a worker keeps a playing destination equal to a full render of the
+// pattern after every change, through SDL's disk driver, which records what was played.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/liveRender.h"
+#include "audio/soundPlay.h"
+#include "audio/soundWave.h"
+#include "kernel/OS.h"
+#include "synthesis/granularRenderer.h"
+#include "synthesis/history.h"
+#include "synthesis/table.h"
+#include "tests/support/TempDir.h"
+#include "tests/synthesis/grains.h"
+
+namespace {
+
+class LiveRender : public ::testing::Test {
+protected:
+    static TempDir* dir;
+    static std::string recording;
+
+    static void SetUpTestSuite() {
+        dir = new TempDir;
+        recording = *dir / "played.raw";
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", "4", 1); // ms per buffer: faster than real time
+    }
+    static void TearDownTestSuite() { delete dir; }
+
+    soundWave source, destination;
+    table pattern;
+    soundPlay player;
+    std::unique_ptr<liveRender> live;
+
+    void SetUp() override {
+        source.SetLockRank(B_LOCK_RANK_SOURCE_SOUND);
+        destination.SetLockRank(B_LOCK_RANK_DESTINATION_SOUND);
+        // A source with no zero sample, so that every frame a grain writes shows.
+        ASSERT_TRUE(source.Set(30011, 44100, true));
+        std::mt19937 noise(7);
+        for (int32 i = 0; i < source.Length(); ++i)
+            source.SampleL()[i] = int16(int(noise() % 30000) + 1000) * ((i / 97) % 2 ? 1 : -1);
+        ASSERT_TRUE(destination.Set(44100, 44100, false));
+        live = std::make_unique<liveRender>(pattern, source, destination, player);
+    }
+    void TearDown() override {
+        live.reset();
+        player.Stop();
+    }
+
+    // A full render of the pattern's clipped copy, as "Render !" would make it.
+    std::pair<std::vector<int16>, std::vector<int16>> FullRender() {
+        std::vector<grainNode> grains;
+        {
+            table::Locker lock(pattern);
+            for (grainNode* g = pattern.Root(); g; g = g->next)
+                grains.push_back(*g);
+        }
+        table copy;
+        copy.Splice(0, 0, grains.data(), grains.size());
+        std::vector<int16> l(size_t(destination.Length())), r(l.size());
+        RenderGrains(copy, source.SampleL(), source.Length(), l.data(), r.data(),
+                     int32(l.size()));
+        return {l, r};
+    }
+    // Whether the destination holds a full render's bytes; says where not.
+    ::testing::AssertionResult MatchesFullRender() {
+        auto [l, r] = FullRender();
+        destination.pas_touche();
+        std::vector<int16> dl(destination.SampleL(), destination.SampleL() + l.size());
+        std::vector<int16> dr(destination.SampleR(), destination.SampleR() + r.size());
+        destination.touche();
+        for (size_t i = 0; i < l.size(); ++i)
+            if (dl[i] != l[i] || dr[i] != r[i])
+                return ::testing::AssertionFailure()
+                       << "frame " << i << ": (" << dl[i] << ", " << dr[i] << ") for (" << l[i]
+                       << ", " << r[i] << ")";
+        return ::testing::AssertionSuccess();
+    }
+    void Changed() {
+        live->PatternChanged();
+        live->Flush();
+    }
+    bool Silent() {
+        destination.pas_touche();
+        bool silent = true;
+        for (int32 i = 0; i < destination.Length() && silent; ++i)
+            silent = destination.SampleL()[i] == 0 && destination.SampleR()[i] == 0;
+        destination.touche();
+        return silent;
+    }
+    static off_t Recorded() {
+        struct stat st;
+        return stat(recording.c_str(), &st) == 0 ? st.st_size : 0;
+    }
+};
+TempDir* LiveRender::dir = nullptr;
+std::string LiveRender::recording;
+
+float Uniform(std::mt19937& r, float lo, float hi) {
+    return lo + (hi - lo) * float(r() % 100000) / 100000.0f;
+}
+
+} // namespace
+
+// Each kind of edit the editor makes, drawn at random, some reaching beyond the plane:
+// after every one the destination is a full render's, byte for byte.
+TEST_F(LiveRender, EveryEditLeavesTheDestinationAFullRender) {
+    patternHistory history(pattern);
+    player.Play(&destination, 0);
+    std::mt19937 r(2024);
+    auto randomGrain = [&](grainNode* g, float length) {
+        g->destStart = Uniform(r, -0.1f, 1.0f);
+        g->destEnd = g->destStart + Uniform(r, 0.001f, length);
+        g->srcStart = Uniform(r, -0.1f, 1.1f);
+        g->srcEnd = Uniform(r, -0.1f, 1.1f);
+        g->volume = Uniform(r, 0.1f, 2.5f);
+        g->pan = Uniform(r, 0, 1);
+        g->windowed = r() % 2;
+    };
+    auto count = [&] { return Count(pattern); };
+    for (int step = 0; step < 120; ++step) {
+        int kind = int(r() % 8);
+        SCOPED_TRACE("step " + std::to_string(step) + ", kind " + std::to_string(kind));
+        if (kind == 6) {
+            history.Undo();
+        } else if (kind == 7) {
+            history.Redo();
+        } else {
+            history.Begin(historyStep::kChange);
+            table::Locker lock(pattern);
+            size_t n = count();
+            if (kind == 0 || (n == 0 && kind != 5)) { // a line
+                if (pattern.AddNode()) randomGrain(pattern.Selection(), 0.3f);
+            } else if (kind == 1) { // an end point dragged
+                pattern.SelectAt(r() % n);
+                pattern.Selection()->destEnd += Uniform(r, -0.05f, 0.05f);
+                pattern.Selection()->srcEnd += Uniform(r, -0.05f, 0.05f);
+            } else if (kind == 2) { // a spray pass
+                for (int i = 0; i < 12; ++i)
+                    if (pattern.AddNode()) randomGrain(pattern.Selection(), 0.02f);
+            } else if (kind == 3) { // an eraser pass
+                for (int i = 0; i < 3 && count() > 0; ++i) {
+                    pattern.SelectAt(r() % count());
+                    pattern.RemoveSelection();
+                }
+            } else if (kind == 4) { // a Properties change
+                pattern.SelectAt(r() % n);
+                pattern.Selection()->volume = Uniform(r, 0, 3);
+                pattern.Selection()->pan = Uniform(r, 0, 1);
+            } else { // "Grains cleanup"
+                pattern.Clip();
+            }
+        }
+        if (kind < 6) history.Commit();
+        Changed();
+        ASSERT_TRUE(MatchesFullRender());
+    }
+    EXPECT_GT(live->Mixes(), 60u);
+}
+
+// While a mix waits for the destination, many changes come: they make one more mix, which
+// misses none of them.
+TEST_F(LiveRender, ChangesDuringAMixAreMergedIntoOne) {
+    player.Play(&destination, 0);
+    Append(pattern, {0.1f, 0.1f, 0.9f, 0.8f});
+    Changed();
+    uint64 before = live->Mixes();
+    destination.pas_touche(); // the worker's next mix waits here
+    live->PatternChanged();
+    snooze(20000);
+    for (int i = 0; i < 50; ++i) {
+        Append(pattern, {0.02f * float(i), 0.5f, 0.02f * float(i) + 0.01f, 0.52f, 0.8f, 0.3f, 1});
+        live->PatternChanged();
+    }
+    destination.touche();
+    live->Flush();
+    EXPECT_LE(live->Mixes() - before, 2u);
+    EXPECT_GE(live->Mixes() - before, 1u);
+    EXPECT_TRUE(MatchesFullRender());
+}
+
+// Nothing is mixed while the destination is not played, or played with live rendering off,
+// or while another sound plays; what changed meanwhile is in the next mix once it plays.
+TEST_F(LiveRender, MixesOnlyWhileTheDestinationPlaysAndItIsOn) {
+    Append(pattern, {0.0f, 0.0f, 1.0f, 1.0f});
+    Changed();
+    EXPECT_EQ(live->Mixes(), 0u);
+    EXPECT_TRUE(Silent());
+
+    player.Play(&source, 0);
+    Changed();
+    EXPECT_EQ(live->Mixes(), 0u);
+    player.Stop();
+
+    player.Play(&destination, 0);
+    live->SetEnabled(false);
+    Append(pattern, {0.2f, 0.9f, 0.6f, 0.1f});
+    Changed();
+    EXPECT_EQ(live->Mixes(), 0u);
+    EXPECT_TRUE(Silent());
+
+    live->SetEnabled(true);
+    Changed();
+    EXPECT_EQ(live->Mixes(), 1u);
+    EXPECT_TRUE(MatchesFullRender());
+}
+
+// Another writer of the destination (a full render, a whole-sound command) or a new source:
+// the next mix covers the whole destination, and the result is a full render again.
+TEST_F(LiveRender, AnotherWriterMakesTheNextMixWhole) {
+    std::vector<liveRender::Mixed> mixes;
+    live->SetOnMixed([&](const liveRender::Mixed& m) { mixes.push_back(m); });
+    player.Play(&destination, 0);
+    Append(pattern, {0.0f, 0.0f, 1.0f, 1.0f, 0.4f});
+    Changed();
+    Append(pattern, {0.5f, 0.2f, 0.6f, 0.3f});
+    Changed();
+    ASSERT_EQ(mixes.size(), 2u);
+    EXPECT_EQ(mixes[0].first, 0); // nothing known yet: all of it
+    EXPECT_EQ(mixes[0].last, 44099);
+    EXPECT_GE(mixes[1].first, 22049 - 3); // the new grain's frames only
+    EXPECT_LE(mixes[1].last, 26459 + 3);
+
+    destination.Normalize();
+    Changed(); // the pattern has not changed, the destination has
+    ASSERT_EQ(mixes.size(), 3u);
+    EXPECT_EQ(mixes[2].last - mixes[2].first, 44099);
+    EXPECT_TRUE(MatchesFullRender());
+
+    source.pas_touche();
+    source.SampleL()[100] = 12345;
+    source.Revise();
+    source.touche();
+    Changed();
+    EXPECT_TRUE(MatchesFullRender());
+
+    Changed(); // nothing changed at all: nothing mixed
+    EXPECT_EQ(mixes.size(), 4u);
+}
+
+// What the audio thread played: the loop after the change's is the new mix, the one
+// before the old.
+TEST_F(LiveRender, TheLoopsNextPassPlaysTheChange) {
+    ASSERT_TRUE(destination.Set(9000, 44100, false));
+    Append(pattern, {0.0f, 0.0f, 1.0f, 1.0f});
+    auto first = FullRender();
+    destination.pas_touche();
+    std::copy(first.first.begin(), first.first.end(), destination.SampleL());
+    std::copy(first.second.begin(), first.second.end(), destination.SampleR());
+    destination.touche();
+    const off_t start = Recorded();
+    player.Play(&destination, 0);
+    while (Recorded() < start + 3 * 9000 * 8)
+        snooze(2000);
+    Append(pattern, {0.3f, 0.5f, 0.7f, 0.9f, 2.0f, 0.1f});
+    Changed();
+    const off_t changed = Recorded();
+    while (Recorded() < changed + 4 * 9000 * 8 + 2 * 32768)
+        snooze(2000);
+    const off_t end = Recorded(); // after the Stop the device records silence
+    player.Stop();
+    auto second = FullRender();
+
+    std::ifstream in(recording, std::ios::binary);
+    in.seekg(start);
+    std::vector<float> floats(size_t(end - start) / 4);
+    in.read(reinterpret_cast<char*>(floats.data()), std::streamsize(floats.size() * 4));
+    // Playback begins with frame 0, the first that is not silent.
+    size_t lead = 0;
+    while (lead + 1 < floats.size() && floats[lead] == 0 && floats[lead + 1] == 0)
+        lead += 2;
+    auto loopIs = [&](size_t loop, const std::pair<std::vector<int16>, std::vector<int16>>& s) {
+        for (size_t i = 0; i < 9000; ++i) {
+            size_t at = lead + 2 * (loop * 9000 + i);
+            if (floats[at] != float(s.second[i]) / 32768 ||
+                floats[at + 1] != float(s.first[i]) / 32768)
+                return false;
+        }
+        return true;
+    };
+    size_t loopsBefore = size_t(changed - start) / (9000 * 8) - 2;
+    size_t lastLoop = (floats.size() - lead) / 2 / 9000 - 1;
+    ASSERT_GT(lastLoop, loopsBefore + 2);
+    EXPECT_TRUE(loopIs(0, first));
+    EXPECT_TRUE(loopIs(loopsBefore - 1, first));
+    EXPECT_FALSE(loopIs(lastLoop, first));
+    EXPECT_TRUE(loopIs(lastLoop, second));
+}
