@@ -156,7 +156,18 @@ BCursor* granApp::GetCurseur(int tool) const {
 
 void granApp::PostToMainWindow(std::function<void(granWin*)> work) {
     granWin* w = fMainWindow;
-    BLooper::PostRequestToToken(fMainToken, [w, work = std::move(work)] { work(w); });
+    AskWindow(w, fMainToken, [w, work = std::move(work)] { work(w); });
+}
+
+void granApp::AskWindow(const BWindow* window, int32 token, std::function<void()> work,
+                        std::atomic<bool>* queued) {
+    if (BPrivate::window_of_this_thread() == window) return work();
+    if (queued && queued->exchange(true)) return;
+    status_t posted = BLooper::PostRequestToToken(token, [queued, work = std::move(work)] {
+        if (queued) *queued = false; // a notice from now on is not shown by this request
+        work();
+    });
+    if (posted != B_OK && queued) *queued = false;
 }
 
 void granApp::Status(unsigned long stringId) {
@@ -169,18 +180,13 @@ void granApp::UpdateSound(bool destination) {
 
 void granApp::SelectionChanged() {
     fMotif->DeriveSelection();
-    RefreshProperties();
-    PostToMainWindow([](granWin* w) { w->UpdateTable(); });
-}
-
-void granApp::RefreshProperties() {
-    if (fPropertiesRefreshQueued.exchange(true)) return;
     attribsWin* properties = fProperties;
-    status_t posted = BLooper::PostRequestToToken(fPropertiesToken, [this, properties] {
-        fPropertiesRefreshQueued = false; // a notice from now on is not shown by this one
-        properties->DataToSliders();
-    });
-    if (posted != B_OK) fPropertiesRefreshQueued = false;
+    AskWindow(
+        properties, fPropertiesToken, [properties] { properties->DataToSliders(); },
+        &fPropertiesRefreshQueued);
+    granWin* main = fMainWindow;
+    AskWindow(
+        main, fMainToken, [main] { main->UpdateTable(); }, &fPatternRefreshQueued);
 }
 
 void granApp::EndStep() {
@@ -201,8 +207,7 @@ void granApp::SetActiveTool(int tool) {
     // choices from several threads end with the last one's button pressed.
     fActiveTool = tool;
     paletteWin* palette = fPalette;
-    BLooper::PostRequestToToken(fPaletteToken,
-                                [this, palette] { palette->SetActiveTool(fActiveTool); });
+    AskWindow(palette, fPaletteToken, [this, palette] { palette->SetActiveTool(fActiveTool); });
 }
 
 bool granApp::QuitRequested() {

@@ -22,6 +22,7 @@ class paletteWin;
 class attribsWin;
 class splashWin;
 class BCursor;
+class BWindow;
 class BFilePanel;
 class AudioFileFilter;
 
@@ -98,8 +99,9 @@ public:
     void SelectionChanged();
     // Any thread. The palette is asked to press the tool's button on its own thread.
     void SetActiveTool(int tool);
-    // Runs work on the main window's thread with the window locked, after what it has queued,
-    // if the window still exists then. Any thread; never waits.
+    // Runs work on the main window's thread with the window locked, if the window still
+    // exists: at once on that thread, else posted after what it has queued. Any thread;
+    // never waits.
     void PostToMainWindow(std::function<void(granWin*)> work);
 
     int32 SelectedCodec() const { return fSelectedCodec; }
@@ -129,16 +131,19 @@ private:
     void Status(unsigned long stringId);
     void UpdateSound(bool destination);
     void ShowPanel(BFilePanel* panel);
-    void RefreshProperties();
+    // Runs work on window's thread: at once when that is the calling thread (a drag shows
+    // each step), else posted by token. With queued, nothing is posted while a request so
+    // posted still waits to start: the refreshes read the table when they run.
+    static void AskWindow(const BWindow* window, int32 token, std::function<void()> work,
+                          std::atomic<bool>* queued = nullptr);
 
     std::atomic<int> fActiveTool{0};
     granWin* fMainWindow = nullptr;
     BMessenger fMainMessenger;
     // The windows' tokens, to post to them only while they exist. Set once, at start.
     int32 fMainToken = 0, fPaletteToken = 0, fPropertiesToken = 0;
-    // A refresh of the Properties window is queued and has not started yet: notices
-    // meanwhile need not queue another, as it reads the table when it runs.
-    std::atomic<bool> fPropertiesRefreshQueued{false};
+    // A selection notice's refresh of that window is queued and has not started yet.
+    std::atomic<bool> fPropertiesRefreshQueued{false}, fPatternRefreshQueued{false};
     paletteWin* fPalette = nullptr;
     attribsWin* fProperties = nullptr;
     splashWin* fSplash = nullptr;
