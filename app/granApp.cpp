@@ -7,6 +7,7 @@
 #include "audio/soundWave.h"
 #include "interface/Alert.h"
 #include "interface/Cursor.h"
+#include "interface/TextControl.h"
 #include "interface/Window.h"
 #include "storage/Directory.h"
 #include "storage/Entry.h"
@@ -16,6 +17,7 @@
 #include "synthesis/granularRenderer.h"
 #include "synthesis/history.h"
 #include "synthesis/patternFile.h"
+#include "synthesis/patternText.h"
 #include "synthesis/table.h"
 #include "tracker/FilePanel.h"
 #include "ui/attribsWin.h"
@@ -56,6 +58,14 @@ bool isPatternFile(const entry_ref& ref) {
     char head[kPatternSignatureSize];
     return file.InitCheck() == B_OK && file.Read(head, sizeof head) == ssize_t(sizeof head) &&
            memcmp(head, "PulverinthicorePattern", kPatternSignatureSize) == 0;
+}
+
+// A file that starts with a pattern text's header.
+bool isPatternText(const entry_ref& ref) {
+    BFile file(&ref, B_READ_ONLY);
+    char head[256];
+    ssize_t got = file.InitCheck() == B_OK ? file.Read(head, sizeof head) : -1;
+    return got > 0 && IsPatternText(head, size_t(got));
 }
 
 bool isAudioFile(const entry_ref& ref) {
@@ -133,6 +143,9 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     fOpenPattern = panel(B_OPEN_PANEL, &openPattern, nullptr, "Open pattern");
     fSaveSample = panel(B_SAVE_PANEL, &saveSample, fSampleFilter.get(), "Save sample");
     fSavePattern = panel(B_SAVE_PANEL, &savePattern, nullptr, "Save pattern");
+    BMessage importText(MSG_IMPORT_TEXT), exportText(MSG_EXPORT_TEXT);
+    fImportText = panel(B_OPEN_PANEL, &importText, nullptr, "Import pattern text");
+    fExportText = panel(B_SAVE_PANEL, &exportText, nullptr, "Export pattern as text");
 }
 
 granApp::~granApp() {
@@ -143,6 +156,8 @@ granApp::~granApp() {
     fOpenPattern.reset();
     fSaveSample.reset();
     fSavePattern.reset();
+    fImportText.reset();
+    fExportText.reset();
     fHistory.reset();
     fMotif.reset();
     fSource.reset();
@@ -212,7 +227,7 @@ void granApp::SetActiveTool(int tool) {
 
 bool granApp::QuitRequested() {
     BMessage* asked = CurrentMessage();
-    if (!asked || !asked->GetBool(kAskToSave, false) || !fHistory->NeedsSaving()) return true;
+    if (!asked || !asked->GetBool(kAskToSave, false) || !Unsaved()) return true;
     auto* alert = new BAlert("", "Save pattern before quitting?", "Cancel", "Don't save",
                              "Save\u2026", B_WIDTH_AS_USUAL, B_WARNING_ALERT);
     alert->SetShortcut(0, B_ESCAPE);
@@ -221,6 +236,7 @@ bool granApp::QuitRequested() {
         return true;
     case 2:
         // The program ends once the save succeeds; a failed or cancelled one keeps it.
+        if (PatternFile(nullptr)) return SaveInPlace();
         fQuitAfterSave = true;
         ShowPanel(fSavePattern.get());
         return false;
@@ -239,10 +255,12 @@ void granApp::ShowPanel(BFilePanel* panel) {
 
 void granApp::RefsReceived(BMessage* message) {
     entry_ref ref, sample, pattern, other;
-    bool haveSample = false, havePattern = false, haveOther = false;
+    bool haveSample = false, havePattern = false, haveOther = false, text = false;
     for (int32 i = 0; message->FindRef("refs", i, &ref) == B_OK; ++i) {
         if (!havePattern && isPatternFile(ref))
             pattern = ref, havePattern = true;
+        else if (!havePattern && isPatternText(ref))
+            pattern = ref, havePattern = true, text = true;
         else if (!haveSample && isAudioFile(ref))
             sample = ref, haveSample = true;
         else if (!haveOther)
@@ -256,9 +274,12 @@ void granApp::RefsReceived(BMessage* message) {
         LoadWave(&open);
     }
     if (havePattern) {
-        BMessage open(MSG_OPEN_PATTERN);
+        BMessage open(text ? MSG_IMPORT_TEXT : MSG_OPEN_PATTERN);
         open.AddRef("refs", &pattern);
-        LoadPattern(&open);
+        if (text)
+            ImportText(&open);
+        else
+            LoadPattern(&open);
     }
 }
 
@@ -267,6 +288,7 @@ void granApp::MessageReceived(BMessage* message) {
     case MSG_NEW_PATTERN: {
         Gesture step(this, historyStep::kNewPattern);
         fMotif->Extermination();
+        SetPatternFile(nullptr);
         SelectionChanged();
         break;
     }
@@ -291,11 +313,32 @@ void granApp::MessageReceived(BMessage* message) {
         ShowPanel(fOpenPattern.get());
         break;
     case MSG_SAVE_PATTERN_PANEL:
+        if (PatternFile(nullptr)) {
+            SaveInPlace();
+            break;
+        }
+        [[fallthrough]];
+    case MSG_SAVE_PATTERN_AS:
         fQuitAfterSave = false;
         ShowPanel(fSavePattern.get());
         break;
+    case MSG_PLAY_KEY:
+        PlayOrStop(message->GetBool("source", false));
+        break;
     case MSG_OPEN_SAMPLE_PANEL:
         ShowPanel(fOpenSample.get());
+        break;
+    case MSG_IMPORT_TEXT_PANEL:
+        ShowPanel(fImportText.get());
+        break;
+    case MSG_EXPORT_TEXT_PANEL:
+        ShowPanel(fExportText.get());
+        break;
+    case MSG_IMPORT_TEXT:
+        ImportText(message);
+        break;
+    case MSG_EXPORT_TEXT:
+        ExportText(message);
         break;
     case MSG_SAVE_SAMPLE_PANEL: {
         int32 id;
@@ -393,7 +436,45 @@ void granApp::SavePattern(BMessage* message) {
         return;
     }
     fHistory->MarkSaved();
+    SetPatternFile(&target);
     if (quit) PostMessage(B_QUIT_REQUESTED);
+}
+
+bool granApp::SaveInPlace() {
+    entry_ref file;
+    if (!PatternFile(&file)) return false;
+    if (SavePatternFile(*fMotif, file) != B_OK) {
+        fDestination->Warn(StringRC(kPatternNotSaved));
+        return false;
+    }
+    fHistory->MarkSaved();
+    HistoryChanged();
+    return true;
+}
+
+bool granApp::PatternFile(entry_ref* file) const {
+    std::lock_guard<std::mutex> guard(fFileLock);
+    if (file && fHasPatternFile) *file = fPatternFile;
+    return fHasPatternFile;
+}
+
+void granApp::SetPatternFile(const entry_ref* file) {
+    {
+        std::lock_guard<std::mutex> guard(fFileLock);
+        fHasPatternFile = file != nullptr;
+        fPatternFile = file ? *file : entry_ref();
+    }
+    HistoryChanged();
+}
+
+bool granApp::Unsaved() {
+    return PatternFile(nullptr) ? fHistory->Modified() : fHistory->NeedsSaving();
+}
+
+std::string granApp::WindowTitle() {
+    entry_ref file;
+    std::string title = PatternFile(&file) ? file.name + " \u2014 Poudrelle" : "Poudrelle";
+    return Unsaved() ? "\u2022 " + title : title;
 }
 
 void granApp::LoadPattern(BMessage* message) {
@@ -406,9 +487,37 @@ void granApp::LoadPattern(BMessage* message) {
         // Refreshed whatever happened: running out of memory part way keeps the grains read.
         SelectionChanged();
     }
-    if (status == B_OK) fHistory->MarkSaved();
+    if (status == B_OK) {
+        fHistory->MarkSaved();
+        SetPatternFile(&ref);
+    }
     if (status != B_OK)
         fDestination->Warn(StringRC(status == B_BAD_DATA ? kNotAPattern : kPatternNotOpened));
+}
+
+// A text is not the pattern file: the pattern stays modified until it is saved as one.
+void granApp::ExportText(BMessage* message) {
+    entry_ref target;
+    SaveTarget where = targetOfSavePanel(message, &target);
+    if (where == SaveTarget::kNone) return;
+    if (where == SaveTarget::kUnreachable || SavePatternTextFile(*fMotif, target) != B_OK)
+        fDestination->Warn(StringRC(kPatternNotSaved));
+}
+
+void granApp::ImportText(BMessage* message) {
+    entry_ref ref;
+    if (!message || message->FindRef("refs", &ref) != B_OK) return;
+    patternTextError error;
+    status_t status;
+    {
+        Gesture step(this, historyStep::kImportText);
+        status = LoadPatternTextFile(*fMotif, ref, &error);
+        SelectionChanged();
+    }
+    if (status == B_OK) return;
+    std::string text = StringRC(kPatternNotOpened);
+    if (!error.what.empty()) text += " " + error.Text();
+    fDestination->Warn(text.c_str());
 }
 
 void granApp::LoadWave(BMessage* message) {
@@ -431,4 +540,30 @@ void granApp::SaveWave(BMessage* message) {
 
 void granApp::DoStop() {
     fLecteur->Stop();
+}
+
+// As the play and stop tools on a wave view: the sound that is looping stops, any other
+// starts from its beginning.
+void granApp::PlayOrStop(bool source) {
+    soundWave* wave = source ? fSource.get() : fDestination.get();
+    soundWave* heard = nullptr;
+    int32 frame = 0;
+    const bool playing = fLecteur->Position(&heard, &frame);
+    fLecteur->Stop();
+    if (playing && heard == wave) return;
+    fLecteur->Play(wave, 0);
+    PostToMainWindow([](granWin* w) { w->StartPlayhead(); });
+}
+
+bool granApp::PlayKey(BWindow* window, BMessage* message) {
+    if (message->what != B_KEY_DOWN || !be_app) return false;
+    if (dynamic_cast<BTextControl*>(window->CurrentFocus())) return false;
+    const char* bytes = message->GetString("bytes", "");
+    const uint32 modifiers = uint32(message->GetInt32("modifiers", 0));
+    if (bytes[0] != ' ' || bytes[1] != 0 || (modifiers & (B_COMMAND_KEY | B_OPTION_KEY)))
+        return false;
+    BMessage play(MSG_PLAY_KEY);
+    play.AddBool("source", (modifiers & B_SHIFT_KEY) != 0);
+    be_app->PostMessage(&play);
+    return true;
 }

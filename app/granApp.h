@@ -8,10 +8,13 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "app/Application.h"
 #include "app/MessageRunner.h"
 #include "app/Messenger.h"
+#include "storage/Entry.h"
 #include "synthesis/history.h"
 
 class soundWave;
@@ -21,6 +24,7 @@ class granWin;
 class paletteWin;
 class attribsWin;
 class splashWin;
+class BWindow;
 class BCursor;
 class BWindow;
 class BFilePanel;
@@ -30,7 +34,8 @@ class AudioFileFilter;
 enum : uint32 {
     MSG_NEW_PATTERN = 'NEWP',
     MSG_OPEN_PATTERN_PANEL = 'LOAP',
-    MSG_SAVE_PATTERN_PANEL = 'SAVP',
+    MSG_SAVE_PATTERN_PANEL = 'SAVP', // "Save": in place once the pattern has a file
+    MSG_SAVE_PATTERN_AS = 'SAVA',    // "Save as…": always the panel
     MSG_DELETE_GRAIN = 'DELP',
     MSG_CLEANUP = 'CUPP',
     MSG_OPEN_SAMPLE_PANEL = 'LOAW',
@@ -49,6 +54,11 @@ enum : uint32 {
     MSG_SAVE_PATTERN = 'sprq',
     MSG_UNDO = 'UNDO',
     MSG_REDO = 'REDO',
+    MSG_PLAY_KEY = 'PLKY', // Space: "source" (bool) for Shift+Space
+    MSG_IMPORT_TEXT_PANEL = 'ITXP',
+    MSG_EXPORT_TEXT_PANEL = 'ETXP',
+    MSG_IMPORT_TEXT = 'itrq', // the import panel's answer
+    MSG_EXPORT_TEXT = 'etrq', // the export panel's answer
 };
 
 // A B_QUIT_REQUESTED carrying this bool, true, comes from the user ("Quit", the main
@@ -72,6 +82,9 @@ public:
 
     void LoadPattern(BMessage* message);
     void SavePattern(BMessage* message);
+    // The pattern as text, one grain a line (synthesis/patternText.h).
+    void ImportText(BMessage* message);
+    void ExportText(BMessage* message);
     void LoadWave(BMessage* message);
     void SaveWave(BMessage* message);
     void Synthese();
@@ -106,6 +119,20 @@ public:
 
     int32 SelectedCodec() const { return fSelectedCodec; }
 
+    // The pattern's own file: the one last opened or saved, none for a new pattern. Any
+    // thread.
+    bool PatternFile(entry_ref* file) const;
+    // Whether there is pattern work that would be lost: changed since it was opened, saved
+    // or cleared, and either grains to lose or a file it no longer matches. The quit
+    // question and the main window's title both follow it. Any thread.
+    bool Unsaved();
+    // "name.pattern — Poudrelle", or "Poudrelle" for a new pattern, with a leading "• "
+    // while Unsaved. Any thread.
+    std::string WindowTitle();
+    // Space and Shift+Space from any of the program's windows (but in a text field): true
+    // when message was that key and has been handed to the application. window's thread.
+    static bool PlayKey(BWindow* window, BMessage* message);
+
     // Ends a step of the history begun by History().Begin and brings the Edit menu up to
     // date. Any thread; never waits for a window.
     void EndStep();
@@ -131,6 +158,10 @@ private:
     void Status(unsigned long stringId);
     void UpdateSound(bool destination);
     void ShowPanel(BFilePanel* panel);
+    // "Save": writes the pattern to its file; false (said in an alert) when that failed.
+    bool SaveInPlace();
+    void SetPatternFile(const entry_ref* file); // nullptr: none
+    void PlayOrStop(bool source);
     // Runs work on window's thread: at once when that is the calling thread (a drag shows
     // each step), else posted by token. With queued, nothing is posted while a request so
     // posted still waits to start: the refreshes read the table when they run.
@@ -148,9 +179,13 @@ private:
     attribsWin* fProperties = nullptr;
     splashWin* fSplash = nullptr;
     bool fSplashGrace = false;
-    bool fQuitAfterSave = false; // the save panel was last shown by the quit question
+    bool fQuitAfterSave = false;  // the save panel was last shown by the quit question
+    mutable std::mutex fFileLock; // guards the two below
+    entry_ref fPatternFile;
+    bool fHasPatternFile = false;
     std::unique_ptr<AudioFileFilter> fSampleFilter;
     std::unique_ptr<BFilePanel> fOpenSample, fOpenPattern, fSaveSample, fSavePattern;
+    std::unique_ptr<BFilePanel> fImportText, fExportText;
     std::unique_ptr<soundWave> fSource;
     std::unique_ptr<soundWave> fDestination;
     std::unique_ptr<table> fMotif;

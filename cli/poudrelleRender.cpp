@@ -15,10 +15,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +79,8 @@ void usage(FILE* out) {
         "  --format FORMAT   wav or aiff (default: from OUTPUT's extension .wav, .aif or .aiff;\n"
         "                    needed when OUTPUT is -)\n"
         "  --threads N       threads to render with (default: the CPUs this process may use)\n"
+        "  --headroom        scale the whole mix down to fit 16 bits instead of clipping the\n"
+        "                    samples beyond them\n"
         "  -q, --quiet       print nothing on success, and no progress\n"
         "  -h, --help        show this help\n"
         "  -V, --version     show the version\n"
@@ -272,32 +276,45 @@ bool sameFile(const std::string& a, const std::string& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// Renders on its own thread; on a terminal, one line on standard error says how far it is,
-// a few times a second once it has taken half a second, and is cleared at the end.
+// Renders; with the progress shown, on its own thread while one line on standard error says
+// how far it is, a few times a second once it has taken half a second, cleared at the end.
 RenderStats renderWithProgress(table& pattern, soundWave& source, soundWave& destination,
-                               int threads, bool showProgress) {
+                               int threads, bool showProgress, bool headroom) {
+    auto render = [&](RenderProgress* progress) {
+        return RenderGrains(pattern, source.SampleL(), source.Length(), destination.SampleL(),
+                            destination.SampleR(), destination.Length(), threads, progress,
+                            headroom);
+    };
+    // Without a progress line nothing needs waking: the render runs here and the program
+    // goes on the moment it ends.
+    if (!showProgress) return render(nullptr);
     RenderProgress progress;
     RenderStats stats;
-    std::atomic<bool> done{false};
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
     std::thread worker([&] {
-        stats = RenderGrains(pattern, source.SampleL(), source.Length(), destination.SampleL(),
-                             destination.SampleR(), destination.Length(), threads, &progress);
+        RenderStats result = render(&progress);
+        std::lock_guard<std::mutex> hold(lock);
+        stats = result;
         done = true;
+        ended.notify_one();
     });
     const auto start = std::chrono::steady_clock::now();
-    double shownAt = 0;
-    while (!done) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!showProgress || done || elapsed < 0.5 || elapsed - shownAt < 0.25) continue;
-        shownAt = elapsed;
-        int64 total = progress.totalGrainFrames;
-        double percent = total > 0 ? 100.0 * double(progress.grainFrames) / double(total) : 0.0;
-        fprintf(stderr, "\r%s: %d of %d grains mixed, %.0f %%, %.1f s\033[K", kProgram,
-                int(progress.grains), int(progress.totalGrains), percent, elapsed);
-        fflush(stderr);
-        gProgressShown = true;
+    auto next = start + std::chrono::milliseconds(500);
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        while (!ended.wait_until(hold, next, [&] { return done; })) {
+            double elapsed =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            int64 total = progress.totalGrainFrames;
+            double percent = total > 0 ? 100.0 * double(progress.grainFrames) / double(total) : 0.0;
+            fprintf(stderr, "\r%s: %d of %d grains mixed, %.0f %%, %.1f s\033[K", kProgram,
+                    int(progress.grains), int(progress.totalGrains), percent, elapsed);
+            fflush(stderr);
+            gProgressShown = true;
+            next += std::chrono::milliseconds(250);
+        }
     }
     worker.join();
     if (gProgressShown) {
@@ -319,13 +336,17 @@ std::string optionName(char** argv) {
 
 int main(int argc, char** argv) {
     long seconds = 1, threads = 0;
-    bool quiet = false, asText = false;
+    bool quiet = false, asText = false, headroom = false;
     std::string format;
-    static const option options[] = {
-        {"length", required_argument, nullptr, 'l'},  {"format", required_argument, nullptr, 'f'},
-        {"threads", required_argument, nullptr, 't'}, {"quiet", no_argument, nullptr, 'q'},
-        {"to-text", no_argument, nullptr, 'T'},       {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0}};
+    static const option options[] = {{"length", required_argument, nullptr, 'l'},
+                                     {"format", required_argument, nullptr, 'f'},
+                                     {"threads", required_argument, nullptr, 't'},
+                                     {"quiet", no_argument, nullptr, 'q'},
+                                     {"to-text", no_argument, nullptr, 'T'},
+                                     {"headroom", no_argument, nullptr, 'H'},
+                                     {"help", no_argument, nullptr, 'h'},
+                                     {"version", no_argument, nullptr, 'V'},
+                                     {nullptr, 0, nullptr, 0}};
     opterr = 0;
     int option;
     while ((option = getopt_long(argc, argv, ":hqV", options, nullptr)) != -1) {
@@ -348,6 +369,9 @@ int main(int argc, char** argv) {
             break;
         case 'T':
             asText = true;
+            break;
+        case 'H':
+            headroom = true;
             break;
         case 'h':
             usage(stdout);
@@ -456,8 +480,9 @@ int main(int argc, char** argv) {
     destination.pas_touche();
     source.pas_touche();
     const bool showProgress = !quiet && isatty(STDERR_FILENO);
-    RenderStats stats = renderWithProgress(pattern, source, destination,
-                                           threads > 0 ? int(threads) : cpusToUse(), showProgress);
+    RenderStats stats =
+        renderWithProgress(pattern, source, destination, threads > 0 ? int(threads) : cpusToUse(),
+                           showProgress, headroom);
     source.touche();
     destination.touche();
 
@@ -477,6 +502,19 @@ int main(int argc, char** argv) {
         return fail(outputName, cause(status, gAlertText));
     }
 
+    if (!quiet && headroom) {
+        if (stats.scale < 1.0)
+            fprintf(stderr, "%s: headroom: the mix was scaled by %.6f (peak %lld)\n", kProgram,
+                    stats.scale, (long long)stats.peak);
+        else
+            fprintf(stderr, "%s: headroom: the mix fits, scale 1 (peak %lld)\n", kProgram,
+                    (long long)stats.peak);
+    } else if (!quiet && stats.clippedSamples > 0) {
+        fprintf(stderr,
+                "%s: warning: %lld samples clipped (peak %lld, full scale 32767); --headroom "
+                "scales the mix to fit\n",
+                kProgram, (long long)stats.clippedSamples, (long long)stats.peak);
+    }
     if (!quiet) {
         double taken =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

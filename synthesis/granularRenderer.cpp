@@ -62,12 +62,23 @@ struct Cursor {
     double r, w;
 };
 
+// What a run found in its sums.
+struct RunResult {
+    int64 clipped = 0, peak = 0;
+};
+
 struct Job {
     const int16* source;
     int32 lastSource; // sourceFrames - 1
     int16* destL;
     int16* destR;
     int32 destFrames;
+    // The frames mixed: firstFrame .. endFrame - 1, the chunks counted from firstFrame. Grains
+    // that begin before firstFrame enter through the first run's border.
+    int32 firstFrame = 0, endFrame = 0;
+    // 0: sums beyond 16 bits are clamped; else every sum is scaled by 32767 / scalePeak.
+    int64 scalePeak = 0;
+    std::vector<RunResult> results; // per run
     std::vector<Grain> grains;
     std::vector<int32> byChunk;               // grain indices sorted by the chunk of d0
     std::vector<int32> chunkStart;            // byChunk range of chunk c: chunkStart[c] .. [c + 1]
@@ -78,6 +89,30 @@ struct Job {
 
 bool InUnitSquare(float v) {
     return v >= 0.0f && v <= 1.0f; // false for NaN
+}
+
+// The mix's form of a clipped grain; false for one that writes nothing.
+bool ToGrain(const grainNode& g, double ns1, double nd1, Grain* m) {
+    // Non-finite grains are dropped; a finite one lies in the unit square after Clip.
+    if (!InUnitSquare(g.destStart) || !InUnitSquare(g.srcStart) || !InUnitSquare(g.destEnd) ||
+        !InUnitSquare(g.srcEnd) || !std::isfinite(g.volume) || !std::isfinite(g.pan))
+        return false;
+    // Products in double: in float about one grain in eight gets other end points.
+    m->s0 = int32(double(g.srcStart) * ns1);
+    m->s1 = int32(double(g.srcEnd) * ns1);
+    m->d0 = int32(double(g.destStart) * nd1);
+    m->d1 = int32(double(g.destEnd) * nd1);
+    if (m->d1 <= m->d0) return false;
+    m->windowed = g.windowed != 0;
+    m->volume = g.volume;
+    m->pan = g.pan;
+    // Each step of the read position rounds by at most half an ulp of the source's
+    // length; below one sample in all it cannot leave the source, since trunc maps
+    // -1 < r < 0 to 0.
+    double drift = double(m->d1 - m->d0) * (ns1 + 2) * 0x1p-53;
+    // The margin covers rounding.
+    m->checked = !(m->Bound() < 2147483647.0 - 1024.0) || !(drift < 0.5);
+    return true;
 }
 
 // Copies what the mix needs from the clipped pattern. Runs under the table's lock.
@@ -92,30 +127,8 @@ void CopyGrains(table& pattern, int32 sourceFrames, int32 destFrames, std::vecto
     // faulting them in one at a time.
     out->resize(n);
     size_t kept = 0;
-    for (const grainNode* g = pattern.Root(); g; g = g->next) {
-        // Non-finite grains are dropped; a finite one lies in the unit square after Clip.
-        if (!InUnitSquare(g->destStart) || !InUnitSquare(g->srcStart) ||
-            !InUnitSquare(g->destEnd) || !InUnitSquare(g->srcEnd) || !std::isfinite(g->volume) ||
-            !std::isfinite(g->pan))
-            continue;
-        Grain& m = (*out)[kept];
-        // Products in double: in float about one grain in eight gets other end points.
-        m.s0 = int32(double(g->srcStart) * ns1);
-        m.s1 = int32(double(g->srcEnd) * ns1);
-        m.d0 = int32(double(g->destStart) * nd1);
-        m.d1 = int32(double(g->destEnd) * nd1);
-        if (m.d1 <= m.d0) continue;
-        m.windowed = g->windowed != 0;
-        m.volume = g->volume;
-        m.pan = g->pan;
-        // Each step of the read position rounds by at most half an ulp of the source's
-        // length; below one sample in all it cannot leave the source, since trunc maps
-        // -1 < r < 0 to 0.
-        double drift = double(m.d1 - m.d0) * (ns1 + 2) * 0x1p-53;
-        // The margin covers rounding.
-        m.checked = !(m.Bound() < 2147483647.0 - 1024.0) || !(drift < 0.5);
-        ++kept;
-    }
+    for (const grainNode* g = pattern.Root(); g; g = g->next)
+        kept += ToGrain(*g, ns1, nd1, &(*out)[kept]);
     out->resize(kept);
 }
 
@@ -295,23 +308,50 @@ void Mix(const Job& job, Cursor& c, int32 f, int32 end, int32 base, Acc* acc) {
     }
 }
 
-template <typename Acc> void Clamp16(const Acc* acc, int32 frames, int16* left, int16* right) {
+// Writes a chunk's sums into the destination, clamped or scaled, and counts those beyond
+// 16 bits.
+template <typename Acc>
+void Store(const Job& job, const Acc* acc, int32 frames, int16* left, int16* right,
+           RunResult* result) {
+    int64 clipped = 0, peak = result->peak;
+    for (int32 i = 0; i < 2 * frames; ++i) {
+        const int64 v = acc[i];
+        const int64 magnitude = v < 0 ? -v : v;
+        clipped += v < -32768 || v > 32767;
+        peak = std::max(peak, magnitude);
+    }
+    result->clipped += clipped;
+    result->peak = peak;
+    if (job.scalePeak) {
+        // |v| <= scalePeak, so the quotient lies within +-32767; 128 bits for the product.
+        const __int128 peakSum = job.scalePeak;
+        for (int32 i = 0; i < frames; ++i) {
+            left[i] = int16(__int128(acc[2 * i]) * 32767 / peakSum);
+            right[i] = int16(__int128(acc[2 * i + 1]) * 32767 / peakSum);
+        }
+        return;
+    }
     for (int32 i = 0; i < frames; ++i) {
         left[i] = int16(std::clamp<int64>(acc[2 * i], -32768, 32767));
         right[i] = int16(std::clamp<int64>(acc[2 * i + 1], -32768, 32767));
     }
 }
 
+bool Cancelled(const Job& job) {
+    return job.progress && job.progress->cancel.load(std::memory_order_relaxed);
+}
+
 // Mixes run t: chunks firstChunk[t] .. firstChunk[t + 1] - 1.
-void Sweep(const Job& job, int t) {
+void Sweep(const Job& job, int t, RunResult* result) {
     // Sized for the chunks there are; the wide accumulator only once a chunk needs it.
-    const size_t span = 2 * size_t(std::min(kChunk, job.destFrames));
+    const size_t span = 2 * size_t(std::min(kChunk, job.endFrame - job.firstFrame));
     std::vector<int32> narrow(span);
     std::vector<int64> wide;
     std::vector<Cursor> here = job.borders[size_t(t)], next;
     for (int32 c = job.firstChunk[size_t(t)]; c < job.firstChunk[size_t(t) + 1]; ++c) {
-        const int32 f0 = c * kChunk;
-        const int32 f1 = int32(std::min<int64>(int64(f0) + kChunk, job.destFrames));
+        if (Cancelled(job)) return;
+        const int32 f0 = job.firstFrame + c * kChunk;
+        const int32 f1 = int32(std::min<int64>(int64(f0) + kChunk, job.endFrame));
         for (int32 i = job.chunkStart[size_t(c)]; i < job.chunkStart[size_t(c) + 1]; ++i) {
             int32 gi = job.byChunk[size_t(i)];
             here.push_back(Cursor{gi, double(job.grains[size_t(gi)].s0), 0.0});
@@ -343,9 +383,9 @@ void Sweep(const Job& job, int t) {
         }
         std::swap(here, next);
         if (fits)
-            Clamp16(narrow.data(), f1 - f0, job.destL + f0, job.destR + f0);
+            Store(job, narrow.data(), f1 - f0, job.destL + f0, job.destR + f0, result);
         else
-            Clamp16(wide.data(), f1 - f0, job.destL + f0, job.destR + f0);
+            Store(job, wide.data(), f1 - f0, job.destL + f0, job.destR + f0, result);
     }
 }
 
@@ -367,20 +407,28 @@ template <typename F> void Parallel(int n, F body) {
         th.join();
 }
 
-// Sorts the grains by their first chunk and returns the work (frames mixed, plus a little
-// per chunk for the clamp into the destination) of every chunk.
+// The chunk holding frame d, -1 before the first.
+int32 ChunkOf(const Job& job, int32 d) {
+    return d < job.firstFrame ? -1 : (d - job.firstFrame) / kChunk;
+}
+
+// Sorts the grains that begin in the frames mixed by their first chunk and returns the work
+// (frames mixed, plus a little per chunk for the clamp into the destination) of every chunk.
 std::vector<int64> IndexChunks(Job& job, int32 chunks) {
     job.chunkStart.assign(size_t(chunks) + 1, 0);
     std::vector<int64> work(size_t(chunks), kChunk / 8);
     std::vector<int64> full(size_t(chunks) + 1, 0); // difference array of whole chunks
     for (const Grain& g : job.grains) {
-        int32 a = g.d0 / kChunk, b = (g.d1 - 1) / kChunk;
-        ++job.chunkStart[size_t(a) + 1];
+        // The grain's frames within the mix, counted from its first frame.
+        const int32 e0 = std::max(g.d0, job.firstFrame) - job.firstFrame;
+        const int32 e1 = std::min(g.d1, job.endFrame) - job.firstFrame;
+        int32 a = e0 / kChunk, b = (e1 - 1) / kChunk;
+        if (g.d0 >= job.firstFrame) ++job.chunkStart[size_t(a) + 1];
         if (a == b) {
-            work[size_t(a)] += g.d1 - g.d0;
+            work[size_t(a)] += e1 - e0;
         } else {
-            work[size_t(a)] += int64(a + 1) * kChunk - g.d0;
-            work[size_t(b)] += g.d1 - int64(b) * kChunk;
+            work[size_t(a)] += int64(a + 1) * kChunk - e0;
+            work[size_t(b)] += e1 - int64(b) * kChunk;
             full[size_t(a) + 1] += 1;
             full[size_t(b)] -= 1;
         }
@@ -391,10 +439,12 @@ std::vector<int64> IndexChunks(Job& job, int32 chunks) {
         work[size_t(c)] += covering * kChunk;
         job.chunkStart[size_t(c) + 1] += job.chunkStart[size_t(c)];
     }
-    job.byChunk.resize(job.grains.size());
+    job.byChunk.resize(size_t(job.chunkStart.back()));
     std::vector<int32> fill(job.chunkStart.begin(), job.chunkStart.end() - 1);
-    for (size_t i = 0; i < job.grains.size(); ++i)
-        job.byChunk[size_t(fill[size_t(job.grains[i].d0 / kChunk)]++)] = int32(i);
+    for (size_t i = 0; i < job.grains.size(); ++i) {
+        const int32 c = ChunkOf(job, job.grains[i].d0);
+        if (c >= 0) job.byChunk[size_t(fill[size_t(c)]++)] = int32(i);
+    }
     return work;
 }
 
@@ -427,13 +477,14 @@ int SplitChunks(Job& job, const std::vector<int64>& work, int threads) {
     return int(job.firstChunk.size()) - 1;
 }
 
-// Walks every grain that crosses the border of a run, on up to `threads` threads, and
-// records its cursor at each border it crosses.
+// Walks every grain that crosses the border of a run (the first run's border too, for a
+// grain that begins before the frames mixed), on up to `threads` threads, and records its
+// cursor at each border it crosses.
 void FindBorders(Job& job, int runs, int threads) {
     job.borders.assign(size_t(runs), {});
     std::vector<int64> borderFrame(static_cast<size_t>(runs));
     for (int t = 0; t < runs; ++t)
-        borderFrame[size_t(t)] = int64(job.firstChunk[size_t(t)]) * kChunk;
+        borderFrame[size_t(t)] = job.firstFrame + int64(job.firstChunk[size_t(t)]) * kChunk;
     // Slots first, so the walks can fill them from several threads without sharing.
     struct Crossing {
         int32 grain;
@@ -450,7 +501,8 @@ void FindBorders(Job& job, int runs, int threads) {
     std::vector<size_t> count(size_t(runs), 0);
     for (size_t i = 0; i < job.grains.size(); ++i) {
         const Grain& g = job.grains[i];
-        int lo = runOf[size_t(g.d0 / kChunk)] + 1, hi = lo;
+        const int32 c = ChunkOf(job, g.d0);
+        int lo = c < 0 ? 0 : runOf[size_t(c)] + 1, hi = lo;
         while (hi < runs && borderFrame[size_t(hi)] < g.d1)
             ++hi;
         if (lo == hi) continue;
@@ -505,6 +557,7 @@ void FindBorders(Job& job, int runs, int threads) {
         for (int l = 0; l < kLanes; ++l)
             take(l);
         for (;;) {
+            if (Cancelled(job)) return;
             int64 n = INT64_MAX;
             for (int l = 0; l < kLanes; ++l) {
                 while (crossing[l] != kIdle && frame[l] == borderFrame[size_t(border[l])]) {
@@ -549,45 +602,105 @@ const float* GaussianWindow() {
     return window.data();
 }
 
+namespace {
+
+// Mixes job.grains into frames job.firstFrame .. job.endFrame - 1 on up to `threads` threads.
+void MixJob(Job& job, int threads, bool headroom, RenderStats* stats) {
+    stats->grains = int32(job.grains.size());
+    for (const Grain& g : job.grains)
+        stats->grainFrames += std::min(g.d1, job.endFrame) - std::max(g.d0, job.firstFrame);
+    if (job.progress) {
+        job.progress->totalGrains = stats->grains;
+        job.progress->totalGrainFrames = stats->grainFrames;
+    }
+    if (job.endFrame <= job.firstFrame) return;
+
+    const int32 chunks = int32((int64(job.endFrame) - job.firstFrame + kChunk - 1) / kChunk);
+    std::vector<int64> work = IndexChunks(job, chunks);
+    if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    if (stats->grainFrames < kSmallRender) threads = 1;
+    threads = std::min<int>(threads, chunks);
+    // Several runs per thread, taken in turn, so a thread slowed down by other programs
+    // holds up nobody.
+    const int runs = SplitChunks(job, work, threads);
+    FindBorders(job, runs, threads);
+    stats->threads = threads;
+    auto pass = [&] {
+        job.results.assign(size_t(runs), RunResult{});
+        std::atomic<int> nextRun{0};
+        Parallel(threads, [&](int) {
+            for (int run; (run = nextRun.fetch_add(1)) < runs;)
+                Sweep(job, run, &job.results[size_t(run)]);
+        });
+    };
+    pass();
+    stats->cancelled = Cancelled(job);
+    for (const RunResult& r : job.results) {
+        stats->clippedSamples += r.clipped;
+        stats->peak = std::max(stats->peak, r.peak);
+    }
+    if (headroom && stats->peak > 32767 && !stats->cancelled) {
+        // The peak is known only once every sum was formed: the mix is formed again.
+        job.scalePeak = stats->peak;
+        pass();
+        stats->scale = 32767.0 / double(stats->peak);
+        stats->cancelled = Cancelled(job);
+    }
+}
+
+} // namespace
+
 RenderStats RenderGrains(table& pattern, const int16* source, int32 sourceFrames, int16* destL,
-                         int16* destR, int32 destFrames, int threads, RenderProgress* progress) {
+                         int16* destR, int32 destFrames, int threads, RenderProgress* progress,
+                         bool headroom) {
     Job job;
     job.source = source;
     job.lastSource = sourceFrames - 1;
     job.destL = destL;
     job.destR = destR;
     job.destFrames = std::max<int32>(destFrames, 0);
+    job.endFrame = job.destFrames;
+    job.progress = progress;
     {
         table::Locker lock(pattern);
         pattern.Clip();
         CopyGrains(pattern, sourceFrames, job.destFrames, &job.grains);
     }
-
     RenderStats stats;
-    stats.grains = int32(job.grains.size());
-    for (const Grain& g : job.grains)
-        stats.grainFrames += g.d1 - g.d0;
-    if (progress) {
-        progress->totalGrains = stats.grains;
-        progress->totalGrainFrames = stats.grainFrames;
-    }
-    job.progress = progress;
-    if (job.destFrames == 0) return stats;
+    MixJob(job, threads, headroom, &stats);
+    return stats;
+}
 
-    const int32 chunks = int32((int64(job.destFrames) + kChunk - 1) / kChunk);
-    std::vector<int64> work = IndexChunks(job, chunks);
-    if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
-    if (stats.grainFrames < kSmallRender) threads = 1;
-    threads = std::min<int>(threads, chunks);
-    // Several runs per thread, taken in turn, so a thread slowed down by other programs
-    // holds up nobody.
-    const int runs = SplitChunks(job, work, threads);
-    FindBorders(job, runs, threads);
-    std::atomic<int> nextRun{0};
-    Parallel(threads, [&](int) {
-        for (int run; (run = nextRun.fetch_add(1)) < runs;)
-            Sweep(job, run);
-    });
-    stats.threads = threads;
+RenderStats RenderSpan(const table& pattern, const int16* source, int32 sourceFrames, int16* destL,
+                       int16* destR, int32 destFrames, int32 firstFrame, int32 lastFrame,
+                       int threads) {
+    Job job;
+    job.source = source;
+    job.lastSource = sourceFrames - 1;
+    job.destL = destL;
+    job.destR = destR;
+    job.destFrames = std::max<int32>(destFrames, 0);
+    job.firstFrame = std::max<int32>(firstFrame, 0);
+    job.endFrame = int32(std::min<int64>(int64(lastFrame) + 1, job.destFrames));
+    RenderStats stats;
+    if (job.endFrame <= job.firstFrame) return stats;
+    std::vector<grainNode> nodes;
+    {
+        // Locking changes nothing of the pattern.
+        table& shared = const_cast<table&>(pattern);
+        table::Locker lock(shared);
+        for (const grainNode* g = shared.Root(); g; g = g->next)
+            nodes.push_back(*g);
+    }
+    const double ns1 = double(sourceFrames) - 1, nd1 = double(job.destFrames) - 1;
+    // With no source the span is silent, as a whole render is.
+    if (sourceFrames <= 0) nodes.clear();
+    for (grainNode& node : nodes) {
+        Grain g;
+        if (ClipGrain(&node) && ToGrain(node, ns1, nd1, &g) && g.d0 < job.endFrame &&
+            g.d1 > job.firstFrame)
+            job.grains.push_back(g);
+    }
+    MixJob(job, threads, false, &stats);
     return stats;
 }

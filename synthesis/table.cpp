@@ -171,13 +171,15 @@ void table::CleanUp() {
 void table::Clip() {
     Locker lock(this);
     fSelection = nullptr;
-    RemoveIf([](grainNode* g) {
-        if (Degenerate(g)) return true;
-        ClipAxis(g->destStart, g->srcStart, g->destEnd, g->srcEnd);
-        if (Degenerate(g)) return true;
-        ClipAxis(g->srcStart, g->destStart, g->srcEnd, g->destEnd);
-        return Degenerate(g);
-    });
+    RemoveIf([](grainNode* g) { return !ClipGrain(g); });
+}
+
+bool ClipGrain(grainNode* g) {
+    if (Degenerate(g)) return false;
+    ClipAxis(g->destStart, g->srcStart, g->destEnd, g->srcEnd);
+    if (Degenerate(g)) return false;
+    ClipAxis(g->srcStart, g->destStart, g->srcEnd, g->destEnd);
+    return !Degenerate(g);
 }
 
 bool table::Splice(size_t first, size_t count, const grainNode* with, size_t n) {

@@ -28,6 +28,9 @@ struct grainNode {
     grainNode* next; // owned by the table; never linked or freed by callers
 };
 
+// Cuts one grain to the unit square as table::Clip does; false when Clip would remove it.
+bool ClipGrain(grainNode* g);
+
 class table {
 public:
     table();

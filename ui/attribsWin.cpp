@@ -266,3 +266,7 @@ void attribsWin::MessageReceived(BMessage* message) {
         break;
     }
 }
+
+void attribsWin::DispatchMessage(BMessage* message, BHandler* handler) {
+    if (!granApp::PlayKey(this, message)) BWindow::DispatchMessage(message, handler);
+}

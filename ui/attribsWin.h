@@ -27,6 +27,7 @@ class attribsWin : public BWindow {
 public:
     attribsWin();
     ~attribsWin() override;
+    void DispatchMessage(BMessage* message, BHandler* handler) override; // Space plays
     void MessageReceived(BMessage* message) override;
 
     void SetAttachedTable(table* t);

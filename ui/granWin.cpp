@@ -10,6 +10,7 @@
 #include "interface/Menu.h"
 #include "interface/MenuBar.h"
 #include "interface/MenuItem.h"
+#include "interface/Screen.h"
 #include "interface/ScrollBar.h"
 #include "interface/StringView.h"
 #include "synthesis/history.h"
@@ -54,7 +55,9 @@ void statusbarView::status(const char* text) {
 granWin::granWin()
     : BWindow(BRect(170, 100, 750, 550), "Poudrelle", B_DOCUMENT_WINDOW,
               B_WILL_ACCEPT_FIRST_CLICK | B_OUTLINE_RESIZE) {
-    SetSizeLimits(240, 1024, 180, 768);
+    // The views' pictures follow their sizes, so the window may fill the screen.
+    const BRect screen = BScreen(B_MAIN_SCREEN_ID).Frame();
+    SetSizeLimits(240, screen.Width(), 180, screen.Height());
     SetMenus();
 
     const float W = Bounds().right, H = Bounds().bottom;
@@ -91,7 +94,10 @@ void granWin::SetMenus() {
     addItem(patternMenu, "New pattern", MSG_NEW_PATTERN, 'n');
     patternMenu->AddSeparatorItem();
     addItem(patternMenu, "Open...", MSG_OPEN_PATTERN_PANEL, 'o');
-    addItem(patternMenu, "Save...", MSG_SAVE_PATTERN_PANEL, 's');
+    addItem(patternMenu, "Save", MSG_SAVE_PATTERN_PANEL, 's');
+    addItem(patternMenu, "Save as\u2026", MSG_SAVE_PATTERN_AS)->SetShortcut('s', B_SHIFT_KEY);
+    addItem(patternMenu, "Import text\u2026", MSG_IMPORT_TEXT_PANEL);
+    addItem(patternMenu, "Export as text\u2026", MSG_EXPORT_TEXT_PANEL);
     patternMenu->AddSeparatorItem();
     addItem(patternMenu, "Delete selected grain", MSG_DELETE_GRAIN, 'd');
     addItem(patternMenu, "Grains cleanup", MSG_CLEANUP);
@@ -262,6 +268,7 @@ void granWin::UpdateEditMenu() {
         undoItem->SetEnabled(history.CanUndo());
         redoItem->SetLabel(history.RedoLabel().c_str());
         redoItem->SetEnabled(history.CanRedo());
+        SetTitle(application()->WindowTitle().c_str());
     });
 }
 
@@ -294,6 +301,10 @@ void granWin::MessageReceived(BMessage* message) {
         ShowPlayhead();
     else
         BWindow::MessageReceived(message);
+}
+
+void granWin::DispatchMessage(BMessage* message, BHandler* handler) {
+    if (!granApp::PlayKey(this, message)) BWindow::DispatchMessage(message, handler);
 }
 
 void granWin::Status(const char* text) {

@@ -38,6 +38,7 @@ public:
     ~granWin() override;
     bool QuitRequested() override;
     void MessageReceived(BMessage* message) override;
+    void DispatchMessage(BMessage* message, BHandler* handler) override;
     void FrameResized(float width, float height) override;
 
     void SetMenus();
@@ -50,7 +51,8 @@ public:
     void Update(bool destination);
     void SetAttribsMark(bool shown);
     void SetPaletteMark(bool shown);
-    // The Edit menu's "Undo ..." and "Redo ..." as the history stands.
+    // The Edit menu's "Undo ..." and "Redo ..." as the history stands, and the title as
+    // the pattern's file and its saved state stand.
     void UpdateEditMenu();
     // Shows the playhead while a sound plays, until it stops.
     void StartPlayhead();

@@ -1,5 +1,7 @@
 #include "ui/paletteWin.h"
 
+#include "app/granApp.h"
+
 #include "ui/toolbarView.h"
 
 paletteWin::paletteWin()
@@ -14,4 +16,8 @@ paletteWin::~paletteWin() = default;
 
 void paletteWin::SetActiveTool(int32 tool) {
     toolbar->SetActiveTool(tool);
+}
+
+void paletteWin::DispatchMessage(BMessage* message, BHandler* handler) {
+    if (!granApp::PlayKey(this, message)) BWindow::DispatchMessage(message, handler);
 }

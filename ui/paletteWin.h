@@ -10,6 +10,7 @@ class paletteWin : public BWindow {
 public:
     paletteWin();
     ~paletteWin() override;
+    void DispatchMessage(BMessage* message, BHandler* handler) override; // Space plays
     void SetActiveTool(int32 tool);
 
 private:

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <ctime>
+#include <string>
 
 #include "app/AppDefs.h"
 #include "app/Message.h"
@@ -339,10 +340,32 @@ void FileListHeader::Draw(BRect) {
     for (int c = 0; c < FileListView::kColumns; c++) {
         BRect column = fList->ColumnFrame(FileListView::Column(c));
         if (!column.IsValid()) continue;
+        std::string name = names[c];
+        if (c == fSorted) name += fReversed ? " \u25BC" : " \u25B2";
         float x = column.left;
-        if (c == FileListView::kSize) x = column.right - StringWidth(names[c]);
-        DrawString(names[c], BPoint(x, base));
+        if (c == FileListView::kSize) x = column.right - StringWidth(name.c_str());
+        DrawString(name.c_str(), BPoint(x, base));
     }
+}
+
+FileListView::Column FileListHeader::ColumnAt(float x) const {
+    for (int c = FileListView::kColumns - 1; c > FileListView::kName; c--) {
+        BRect column = fList->ColumnFrame(FileListView::Column(c));
+        if (column.IsValid() && x >= column.left - 6) return FileListView::Column(c);
+    }
+    return FileListView::kName;
+}
+
+void FileListHeader::MouseDown(BPoint where) {
+    BMessage sort(kSortBy);
+    sort.AddInt32("column", ColumnAt(where.x));
+    if (Looper()) Looper()->PostMessage(&sort);
+}
+
+void FileListHeader::SetSorted(FileListView::Column column, bool reversed) {
+    fSorted = column;
+    fReversed = reversed;
+    Invalidate();
 }
 
 } // namespace BPrivate

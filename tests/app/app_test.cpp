@@ -12,6 +12,7 @@
 #include "audio/soundWave.h"
 #include "backends/headless/HeadlessDisplay.h"
 #include "interface/Alert.h"
+#include "synthesis/patternFile.h"
 #include "synthesis/table.h"
 #include "tests/support/TempDir.h"
 #include "tests/synthesis/grains.h"
@@ -225,4 +226,43 @@ TEST(StringRC, KnownIdsGiveTheirTextsAndOthersTheFallback) {
     EXPECT_STREQ(StringRC(100), "Ready");
     EXPECT_STREQ(StringRC(203), "Bad channels number (neither mono, nor stereo).");
     EXPECT_STREQ(StringRC(999), "(!) res not loaded");
+}
+
+TEST_F(App, PatternExportedAsTextImportsAgainAsOneUndoStep) {
+    AddGrain(0.1f, 0.2f, 0.3f, 0.4f);
+    AddGrain(1.0f / 3.0f, 0.6f, 0.7f, 0.9f);
+    app->SelectionChanged(); // the Properties window fills in the selected grain's duration
+    const std::vector<uint8> drawn = EncodePattern(*app->GetMotif());
+    BMessage exportText = SaveAnswer(MSG_EXPORT_TEXT, "two.txt");
+    app->MessageReceived(&exportText);
+    ASSERT_TRUE(gAlerts.empty()) << gAlerts[0];
+
+    Send(MSG_NEW_PATTERN);
+    AddGrain(0.5f, 0.5f, 0.6f, 0.6f);
+    app->SelectionChanged();
+    const std::vector<uint8> before = EncodePattern(*app->GetMotif());
+    BMessage import(MSG_IMPORT_TEXT);
+    entry_ref ref(dir.c_str(), "two.txt");
+    import.AddRef("refs", &ref);
+    app->MessageReceived(&import);
+    EXPECT_TRUE(gAlerts.empty());
+    EXPECT_EQ(EncodePattern(*app->GetMotif()), drawn);
+    EXPECT_EQ(app->History().UndoLabel(), "Undo import text");
+    Send(MSG_UNDO);
+    EXPECT_EQ(EncodePattern(*app->GetMotif()), before);
+
+    // A bad line: the alert names it, the pattern stays, nothing to undo for it.
+    std::ofstream(dir + "/bad.txt", std::ios::app)
+        << "# destStart\tsrcStart\tdestEnd\tsrcEnd\tvolume\tpan\tduration\tratio\twindowed\n"
+        << "0.1\t0.2\t0.3\t0.4\t1\t0.5\t0\t0\t0\n"
+        << "0.1\t0.2\t0.3\t0.4\t1\t0.5\t0\t0\n";
+    BMessage bad(MSG_IMPORT_TEXT);
+    entry_ref badRef(dir.c_str(), "bad.txt");
+    bad.AddRef("refs", &badRef);
+    const std::string undo = app->History().UndoLabel();
+    app->MessageReceived(&bad);
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_NE(gAlerts[0].find("line 3: 8 values"), std::string::npos) << gAlerts[0];
+    EXPECT_EQ(EncodePattern(*app->GetMotif()), before);
+    EXPECT_EQ(app->History().UndoLabel(), undo);
 }

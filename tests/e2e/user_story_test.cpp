@@ -280,13 +280,21 @@ protected:
         return found;
     }
     // Windows that are none of the editor's own: its alerts.
+    // The main window's title names the pattern's file and marks unsaved work:
+    // "Poudrelle", "• Poudrelle", "take.pattern — Poudrelle".
+    static bool IsMainTitle(const std::string& title) {
+        const std::string tail = " Poudrelle";
+        return title == "Poudrelle" ||
+               (title.size() > tail.size() &&
+                title.compare(title.size() - tail.size(), tail.size(), tail) == 0);
+    }
     std::vector<XScreen::Shown> Alerts() {
         static const std::set<std::string> known = {
             "Tools",       "Properties",   "menu",        "About Poudrelle...",
             "Open sample", "Open pattern", "Save sample", "Save pattern"};
         std::vector<XScreen::Shown> found;
         for (const XScreen::Shown& w : screen->Windows())
-            if (!known.count(w.title) && !(w.title == "Poudrelle" && w.width == kMain.width))
+            if (!known.count(w.title) && !(IsMainTitle(w.title) && w.width == kMain.width))
                 found.push_back(w);
         return found;
     }

@@ -123,9 +123,9 @@ TEST_F(MainWindowTest, AFreshWindowHasItsLayoutReadyBothMarksAndInertBars) {
     float minW, maxW, minH, maxH;
     Locked(MainWindow(), [&] { MainWindow()->GetSizeLimits(&minW, &maxW, &minH, &maxH); });
     EXPECT_EQ(minW, 240);
-    EXPECT_EQ(maxW, 1024);
+    EXPECT_EQ(maxW, 1023); // the headless screen's bounds
     EXPECT_EQ(minH, 180);
-    EXPECT_EQ(maxH, 768);
+    EXPECT_EQ(maxH, 767);
 }
 
 TEST_F(MainWindowTest, MenusHoldTheirItemsCodesAndShortcutsAllAimedAtTheApplication) {
@@ -139,7 +139,10 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsCodesAndShortcutsAllAimedAtTheApplicat
         {"Pattern", "New pattern", 'NEWP', 'n'},
         {"Pattern", nullptr, 0, 0},
         {"Pattern", "Open...", 'LOAP', 'o'},
-        {"Pattern", "Save...", 'SAVP', 's'},
+        {"Pattern", "Save", 'SAVP', 's'},
+        {"Pattern", "Save as\u2026", 'SAVA', 's', B_SHIFT_KEY},
+        {"Pattern", "Import text\u2026", 'ITXP', 0},
+        {"Pattern", "Export as text\u2026", 'ETXP', 0},
         {"Pattern", nullptr, 0, 0},
         {"Pattern", "Delete selected grain", 'DELP', 'd'},
         {"Pattern", "Grains cleanup", 'CUPP', 0},
@@ -304,11 +307,29 @@ TEST_F(MainWindowTest, ZoomAndScrollFollowTheBarsRules) {
     }
 }
 
-TEST_F(MainWindowTest, ResizedToItsLimitsAndBackTheChildrenFollow) {
+// A screen larger than the old fixed maximum of 1024 × 768.
+class LargeScreenTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        display->SetScreenFrame(BRect(0, 0, 2559, 1439));
+        MainWindowTest::SetUp();
+    }
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        display->SetScreenFrame(BRect(0, 0, 1023, 767));
+    }
+};
+
+// The window grows to the whole screen and no further, and shrinks to its minimum; the
+// children follow, and the pattern view draws out to its new corner.
+TEST_F(LargeScreenTest, ResizedToItsLimitsAndBackTheChildrenFollow) {
     struct Case {
         float width, height; // asked for
         float w, h;          // the bounds' right and bottom that result
-    } cases[] = {{2000, 2000, 1024, 768}, {10, 10, 240, 180}, {580, 450, 580, 450}};
+    } cases[] = {{3000, 2000, 2559, 1439},
+                 {1600, 1200, 1600, 1200},
+                 {10, 10, 240, 180},
+                 {580, 450, 580, 450}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(int(c.width)) + "x" + std::to_string(int(c.height)));
         display->UserResize(MainWindow(), c.width, c.height);
@@ -322,8 +343,11 @@ TEST_F(MainWindowTest, ResizedToItsLimitsAndBackTheChildrenFollow) {
         EXPECT_FLOAT_EQ(FrameOf("MyDearStatusbar").bottom, h);
         // The bars stay along the pattern view's right and bottom edges.
         BRect pv = FrameOf("PView");
-        EXPECT_FLOAT_EQ(FrameOf("vscroll").right, pv.Width());
-        EXPECT_FLOAT_EQ(FrameOf("hscroll").bottom, pv.Height());
+        // (to a small fraction of a pixel, which the window's many resizes leave)
+        EXPECT_NEAR(FrameOf("vscroll").right, pv.Width(), 0.01);
+        EXPECT_NEAR(FrameOf("hscroll").bottom, pv.Height(), 0.01);
+        // The plane's own colour next to the bars' corner.
+        EXPECT_COLOR(Pixel(MainWindow(), int(w) - 20, int(h) - 20), 248, 248, 248);
     }
 }
 

@@ -176,7 +176,10 @@ void HeadlessDisplay::ResizeWindow(int32 id, int32 width, int32 height) {
     n->spec.frame.bottom = n->spec.frame.top + float(height - 1);
 }
 
-void HeadlessDisplay::SetSizeLimits(int32, int32, int32, int32, int32) {}
+void HeadlessDisplay::SetSizeLimits(int32 id, int32 minW, int32 maxW, int32 minH, int32 maxH) {
+    std::lock_guard<std::mutex> lock(fLock);
+    if (Native* n = Find(id)) n->limits = {minW, maxW, minH, maxH};
+}
 
 void HeadlessDisplay::Present(int32 id, const PixelBuffer& buffer, const BRect* rects,
                               int32 count) {
@@ -343,8 +346,17 @@ void HeadlessDisplay::Text(BWindow* window, const char* utf8) {
     PostAll(TargetOf(window), burst);
 }
 
+// As a window manager does, the size stays within the window's limits.
 void HeadlessDisplay::UserResize(BWindow* window, float width, float height) {
-    ResizeWindow(native_window(window), pixel_of(width) + 1, pixel_of(height) + 1);
+    int32 id = native_window(window);
+    {
+        std::lock_guard<std::mutex> lock(fLock);
+        if (Native* n = Find(id)) {
+            width = std::clamp(width, float(n->limits[0] - 1), float(n->limits[1] - 1));
+            height = std::clamp(height, float(n->limits[2] - 1), float(n->limits[3] - 1));
+        }
+    }
+    ResizeWindow(id, pixel_of(width) + 1, pixel_of(height) + 1);
     BMessage m(B_WINDOW_RESIZED);
     m.AddFloat("width", width);
     m.AddFloat("height", height);

@@ -16,6 +16,7 @@
 // (kernel/Clock.h) and advances it; WaitIdle always waits in real time.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -115,6 +116,7 @@ private:
         CursorImage cursor{};
         int32 presents = 0;
         std::vector<BRect> lastPresented;
+        std::array<int32, 4> limits{1, 1 << 15, 1, 1 << 15}; // min, max width; min, max height
         uint64 order = 0;
         uint64 Stacking() const; // higher is nearer the front
     };
