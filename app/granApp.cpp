@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/liveRender.h"
 #include "app/utils.h"
 #include "audio/soundPlay.h"
 #include "audio/soundWave.h"
@@ -102,6 +103,13 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     }
     fMotif = std::make_unique<table>();
     fHistory = std::make_unique<patternHistory>(*fMotif);
+    fLive = std::make_unique<liveRender>(*fMotif, *fSource, *fDestination, *fLecteur);
+    // The worker only hands the columns it mixed over to the main window, which draws them.
+    fLive->SetOnMixed([this](const liveRender::Mixed& mixed) {
+        PostToMainWindow([mixed](granWin* w) {
+            w->UpdateDestinationFrames(mixed.first, mixed.last, mixed.frames);
+        });
+    });
 
     if (timedStart) {
         BMessenger self(this);
@@ -151,6 +159,7 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
 granApp::~granApp() {
     fSplashTicks.reset();
     fShowWindows.reset();
+    fLive.reset();
     fLecteur->Stop();
     fOpenSample.reset();
     fOpenPattern.reset();
@@ -202,6 +211,11 @@ void granApp::SelectionChanged() {
     granWin* main = fMainWindow;
     AskWindow(
         main, fMainToken, [main] { main->UpdateTable(); }, &fPatternRefreshQueued);
+    PatternChanged();
+}
+
+void granApp::PatternChanged() {
+    if (fLive) fLive->PatternChanged();
 }
 
 void granApp::EndStep() {
@@ -309,6 +323,13 @@ void granApp::MessageReceived(BMessage* message) {
         if (message->what == MSG_UNDO ? fHistory->Undo() : fHistory->Redo()) SelectionChanged();
         HistoryChanged();
         break;
+    case MSG_LIVE_RENDER: {
+        const bool on = !fLive->Enabled();
+        fLive->SetEnabled(on);
+        PostToMainWindow([on](granWin* w) { w->SetLiveMark(on); });
+        if (on) PatternChanged(); // what was drawn meanwhile joins the loop
+        break;
+    }
     case MSG_OPEN_PATTERN_PANEL:
         ShowPanel(fOpenPattern.get());
         break;
@@ -516,7 +537,7 @@ void granApp::ImportText(BMessage* message) {
     }
     if (status == B_OK) return;
     std::string text = StringRC(kPatternNotOpened);
-    if (!error.what.empty()) text += " " + error.Text();
+    if (!error.what.empty()) text.append(" ").append(error.Text());
     fDestination->Warn(text.c_str());
 }
 

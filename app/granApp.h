@@ -19,6 +19,7 @@
 
 class soundWave;
 class soundPlay;
+class liveRender;
 class table;
 class granWin;
 class paletteWin;
@@ -59,6 +60,7 @@ enum : uint32 {
     MSG_EXPORT_TEXT_PANEL = 'ETXP',
     MSG_IMPORT_TEXT = 'itrq', // the import panel's answer
     MSG_EXPORT_TEXT = 'etrq', // the export panel's answer
+    MSG_LIVE_RENDER = 'LIVE', // "Render as you draw": toggles the live re-mix
 };
 
 // A B_QUIT_REQUESTED carrying this bool, true, comes from the user ("Quit", the main
@@ -98,6 +100,7 @@ public:
     table* GetMotif() const { return fMotif.get(); }
     patternHistory& History() const { return *fHistory; }
     soundPlay* GetLecteur() const { return fLecteur.get(); }
+    liveRender* GetLive() const { return fLive.get(); }
     // The main window while it exists, else nullptr: for its own thread and the tests.
     granWin* GetWin() const { return fMainMessenger.IsValid() ? fMainWindow : nullptr; }
     paletteWin* GetPalette() const { return fPalette; }
@@ -110,6 +113,8 @@ public:
     // derived under the table's lock at once, then the Properties window and the main window
     // are asked to show them, each on its own thread.
     void SelectionChanged();
+    // The pattern may have changed: a playing destination follows it. Never waits.
+    void PatternChanged();
     // Any thread. The palette is asked to press the tool's button on its own thread.
     void SetActiveTool(int tool);
     // Runs work on the main window's thread with the window locked, if the window still
@@ -191,6 +196,7 @@ private:
     std::unique_ptr<table> fMotif;
     std::unique_ptr<patternHistory> fHistory; // of fMotif
     std::unique_ptr<soundPlay> fLecteur;
+    std::unique_ptr<liveRender> fLive; // uses the sounds, the table and the player
     std::atomic<int32> fSelectedCodec{0};
     std::unique_ptr<BCursor> fCursors[9];
     std::unique_ptr<BMessageRunner> fSplashTicks;

@@ -28,6 +28,7 @@ BSlider* AddSlider(BView* panel, BRect frame, const char* name, const char* labe
                    const char* maxLabel, const rgb_color* fill) {
     auto* slider = new BSlider(frame, name, label, new BMessage(MSG_SLIDER_CHANGED), minimum,
                                maximum, B_BLOCK_THUMB, B_FOLLOW_NONE, B_WILL_DRAW);
+    slider->SetModificationMessage(new BMessage(MSG_SLIDER_MOVED));
     slider->SetBarColor(bar);
     slider->SetHashMarks(B_HASH_MARKS_BOTTOM);
     slider->SetHashMarkCount(hashMarks);
@@ -238,14 +239,18 @@ void attribsWin::ResizeDestination(table* t, const Controls& c, int32 seconds, b
 
 void attribsWin::MessageReceived(BMessage* message) {
     switch (message->what) {
+    case MSG_SLIDER_MOVED:
     case MSG_SLIDER_CHANGED: {
         SetColorBars();
         if (!attachedTable) break;
         Attributes a = AttributesOf(ReadControls());
+        const bool moving = message->what == MSG_SLIDER_MOVED;
+        // What a drag changed on its way is recorded at its release as the same step.
+        if (!moving && App()) App()->History().Note(historyStep::kProperties);
         bool selected;
         {
-            // Sliders speak at their release only, and the box at each click: one step each.
-            granApp::Gesture step(App(), historyStep::kProperties);
+            // Sliders make a step at their release, and the box at each click.
+            granApp::Gesture step(moving ? nullptr : App(), historyStep::kProperties);
             table::Locker lock(attachedTable);
             selected = Store(attachedTable, a);
             // As the next selection notice will find them: a step ends on what undo brings
@@ -255,6 +260,7 @@ void attribsWin::MessageReceived(BMessage* message) {
         // A change of the model grain alone shows nowhere else.
         granApp* app = App();
         if (selected && app) app->PostToMainWindow([](granWin* w) { w->UpdateTable(); });
+        if (selected && app) app->PatternChanged();
         break;
     }
     case MSG_STRETCH:

@@ -69,6 +69,7 @@ private:
 // The Properties window's own messages.
 enum : uint32 {
     MSG_SLIDER_CHANGED = 'SLIC',
+    MSG_SLIDER_MOVED = 'SLIM', // while a slider is dragged
     MSG_STRETCH = 'DORZ',
     MSG_EXTEND = 'DOCT',
 };
