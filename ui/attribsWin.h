@@ -28,6 +28,7 @@ public:
     attribsWin();
     ~attribsWin() override;
     void DispatchMessage(BMessage* message, BHandler* handler) override; // Space plays
+    void FrameMoved(BPoint where) override; // remembered for the next run
     void MessageReceived(BMessage* message) override;
 
     void SetAttachedTable(table* t);

@@ -11,6 +11,7 @@ public:
     paletteWin();
     ~paletteWin() override;
     void DispatchMessage(BMessage* message, BHandler* handler) override; // Space plays
+    void FrameMoved(BPoint where) override; // remembered for the next run
     void SetActiveTool(int32 tool);
 
 private:
