@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/granSettings.h"
+#include "app/liveRender.h"
 #include "app/utils.h"
 #include "audio/soundPlay.h"
 #include "audio/soundWave.h"
@@ -117,11 +118,11 @@ bool onScreen(BRect frame) {
            frame.top >= screen.top && frame.top < screen.bottom - 20;
 }
 
-void toggle(BWindow* window) {
-    if (window->IsHidden())
-        window->Show();
-    else
+void toggle(BWindow* window, bool hideOnly) {
+    if (!window->IsHidden())
         window->Hide();
+    else if (!hideOnly)
+        window->Show();
 }
 
 } // namespace
@@ -145,6 +146,13 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     }
     fMotif = std::make_unique<table>();
     fHistory = std::make_unique<patternHistory>(*fMotif);
+    fLive = std::make_unique<liveRender>(*fMotif, *fSource, *fDestination, *fLecteur);
+    // The worker only hands the columns it mixed over to the main window, which draws them.
+    fLive->SetOnMixed([this](const liveRender::Mixed& mixed) {
+        AskMainWindow([mixed](granWin* w) {
+            w->UpdateDestinationFrames(mixed.first, mixed.last, mixed.frames);
+        });
+    });
 
     if (timedStart) {
         BMessenger self(this);
@@ -196,6 +204,7 @@ granApp::~granApp() {
     fSettings->Save();
     fSplashTicks.reset();
     fShowWindows.reset();
+    fLive.reset();
     fLecteur->Stop();
     fOpenSample.reset();
     fOpenPattern.reset();
@@ -248,6 +257,11 @@ void granApp::SelectionChanged() {
         fProperties->Unlock();
     }
     AskMainWindow([](granWin* w) { w->UpdateTable(); });
+    PatternChanged();
+}
+
+void granApp::PatternChanged() {
+    if (fLive) fLive->PatternChanged();
 }
 
 void granApp::EndStep() {
@@ -357,6 +371,13 @@ void granApp::MessageReceived(BMessage* message) {
         if (message->what == MSG_UNDO ? fHistory->Undo() : fHistory->Redo()) SelectionChanged();
         HistoryChanged();
         break;
+    case MSG_LIVE_RENDER: {
+        const bool on = !fLive->Enabled();
+        fLive->SetEnabled(on);
+        AskMainWindow([on](granWin* w) { w->SetLiveMark(on); });
+        if (on) PatternChanged(); // what was drawn meanwhile joins the loop
+        break;
+    }
     case MSG_OPEN_PATTERN_PANEL:
         ShowPanel(fOpenPattern.get());
         break;
@@ -440,12 +461,12 @@ void granApp::MessageReceived(BMessage* message) {
         break;
     }
     case MSG_TOGGLE_PALETTE:
-        toggle(fPalette);
+        toggle(fPalette, message->GetBool(kHideOnly, false));
         fSettings->SetShown("palette", !fPalette->IsHidden());
         AskMainWindow([this](granWin* w) { w->SetPaletteMark(!fPalette->IsHidden()); });
         break;
     case MSG_TOGGLE_PROPERTIES:
-        toggle(fProperties);
+        toggle(fProperties, message->GetBool(kHideOnly, false));
         fSettings->SetShown("properties", !fProperties->IsHidden());
         AskMainWindow([this](granWin* w) { w->SetAttribsMark(!fProperties->IsHidden()); });
         break;
@@ -583,7 +604,7 @@ void granApp::ImportText(BMessage* message) {
     }
     if (status == B_OK) return;
     std::string text = StringRC(kPatternNotOpened);
-    if (!error.what.empty()) text += " " + error.Text();
+    if (!error.what.empty()) text.append(" ").append(error.Text());
     fDestination->Warn(text.c_str());
 }
 

@@ -18,6 +18,7 @@
 
 class soundWave;
 class soundPlay;
+class liveRender;
 class table;
 class granWin;
 class paletteWin;
@@ -60,12 +61,17 @@ enum : uint32 {
     MSG_EXPORT_TEXT_PANEL = 'ETXP',
     MSG_IMPORT_TEXT = 'itrq', // the import panel's answer
     MSG_EXPORT_TEXT = 'etrq', // the export panel's answer
+    MSG_LIVE_RENDER = 'LIVE', // "Render as you draw": toggles the live re-mix
 };
 
 // A B_QUIT_REQUESTED carrying this bool, true, comes from the user ("Quit", the main
 // window's close box): a pattern that would be lost is asked about first. Without it the
 // program quits as asked.
 inline constexpr char kAskToSave[] = "poudrelle:ask_to_save";
+
+// A MSG_TOGGLE_PALETTE or MSG_TOGGLE_PROPERTIES carrying this bool, true, only hides the
+// window (its close box, or the window manager minimising it); a second one does nothing.
+inline constexpr char kHideOnly[] = "poudrelle:hide_only";
 
 class granApp : public BApplication {
 public:
@@ -97,6 +103,7 @@ public:
     table* GetMotif() const { return fMotif.get(); }
     patternHistory& History() const { return *fHistory; }
     soundPlay* GetLecteur() const { return fLecteur.get(); }
+    liveRender* GetLive() const { return fLive.get(); }
     granWin* GetWin() const { return fMainWindow.load(); }
     paletteWin* GetPalette() const { return fPalette; }
     attribsWin* GetProperties() const { return fProperties; }
@@ -112,6 +119,8 @@ public:
 
     // Called from window threads as well as the application's.
     void SelectionChanged();
+    // The pattern may have changed: a playing destination follows it. Never waits.
+    void PatternChanged();
     void SetActiveTool(int tool);
 
     int32 SelectedCodec() const { return fSelectedCodec; }
@@ -195,6 +204,7 @@ private:
     std::unique_ptr<table> fMotif;
     std::unique_ptr<patternHistory> fHistory; // of fMotif
     std::unique_ptr<soundPlay> fLecteur;
+    std::unique_ptr<liveRender> fLive; // uses the sounds, the table and the player
     std::atomic<int32> fSelectedCodec{0};
     std::unique_ptr<BCursor> fCursors[9];
     std::unique_ptr<BMessageRunner> fSplashTicks;

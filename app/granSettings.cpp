@@ -40,8 +40,7 @@ bool granSettings::Save() {
     if (!fEnabled) return true;
     std::string why;
     if (fFile.Save(fPath, &why) == B_OK) return true;
-    fprintf(stderr, "poudrelle: %s: %s; the settings were not saved\n", fPath.c_str(),
-            why.c_str());
+    fprintf(stderr, "poudrelle: %s: %s; the settings were not saved\n", fPath.c_str(), why.c_str());
     return false;
 }
 
@@ -70,9 +69,9 @@ void granSettings::SetFrame(const char* window, BRect frame) {
         return;
     auto whole = [](float v) { return int32(std::lround(std::clamp(v, -1e6f, 1e6f))); };
     std::lock_guard<std::mutex> guard(fLock);
-    fFile.SetInt32List(kWindows, key(window, "frame").c_str(),
-                       {whole(frame.left), whole(frame.top), whole(frame.Width()),
-                        whole(frame.Height())});
+    fFile.SetInt32List(
+        kWindows, key(window, "frame").c_str(),
+        {whole(frame.left), whole(frame.top), whole(frame.Width()), whole(frame.Height())});
 }
 
 bool granSettings::Shown(const char* window, bool fallback) {

@@ -14,8 +14,8 @@
 #include <mutex>
 #include <string>
 
-#include "support/Rect.h"
 #include "storage/SettingsFile.h"
+#include "support/Rect.h"
 
 class granSettings {
 public:

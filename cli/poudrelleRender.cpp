@@ -15,10 +15,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -274,33 +276,45 @@ bool sameFile(const std::string& a, const std::string& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// Renders on its own thread; on a terminal, one line on standard error says how far it is,
-// a few times a second once it has taken half a second, and is cleared at the end.
+// Renders; with the progress shown, on its own thread while one line on standard error says
+// how far it is, a few times a second once it has taken half a second, cleared at the end.
 RenderStats renderWithProgress(table& pattern, soundWave& source, soundWave& destination,
                                int threads, bool showProgress, bool headroom) {
+    auto render = [&](RenderProgress* progress) {
+        return RenderGrains(pattern, source.SampleL(), source.Length(), destination.SampleL(),
+                            destination.SampleR(), destination.Length(), threads, progress,
+                            headroom);
+    };
+    // Without a progress line nothing needs waking: the render runs here and the program
+    // goes on the moment it ends.
+    if (!showProgress) return render(nullptr);
     RenderProgress progress;
     RenderStats stats;
-    std::atomic<bool> done{false};
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
     std::thread worker([&] {
-        stats =
-            RenderGrains(pattern, source.SampleL(), source.Length(), destination.SampleL(),
-                         destination.SampleR(), destination.Length(), threads, &progress, headroom);
+        RenderStats result = render(&progress);
+        std::lock_guard<std::mutex> hold(lock);
+        stats = result;
         done = true;
+        ended.notify_one();
     });
     const auto start = std::chrono::steady_clock::now();
-    double shownAt = 0;
-    while (!done) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!showProgress || done || elapsed < 0.5 || elapsed - shownAt < 0.25) continue;
-        shownAt = elapsed;
-        int64 total = progress.totalGrainFrames;
-        double percent = total > 0 ? 100.0 * double(progress.grainFrames) / double(total) : 0.0;
-        fprintf(stderr, "\r%s: %d of %d grains mixed, %.0f %%, %.1f s\033[K", kProgram,
-                int(progress.grains), int(progress.totalGrains), percent, elapsed);
-        fflush(stderr);
-        gProgressShown = true;
+    auto next = start + std::chrono::milliseconds(500);
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        while (!ended.wait_until(hold, next, [&] { return done; })) {
+            double elapsed =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            int64 total = progress.totalGrainFrames;
+            double percent = total > 0 ? 100.0 * double(progress.grainFrames) / double(total) : 0.0;
+            fprintf(stderr, "\r%s: %d of %d grains mixed, %.0f %%, %.1f s\033[K", kProgram,
+                    int(progress.grains), int(progress.totalGrains), percent, elapsed);
+            fflush(stderr);
+            gProgressShown = true;
+            next += std::chrono::milliseconds(250);
+        }
     }
     worker.join();
     if (gProgressShown) {

@@ -29,6 +29,7 @@ BSlider* AddSlider(BView* panel, BRect frame, const char* name, const char* labe
                    const char* maxLabel, const rgb_color* fill) {
     auto* slider = new BSlider(frame, name, label, new BMessage(MSG_SLIDER_CHANGED), minimum,
                                maximum, B_BLOCK_THUMB, B_FOLLOW_NONE, B_WILL_DRAW);
+    slider->SetModificationMessage(new BMessage(MSG_SLIDER_MOVED));
     slider->SetBarColor(bar);
     slider->SetHashMarks(B_HASH_MARKS_BOTTOM);
     slider->SetHashMarkCount(hashMarks);
@@ -100,8 +101,8 @@ attribsView::~attribsView() = default;
 
 attribsWin::attribsWin()
     : BWindow(BRect(20, 200, 151, 560), "Properties", B_FLOATING_WINDOW,
-              B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_CLOSABLE | B_NOT_ZOOMABLE |
-                  B_AVOID_FOCUS | B_NOT_MINIMIZABLE) {
+              B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_ZOOMABLE | B_AVOID_FOCUS |
+                  B_NOT_MINIMIZABLE) {
     // The selection notice locks this window from the other windows' threads: it is the
     // innermost window, and its own thread never waits for another window.
     SetLockRank(B_LOCK_RANK_INNER_WINDOW);
@@ -110,6 +111,13 @@ attribsWin::attribsWin()
 }
 
 attribsWin::~attribsWin() = default;
+
+bool attribsWin::QuitRequested() {
+    BMessage hide(MSG_TOGGLE_PROPERTIES);
+    hide.AddBool(kHideOnly, true);
+    be_app->PostMessage(&hide);
+    return false;
+}
 
 BSlider* attribsWin::Slider(const char* name) const {
     return static_cast<BSlider*>(FindView(name));
@@ -234,14 +242,18 @@ void attribsWin::SetDestinationLength(bool keepTimes) {
 
 void attribsWin::MessageReceived(BMessage* message) {
     switch (message->what) {
+    case MSG_SLIDER_MOVED:
     case MSG_SLIDER_CHANGED: {
         SetColorBars();
         if (!attachedTable) break;
         Attributes a = ReadControls();
+        const bool moving = message->what == MSG_SLIDER_MOVED;
+        // What a drag changed on its way is recorded at its release as the same step.
+        if (!moving && App()) App()->History().Note(historyStep::kProperties);
         bool selected;
         {
-            // Sliders speak at their release only, and the box at each click: one step each.
-            granApp::Gesture step(App(), historyStep::kProperties);
+            // Sliders make a step at their release, and the box at each click.
+            granApp::Gesture step(moving ? nullptr : App(), historyStep::kProperties);
             table::Locker lock(attachedTable);
             selected = Store(a);
             // As the next selection notice will find them: a step ends on what undo brings
@@ -251,6 +263,7 @@ void attribsWin::MessageReceived(BMessage* message) {
         // A change of the model grain alone shows nowhere else.
         granApp* app = App();
         if (selected && app && app->GetWin()) app->GetWin()->UpdateTable();
+        if (selected && app) app->PatternChanged();
         break;
     }
     // Both change the model grain's ratio, Extend the grains' times too; the sound's new

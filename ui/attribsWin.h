@@ -27,6 +27,8 @@ class attribsWin : public BWindow {
 public:
     attribsWin();
     ~attribsWin() override;
+    // The close box hides the window, as its item of the "Windows" menu does.
+    bool QuitRequested() override;
     void DispatchMessage(BMessage* message, BHandler* handler) override; // Space plays
     void FrameMoved(BPoint where) override; // remembered for the next run
     void MessageReceived(BMessage* message) override;
@@ -60,6 +62,7 @@ private:
 // The Properties window's own messages.
 enum : uint32 {
     MSG_SLIDER_CHANGED = 'SLIC',
+    MSG_SLIDER_MOVED = 'SLIM', // while a slider is dragged
     MSG_STRETCH = 'DORZ',
     MSG_EXTEND = 'DOCT',
 };

@@ -138,6 +138,8 @@ void granWin::SetMenus() {
     samplesMenu->AddItem(formats);
     samplesMenu->AddSeparatorItem();
     addItem(samplesMenu, "Render !", MSG_RENDER, 'g');
+    liveItem = addItem(samplesMenu, "Render as you draw", MSG_LIVE_RENDER);
+    liveItem->SetMarked(true);
     samplesMenu->AddSeparatorItem();
     addItem(samplesMenu, "Normalize", MSG_NORMALIZE);
     addItem(samplesMenu, "Interpolation", MSG_INTERPOLATE);
@@ -306,6 +308,13 @@ void granWin::SetAttribsMark(bool shown) {
 }
 void granWin::SetPaletteMark(bool shown) {
     paletteItem->SetMarked(shown);
+}
+void granWin::SetLiveMark(bool on) {
+    liveItem->SetMarked(on);
+}
+
+void granWin::UpdateDestinationFrames(int32 first, int32 last, int32 frames) {
+    OnOwnThread([=, this] { destinationView->InvalidateFrames(first, last, frames); });
 }
 
 void granWin::UpdateEditMenu() {

@@ -54,6 +54,9 @@ public:
     void Update(bool destination);
     void SetAttribsMark(bool shown);
     void SetPaletteMark(bool shown);
+    void SetLiveMark(bool on); // "Render as you draw"
+    // Redraws the destination's columns that show frames first to last of its frames.
+    void UpdateDestinationFrames(int32 first, int32 last, int32 frames);
     // The Edit menu's "Undo ..." and "Redo ..." as the history stands, and the title as
     // the pattern's file and its saved state stand.
     void UpdateEditMenu();
@@ -89,6 +92,7 @@ private:
 
     BMenuItem* paletteItem = nullptr;
     BMenuItem* attribsItem = nullptr;
+    BMenuItem* liveItem = nullptr;
     statusbarView* statusBar = nullptr;
     patternView* pattern = nullptr;
     waveView* sourceView = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/waveView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "app/MessageRunner.h"
@@ -110,8 +111,14 @@ void waveView::Draw(BRect update) {
             else
                 offscreenView->AddLine(BPoint(from, k), BPoint(to, k), c);
         };
-        offscreenView->BeginLineArray(3 * N);
-        for (long k = 0; k < N; ++k, first += S) {
+        // Only the columns the update covers: a live mix redraws the few it changed.
+        const float along = across ? update.left - Bounds().left : update.top - Bounds().top;
+        const float until = across ? update.right - Bounds().left : update.bottom - Bounds().top;
+        const long kFrom = std::clamp(long(std::floor(along)), 0L, N);
+        const long kTo = std::clamp(long(std::ceil(until)) + 1, kFrom, N);
+        first += kFrom * S;
+        offscreenView->BeginLineArray(3 * (kTo - kFrom));
+        for (long k = kFrom; k < kTo; ++k, first += S) {
             int maxL = -32768, minL = 32767, maxR = -32768, minR = 32767;
             // A column that covers no whole sample (a short sound zoomed in) shows the
             // sample under it.
@@ -165,6 +172,24 @@ void waveView::SetPlayhead(float fraction) {
         playStrip = BRect();
     }
     DrawPlayhead();
+}
+
+void waveView::InvalidateFrames(int32 firstFrame, int32 lastFrame, int32 frames) {
+    const BRect b = Bounds();
+    const bool across = horizontal != 0;
+    const long N = long(across ? b.Width() : b.Height());
+    if (!wave || N <= 0 || frames <= 0 || wave->Length() != frames) return Invalidate();
+    // As Draw lays the frames out: column k starts at start + k * S, or, when a column
+    // covers less than a frame, at start + k * frames / (zoom * N).
+    const long start = std::max(0L, long(offset * frames / 100));
+    const long S = long(frames / (zoom * N));
+    const double per = S > 0 ? double(S) : double(frames) / (double(zoom) * double(N));
+    const double k0 = std::floor((double(firstFrame) - double(start)) / per) - 1;
+    const double k1 = std::ceil((double(lastFrame) - double(start)) / per) + 1;
+    if (k1 < 0 || k0 > double(N - 1)) return;
+    const float from = float(std::max(k0, 0.0)), to = float(std::min(k1, double(N - 1)));
+    Invalidate(across ? BRect(b.left + from, b.top, b.left + to, b.bottom)
+                      : BRect(b.left, b.top + from, b.right, b.top + to));
 }
 
 void waveView::DrawPlayhead() {

@@ -25,6 +25,9 @@ public:
     // The playhead at this fraction of the sound, NaN for none: a line across the view,
     // drawn over the picture, the old line copied back from it.
     void SetPlayhead(float fraction);
+    // Asks for a redraw of the columns that show frames first to last of a sound of frames
+    // frames (the whole view when that is not the sound's length any more).
+    void InvalidateFrames(int32 first, int32 last, int32 frames);
 
 private:
     void FitBitmap();

@@ -17,6 +17,7 @@
 #include "synthesis/granularRenderer.h"
 #include "synthesis/history.h"
 #include "synthesis/table.h"
+#include "tests/support/FullRender.h"
 #include "tests/support/TempDir.h"
 #include "tests/synthesis/grains.h"
 
@@ -59,17 +60,9 @@ protected:
 
     // A full render of the pattern's clipped copy, as "Render !" would make it.
     std::pair<std::vector<int16>, std::vector<int16>> FullRender() {
-        std::vector<grainNode> grains;
-        {
-            table::Locker lock(pattern);
-            for (grainNode* g = pattern.Root(); g; g = g->next)
-                grains.push_back(*g);
-        }
-        table copy;
-        copy.Splice(0, 0, grains.data(), grains.size());
-        std::vector<int16> l(size_t(destination.Length())), r(l.size());
-        RenderGrains(copy, source.SampleL(), source.Length(), l.data(), r.data(), int32(l.size()));
-        return {l, r};
+        RenderedSound r =
+            FullRenderOf(pattern, source.SampleL(), source.Length(), destination.Length());
+        return {r.left, r.right};
     }
     // Whether the destination holds a full render's bytes; says where not.
     ::testing::AssertionResult MatchesFullRender() {

@@ -157,6 +157,7 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsCodesAndShortcutsAllAimedAtTheApplicat
         {"Samples", "Save rendered sample", 0, 0},
         {"Samples", nullptr, 0, 0},
         {"Samples", "Render !", 'SYNT', 'g'},
+        {"Samples", "Render as you draw", 'LIVE', 0},
         {"Samples", nullptr, 0, 0},
         {"Samples", "Normalize", 'NORM', 0},
         {"Samples", "Interpolation", 'LPAS', 0},
