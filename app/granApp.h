@@ -193,6 +193,7 @@ private:
     splashWin* fSplash = nullptr;
     bool fSplashGrace = false;
     bool fQuitAfterSave = false;  // the save panel was last shown by the quit question
+    bool fSourceSilent = false;   // the last render read a source of silence only
     mutable std::mutex fFileLock; // guards the two below
     entry_ref fPatternFile;
     bool fHasPatternFile = false;
