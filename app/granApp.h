@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/Application.h"
 #include "app/MessageRunner.h"
@@ -30,6 +31,7 @@ class BCursor;
 class BWindow;
 class BFilePanel;
 class AudioFileFilter;
+class granSettings;
 
 // Message codes of the application's commands.
 enum : uint32 {
@@ -55,7 +57,9 @@ enum : uint32 {
     MSG_SAVE_PATTERN = 'sprq',
     MSG_UNDO = 'UNDO',
     MSG_REDO = 'REDO',
-    MSG_PLAY_KEY = 'PLKY', // Space: "source" (bool) for Shift+Space
+    MSG_PLAY_KEY = 'PLKY',     // Space: "source" (bool) for Shift+Space
+    MSG_OPEN_RECENT = 'ORCT',  // "path" (string), "pattern" (bool): which list
+    MSG_CLEAR_RECENT = 'CRCT', // "pattern" (bool)
     MSG_IMPORT_TEXT_PANEL = 'ITXP',
     MSG_EXPORT_TEXT_PANEL = 'ETXP',
     MSG_IMPORT_TEXT = 'itrq', // the import panel's answer
@@ -111,6 +115,12 @@ public:
     attribsWin* GetProperties() const { return fProperties; }
     splashWin* GetSplash() const { return fSplash; }
     BCursor* GetCurseur(int tool) const;
+    // What the editor remembers between runs (see granSettings.h). Any thread.
+    granSettings& Settings() const { return *fSettings; }
+    // The last ten pattern files or samples opened or saved, newest first, from the
+    // desktop's recently used list; empty without settings (POUDRELLE_NO_SETTINGS). Any
+    // thread; reads a small file.
+    std::vector<std::string> RecentFiles(bool patterns);
     int GetActiveTool() const { return fActiveTool; }
 
     // The selection notice, from any thread: the selected grain's duration and ratio are
@@ -171,12 +181,21 @@ private:
     bool SaveInPlace();
     void SetPatternFile(const entry_ref* file); // nullptr: none
     void PlayOrStop(bool source);
+    // A file opened or saved goes first in its recent list, and the menus follow.
+    void AddRecent(bool pattern, const entry_ref& file);
+    void ClearRecent(bool patterns);
+    void OpenRecent(BMessage* message);
+    // The folder of a file panel's answer is the one it shows next time.
+    void RememberFolder(BMessage* answer);
+    void RestoreFrames();
     // Runs work on window's thread: at once when that is the calling thread (a drag shows
     // each step), else posted by token. With queued, nothing is posted while a request so
     // posted still waits to start: the refreshes read the table when they run.
     static void AskWindow(const BWindow* window, int32 token, std::function<void()> work,
                           std::atomic<bool>* queued = nullptr);
 
+    std::unique_ptr<granSettings> fSettings;
+    std::mutex fRecentLock; // one change of the recent list at a time
     std::atomic<int> fActiveTool{0};
     granWin* fMainWindow = nullptr;
     BMessenger fMainMessenger;
