@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/liveRender.h"
+#include "app/renderReport.h"
 #include "app/utils.h"
 #include "audio/soundPlay.h"
 #include "audio/soundWave.h"
@@ -196,6 +197,10 @@ void granApp::Status(unsigned long stringId) {
     AskMainWindow([stringId](granWin* w) { w->Status(StringRC(stringId)); });
 }
 
+void granApp::Status(const std::string& text) {
+    AskMainWindow([text](granWin* w) { w->Status(text.c_str()); });
+}
+
 void granApp::UpdateSound(bool destination) {
     AskMainWindow([destination](granWin* w) { w->Update(destination); });
 }
@@ -365,13 +370,26 @@ void granApp::MessageReceived(BMessage* message) {
         ShowPanel(fSaveSample.get());
         break;
     }
-    case MSG_RENDER:
+    case MSG_RENDER: {
         Status(kRendering);
-        Synthese();
+        RenderStats stats = Synthese();
         UpdateSound(true);
-        Status(kReady);
+        // What clipped, or the scale the headroom took, in place of "Ready".
+        std::string report = RenderReport(stats, fDestination->Length());
+        if (report.empty())
+            Status(kReady);
+        else
+            Status(report);
         fLecteur->Replay(fDestination.get());
         break;
+    }
+    case MSG_HEADROOM: {
+        const bool on = !fHeadroom;
+        fHeadroom = on;
+        fLive->SetHeadroom(on);
+        AskMainWindow([on](granWin* w) { w->SetHeadroomMark(on); });
+        break;
+    }
     case MSG_NORMALIZE:
         Status(kNormalizing);
         fDestination->Normalize();
@@ -427,20 +445,21 @@ void granApp::MessageReceived(BMessage* message) {
     }
 }
 
-void granApp::Synthese() {
+RenderStats granApp::Synthese() {
     soundWave* dest = fDestination.get();
     soundWave* src = fSource.get();
     dest->ToStereo(); // takes the destination's lock itself, so it comes first
     dest->pas_touche();
     src->pas_touche();
-    RenderGrains(*fMotif, src->SampleL(), src->Length(), dest->SampleL(), dest->SampleR(),
-                 dest->Length());
+    RenderStats stats = RenderGrains(*fMotif, src->SampleL(), src->Length(), dest->SampleL(),
+                                     dest->SampleR(), dest->Length(), 0, nullptr, fHeadroom);
     dest->Revise(); // a live mix then starts again from the whole destination
     src->touche();
     dest->touche();
     // The render clipped the grains to the sounds: that can be undone like a clean-up.
     fHistory->Note(historyStep::kClip);
     HistoryChanged();
+    return stats;
 }
 
 void granApp::SavePattern(BMessage* message) {

@@ -220,8 +220,8 @@ bool liveRender::Compare(std::vector<grainNode>& now, int32 frames, int32* first
 RenderStats liveRender::Mix(int32 first, int32 last, bool headroom) {
     const int32 frames = fDestination.Length();
     if (!headroom)
-        return RenderSpan(fMirrorTable, fSource.SampleL(), fSource.Length(),
-                          fDestination.SampleL(), fDestination.SampleR(), frames, first, last);
+        return RenderSpan(fMirrorTable, fSource.SampleL(), fSource.Length(), fDestination.SampleL(),
+                          fDestination.SampleR(), frames, first, last);
     // The scale depends on the whole mix: all of it, into scratch arrays from a copy of the
     // mirror (a render clips the table it is given), copied over.
     table copy;
