@@ -1,6 +1,8 @@
 #include "app/granApp.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "app/liveRender.h"
 #include "app/renderReport.h"
@@ -33,25 +35,44 @@ const char kSignature[] = "application/x-vnd.poudrelle";
 const unsigned long kReady = 100, kInterpolating = 101, kNormalizing = 102, kRendering = 103,
                     kDecoding = 104;
 const unsigned long kSampleNotSaved = 204, kPatternNotSaved = 205, kNotAPattern = 206,
-                    kPatternNotOpened = 208;
+                    kPatternNotOpened = 208, kSavedAs = 210, kNoSource = 211;
 
 enum class SaveTarget { kNone, kUnreachable, kFile };
 
-// The file a save panel's answer names: its "directory" and its "name", which must be one
-// entry of that folder. kNone for a missing, empty or unusable name (nothing to write, and
-// nothing to say: the panel refuses those itself); kUnreachable when the name is usable
-// but its folder cannot be reached, which the caller reports as a failed save.
-SaveTarget targetOfSavePanel(const BMessage* message, entry_ref* target) {
-    const char* name = nullptr;
-    if (!message || message->FindString("name", &name) != B_OK || !name || !*name ||
-        strchr(name, '/') || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+// The file a save panel's answer names: its "directory" and its "name" (made final by
+// finish), which must be one entry of that folder. kNone for a missing, empty or unusable
+// name (nothing to write, and nothing to say: the panel refuses those itself);
+// kUnreachable, with *why, when the name is usable but its folder cannot be reached, which
+// the caller reports as a failed save.
+SaveTarget targetOfSavePanel(const BMessage* message, entry_ref* target,
+                             const std::function<std::string(const std::string&)>& finish,
+                             status_t* why) {
+    const char* typed = nullptr;
+    if (!message || message->FindString("name", &typed) != B_OK || !typed || !*typed ||
+        strchr(typed, '/') || strcmp(typed, ".") == 0 || strcmp(typed, "..") == 0)
         return SaveTarget::kNone;
+    const std::string name = finish(typed);
+    *target = entry_ref("", name.c_str());
     entry_ref folderRef;
-    if (message->FindRef("directory", &folderRef) != B_OK) return SaveTarget::kUnreachable;
+    *why = message->FindRef("directory", &folderRef);
+    if (*why != B_OK) return SaveTarget::kUnreachable;
     BDirectory folder(&folderRef);
-    if (folder.InitCheck() != B_OK) return SaveTarget::kUnreachable;
-    BEntry entry(&folder, name, false);
-    return entry.GetRef(target) == B_OK ? SaveTarget::kFile : SaveTarget::kUnreachable;
+    if ((*why = folder.InitCheck()) != B_OK) return SaveTarget::kUnreachable;
+    BEntry entry(&folder, name.c_str(), false);
+    *why = entry.GetRef(target);
+    return *why == B_OK ? SaveTarget::kFile : SaveTarget::kUnreachable;
+}
+
+// Opens a save panel again where the failed save was asked for, with the same name, so the
+// user can choose another place.
+void showAgain(BFilePanel* panel, const BMessage* message, const entry_ref& target) {
+    entry_ref folder;
+    if (message && message->FindRef("directory", &folder) == B_OK)
+        panel->SetPanelDirectory(&folder);
+    else if (!target.directory.empty())
+        panel->SetPanelDirectory(target.directory.c_str());
+    panel->SetSaveText(target.name.c_str());
+    panel->Show();
 }
 
 // A file that starts with the pattern signature.
@@ -77,11 +98,11 @@ bool isAudioFile(const entry_ref& ref) {
            filter.Filter(&ref, &node, nullptr, nullptr);
 }
 
-void toggle(BWindow* window) {
-    if (window->IsHidden())
-        window->Show();
-    else
+void toggle(BWindow* window, bool hideOnly) {
+    if (!window->IsHidden())
         window->Hide();
+    else if (!hideOnly)
+        window->Show();
 }
 
 } // namespace
@@ -148,6 +169,10 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     fOpenPattern = panel(B_OPEN_PANEL, &openPattern, nullptr, "Open pattern");
     fSaveSample = panel(B_SAVE_PANEL, &saveSample, fSampleFilter.get(), "Save sample");
     fSavePattern = panel(B_SAVE_PANEL, &savePattern, nullptr, "Save pattern");
+    // The panels ask about replacing the file the save will really write.
+    fSaveSample->SetSaveNameRule(
+        [this](const std::string& name) { return SampleFileName(name, fSelectedCodec); });
+    fSavePattern->SetSaveNameRule(PatternFileName);
     BMessage importText(MSG_IMPORT_TEXT), exportText(MSG_EXPORT_TEXT);
     fImportText = panel(B_OPEN_PANEL, &importText, nullptr, "Import pattern text");
     fExportText = panel(B_SAVE_PANEL, &exportText, nullptr, "Export pattern as text");
@@ -374,12 +399,12 @@ void granApp::MessageReceived(BMessage* message) {
         Status(kRendering);
         RenderStats stats = Synthese();
         UpdateSound(true);
-        // What clipped, or the scale the headroom took, in place of "Ready".
-        std::string report = RenderReport(stats, fDestination->Length());
-        if (report.empty())
-            Status(kReady);
-        else
+        // What clipped, or the scale the headroom took, in place of "Ready"; silence from a
+        // silent source (the one of the start): the user is told where a sound comes from.
+        if (std::string report = RenderReport(stats, fDestination->Length()); !report.empty())
             Status(report);
+        else
+            Status(fSourceSilent ? kNoSource : kReady);
         fLecteur->Replay(fDestination.get());
         break;
     }
@@ -420,11 +445,11 @@ void granApp::MessageReceived(BMessage* message) {
             if (w && w->IsHidden()) w->Show();
         break;
     case MSG_TOGGLE_PALETTE:
-        toggle(fPalette);
+        toggle(fPalette, message->GetBool(kHideOnly, false));
         AskMainWindow([this](granWin* w) { w->SetPaletteMark(!fPalette->IsHidden()); });
         break;
     case MSG_TOGGLE_PROPERTIES:
-        toggle(fProperties);
+        toggle(fProperties, message->GetBool(kHideOnly, false));
         AskMainWindow([this](granWin* w) { w->SetAttribsMark(!fProperties->IsHidden()); });
         break;
     case MSG_OPEN_SAMPLE:
@@ -453,6 +478,8 @@ RenderStats granApp::Synthese() {
     src->pas_touche();
     RenderStats stats = RenderGrains(*fMotif, src->SampleL(), src->Length(), dest->SampleL(),
                                      dest->SampleR(), dest->Length(), 0, nullptr, fHeadroom);
+    fSourceSilent = std::all_of(src->SampleL(), src->SampleL() + src->Length(),
+                                [](int16 sample) { return sample == 0; });
     dest->Revise(); // a live mix then starts again from the whole destination
     src->touche();
     dest->touche();
@@ -464,12 +491,18 @@ RenderStats granApp::Synthese() {
 
 void granApp::SavePattern(BMessage* message) {
     entry_ref target;
-    SaveTarget where = targetOfSavePanel(message, &target);
+    status_t status = B_OK;
+    SaveTarget where = targetOfSavePanel(message, &target, PatternFileName, &status);
     if (where == SaveTarget::kNone) return;
     const bool quit = fQuitAfterSave;
     fQuitAfterSave = false;
-    if (where == SaveTarget::kUnreachable || SavePatternFile(*fMotif, target) != B_OK) {
-        fDestination->Warn(StringRC(kPatternNotSaved));
+    if (where == SaveTarget::kFile) status = SavePatternFile(*fMotif, target);
+    if (status != B_OK) {
+        fDestination->Warn(
+            FailureText(StringRC(kPatternNotSaved), target.name, CauseText(status)).c_str());
+        // Still on the way to quitting: a save from the panel shown again ends the program.
+        fQuitAfterSave = quit;
+        showAgain(fSavePattern.get(), message, target);
         return;
     }
     fHistory->MarkSaved();
@@ -480,8 +513,11 @@ void granApp::SavePattern(BMessage* message) {
 bool granApp::SaveInPlace() {
     entry_ref file;
     if (!PatternFile(&file)) return false;
-    if (SavePatternFile(*fMotif, file) != B_OK) {
-        fDestination->Warn(StringRC(kPatternNotSaved));
+    if (status_t status = SavePatternFile(*fMotif, file); status != B_OK) {
+        fDestination->Warn(
+            FailureText(StringRC(kPatternNotSaved), file.name, CauseText(status)).c_str());
+        fQuitAfterSave = false;
+        showAgain(fSavePattern.get(), nullptr, file);
         return false;
     }
     fHistory->MarkSaved();
@@ -528,17 +564,24 @@ void granApp::LoadPattern(BMessage* message) {
         fHistory->MarkSaved();
         SetPatternFile(&ref);
     }
-    if (status != B_OK)
-        fDestination->Warn(StringRC(status == B_BAD_DATA ? kNotAPattern : kPatternNotOpened));
+    if (status == B_BAD_DATA)
+        fDestination->Warn(FailureText(StringRC(kNotAPattern), ref.name, "").c_str());
+    else if (status != B_OK)
+        fDestination->Warn(
+            FailureText(StringRC(kPatternNotOpened), ref.name, CauseText(status)).c_str());
 }
 
 // A text is not the pattern file: the pattern stays modified until it is saved as one.
 void granApp::ExportText(BMessage* message) {
     entry_ref target;
-    SaveTarget where = targetOfSavePanel(message, &target);
+    status_t status = B_OK;
+    auto asTyped = [](const std::string& name) { return name; };
+    SaveTarget where = targetOfSavePanel(message, &target, asTyped, &status);
     if (where == SaveTarget::kNone) return;
-    if (where == SaveTarget::kUnreachable || SavePatternTextFile(*fMotif, target) != B_OK)
-        fDestination->Warn(StringRC(kPatternNotSaved));
+    if (where == SaveTarget::kFile) status = SavePatternTextFile(*fMotif, target);
+    if (status != B_OK)
+        fDestination->Warn(
+            FailureText(StringRC(kPatternNotSaved), target.name, CauseText(status)).c_str());
 }
 
 void granApp::ImportText(BMessage* message) {
@@ -553,7 +596,7 @@ void granApp::ImportText(BMessage* message) {
     }
     if (status == B_OK) return;
     std::string text = StringRC(kPatternNotOpened);
-    if (!error.what.empty()) text += " " + error.Text();
+    if (!error.what.empty()) text.append(" ").append(error.Text());
     fDestination->Warn(text.c_str());
 }
 
@@ -568,11 +611,35 @@ void granApp::LoadWave(BMessage* message) {
 }
 
 void granApp::SaveWave(BMessage* message) {
+    const int32 chosen = fSelectedCodec;
+    auto finish = [chosen](const std::string& name) { return SampleFileName(name, chosen); };
     entry_ref target;
-    SaveTarget where = targetOfSavePanel(message, &target);
-    if (where == SaveTarget::kUnreachable) fDestination->Warn(StringRC(kSampleNotSaved));
-    if (where != SaveTarget::kFile) return;
-    fDestination->Save(target, fSelectedCodec);
+    status_t status = B_OK;
+    SaveTarget where = targetOfSavePanel(message, &target, finish, &status);
+    if (where == SaveTarget::kNone) return;
+    // A name that says a format is saved in that format.
+    const int byName = CodecOfName(target.name);
+    const int codec = byName >= 0 ? byName : chosen;
+    bool saved = false;
+    if (where == SaveTarget::kUnreachable)
+        fDestination->Warn(
+            FailureText(StringRC(kSampleNotSaved), target.name, CauseText(status)).c_str());
+    else
+        saved = fDestination->Save(target, codec);
+    if (!saved) {
+        showAgain(fSaveSample.get(), message, target);
+        return;
+    }
+    AudioCodecFinder catalogue;
+    std::string said = StringRC(kSavedAs);
+    said += " ";
+    said += catalogue.GetCodecName(codec)->String();
+    // The menu's label without its "...".
+    while (!said.empty() && said.back() == '.')
+        said.pop_back();
+    said += ": ";
+    said += target.name;
+    AskMainWindow([said](granWin* w) { w->Status(said.c_str()); });
 }
 
 void granApp::DoStop() {

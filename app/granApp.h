@@ -67,6 +67,10 @@ enum : uint32 {
 // program quits as asked.
 inline constexpr char kAskToSave[] = "poudrelle:ask_to_save";
 
+// A MSG_TOGGLE_PALETTE or MSG_TOGGLE_PROPERTIES carrying this bool, true, only hides the
+// window (its close box, or the window manager minimising it); a second one does nothing.
+inline constexpr char kHideOnly[] = "poudrelle:hide_only";
+
 class granApp : public BApplication {
 public:
     // timedStart false leaves out the start-up timers: whoever made the application sends
@@ -173,6 +177,7 @@ private:
     splashWin* fSplash = nullptr;
     bool fSplashGrace = false;
     bool fQuitAfterSave = false;  // the save panel was last shown by the quit question
+    bool fSourceSilent = false;   // the last render read a source of silence only
     mutable std::mutex fFileLock; // guards the two below
     entry_ref fPatternFile;
     bool fHasPatternFile = false;

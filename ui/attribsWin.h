@@ -27,6 +27,8 @@ class attribsWin : public BWindow {
 public:
     attribsWin();
     ~attribsWin() override;
+    // The close box hides the window, as its item of the "Windows" menu does.
+    bool QuitRequested() override;
     void DispatchMessage(BMessage* message, BHandler* handler) override; // Space plays
     void MessageReceived(BMessage* message) override;
 

@@ -41,8 +41,10 @@ BMenuItem* addItem(BMenu* menu, const char* label, uint32 what, char shortcut = 
 statusbarView::statusbarView(BRect frame)
     : BView(frame, "MyDearStatusbar", B_FOLLOW_LEFT | B_FOLLOW_BOTTOM, 0) {
     SetViewColor(192, 192, 192);
-    statusText = new BStringView(BRect(0, 0, 150, kBar), "Zone", StringRC(kReady),
-                                 B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+    // The whole bar, which ends where the horizontal scroll bar begins; a longer text ends
+    // in "…".
+    statusText = new BStringView(BRect(0, 0, frame.Width(), kBar), "Zone", StringRC(kReady),
+                                 B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
     AddChild(statusText);
 }
 

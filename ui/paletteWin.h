@@ -10,6 +10,8 @@ class paletteWin : public BWindow {
 public:
     paletteWin();
     ~paletteWin() override;
+    // The close box hides the window, as its item of the "Windows" menu does.
+    bool QuitRequested() override;
     void DispatchMessage(BMessage* message, BHandler* handler) override; // Space plays
     void SetActiveTool(int32 tool);
 

@@ -34,12 +34,6 @@ protected:
             return v ? v->Frame() : BRect();
         });
     }
-    std::string StatusText() {
-        return OnThread<std::string>(MainWindow(), [&] {
-            auto* zone = dynamic_cast<BStringView*>(MainWindow()->FindView("Zone"));
-            return zone ? std::string(zone->Text()) : std::string("(none)");
-        });
-    }
     BScrollBar* Bar(const char* name) {
         return dynamic_cast<BScrollBar*>(ViewOf(MainWindow(), name));
     }
@@ -70,14 +64,6 @@ protected:
         g->destStart = 0, g->srcStart = 0, g->destEnd = 1, g->srcEnd = 1;
         g->volume = 1, g->pan = 0.5f, g->windowed = 0;
     }
-    // Waits until the status bar shows text (it is set on the main window's thread).
-    bool StatusBecomes(const std::string& text) {
-        for (int i = 0; i < 500; ++i) {
-            if (StatusText() == text) return true;
-            snooze(10000);
-        }
-        return false;
-    }
 };
 
 } // namespace
@@ -92,7 +78,7 @@ TEST_F(MainWindowTest, AFreshWindowHasItsLayoutReadyBothMarksAndInertBars) {
         {"PView", BRect(117, 111, 580, 450)},
         {"vscroll", BRect(449, 0, 463, 325)},
         {"hscroll", BRect(0, 325, 449, 339)},
-        {"Zone", BRect(0, 0, 150, 14)},
+        {"Zone", BRect(0, 0, 116, 14)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FrameOf(c.name), c.frame) << c.name;
@@ -240,6 +226,14 @@ TEST_F(MainWindowTest, ShortcutsReachTheApplicationsHandlers) {
     EXPECT_EQ(Grains(), 0);
 }
 
+// The source of the start is silence: a render from it says where a sound comes from.
+TEST_F(MainWindowTest, RenderWithoutASourceSaysHowToOpenOne) {
+    AddGrain();
+    Command(MSG_RENDER);
+    EXPECT_EQ(StatusText(), StringRC(211));
+    EXPECT_NE(StatusText().find("Open source sample"), std::string::npos);
+}
+
 // Zoom and scroll through the window's own operations, as the views call them. Each row
 // starts from a fresh window.
 TEST_F(MainWindowTest, ZoomAndScrollFollowTheBarsRules) {
@@ -343,6 +337,9 @@ TEST_F(LargeScreenTest, ResizedToItsLimitsAndBackTheChildrenFollow) {
         EXPECT_EQ(FrameOf("MyDearStatusbar").Height(), 14);
         EXPECT_FLOAT_EQ(FrameOf("MyDearStatusbar").Width(), 0.2f * w);
         EXPECT_FLOAT_EQ(FrameOf("MyDearStatusbar").bottom, h);
+        // The status text has all of the bar, which ends where the horizontal bar begins.
+        EXPECT_NEAR(FrameOf("Zone").Width(), FrameOf("MyDearStatusbar").Width(), 0.01);
+        EXPECT_LT(FrameOf("MyDearStatusbar").right, FrameOf("PView").left);
         // The bars stay along the pattern view's right and bottom edges.
         BRect pv = FrameOf("PView");
         // (to a small fraction of a pixel, which the window's many resizes leave)
@@ -386,7 +383,7 @@ TEST_F(MainWindowTest, TheStatusBarSaysDecodingWhileASampleOpensAndReadyAfter) {
     EXPECT_EQ(StatusText(), "Ready");
     EXPECT_EQ(app->GetSource()->SampleRate(), 8000);
     ASSERT_EQ(Alerts().size(), 1u);
-    EXPECT_EQ(Alerts()[0], "Invalid media file type.");
+    EXPECT_EQ(Alerts()[0], "Invalid media file type.\njunk.wav: not an audio file");
 }
 
 TEST_F(MainWindowTest, DroppedFilesOpenTheFirstSampleAndTheFirstPattern) {
@@ -419,7 +416,7 @@ TEST_F(MainWindowTest, DroppedFilesOpenTheFirstSampleAndTheFirstPattern) {
     Idle();
     EXPECT_EQ(app->GetSource()->SampleRate(), 8000);
     ASSERT_EQ(Alerts().size(), 1u);
-    EXPECT_EQ(Alerts()[0], "Invalid media file type.");
+    EXPECT_EQ(Alerts()[0], "Invalid media file type.\nnotes.txt: not an audio file");
 }
 
 TEST_F(MainWindowTest, ClosingTheMainWindowQuitsTheProgram) {
