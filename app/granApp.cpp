@@ -1,9 +1,12 @@
 #include "app/granApp.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "app/granSettings.h"
 #include "app/liveRender.h"
 #include "app/renderReport.h"
 #include "app/utils.h"
@@ -11,18 +14,22 @@
 #include "audio/soundWave.h"
 #include "interface/Alert.h"
 #include "interface/Cursor.h"
+#include "interface/Screen.h"
 #include "interface/TextControl.h"
 #include "interface/Window.h"
 #include "storage/Directory.h"
 #include "storage/Entry.h"
 #include "storage/File.h"
 #include "storage/NodeInfo.h"
+#include "storage/Path.h"
+#include "storage/RecentList.h"
 #include "storage/StorageDefs.h"
 #include "synthesis/granularRenderer.h"
 #include "synthesis/history.h"
 #include "synthesis/patternFile.h"
 #include "synthesis/patternText.h"
 #include "synthesis/table.h"
+#include "tracker/DirectoryModel.h"
 #include "tracker/FilePanel.h"
 #include "ui/attribsWin.h"
 #include "ui/granWin.h"
@@ -98,6 +105,41 @@ bool isAudioFile(const entry_ref& ref) {
            filter.Filter(&ref, &node, nullptr, nullptr);
 }
 
+// The name a file panel's folder is kept under, by the message it answers with.
+const char* panelName(uint32 answer) {
+    switch (answer) {
+    case MSG_OPEN_SAMPLE:
+        return "open-sample";
+    case MSG_OPEN_PATTERN:
+        return "open-pattern";
+    case MSG_SAVE_SAMPLE:
+        return "save-sample";
+    case MSG_SAVE_PATTERN:
+        return "save-pattern";
+    case MSG_IMPORT_TEXT:
+        return "import-text";
+    case MSG_EXPORT_TEXT:
+        return "export-text";
+    default:
+        return nullptr;
+    }
+}
+
+const char kPatternType[] = "application/x-poudrelle-pattern";
+const size_t kRecentShown = 10;
+
+BPrivate::RecentList recentList(bool patterns) {
+    return BPrivate::RecentList(BPrivate::RecentList::DefaultPath(), "Poudrelle", "poudrelle %u",
+                                patterns ? "Poudrelle patterns" : "Poudrelle samples");
+}
+
+// A frame kept from another run, if enough of it lies on the screen to be grabbed.
+bool onScreen(BRect frame) {
+    BRect screen = BScreen(B_MAIN_SCREEN_ID).Frame();
+    return frame.left < screen.right - 40 && frame.right > screen.left + 40 &&
+           frame.top >= screen.top && frame.top < screen.bottom - 20;
+}
+
 void toggle(BWindow* window, bool hideOnly) {
     if (!window->IsHidden())
         window->Hide();
@@ -108,6 +150,7 @@ void toggle(BWindow* window, bool hideOnly) {
 } // namespace
 
 granApp::granApp(bool timedStart) : BApplication(kSignature) {
+    fSettings = std::make_unique<granSettings>();
     fLecteur = std::make_unique<soundPlay>();
     fSource = std::make_unique<soundWave>();
     fSource->SetLockRank(B_LOCK_RANK_SOURCE_SOUND);
@@ -150,14 +193,19 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     fProperties->SetAttachedTable(fMotif.get());
     fProperties->Unlock();
     SelectionChanged();
+    RestoreFrames();
 
     BMessage openSample(MSG_OPEN_SAMPLE), openPattern(MSG_OPEN_PATTERN),
         saveSample(MSG_SAVE_SAMPLE), savePattern(MSG_SAVE_PATTERN);
     fSampleFilter = std::make_unique<AudioFileFilter>();
-    auto panel = [](file_panel_mode mode, BMessage* message, BRefFilter* filter,
-                    const char* title) {
+    auto panel = [this](file_panel_mode mode, BMessage* message, BRefFilter* filter,
+                        const char* title) {
         auto p = std::make_unique<BFilePanel>(mode, nullptr, nullptr, 0, false, message, filter,
                                               false, true);
+        const std::string folder = fSettings->Folder(panelName(message->what));
+        entry_ref start;
+        if (!folder.empty() && BPrivate::DirectoryModel::FolderRef(folder, &start))
+            p->SetPanelDirectory(&start);
         if (BWindow* w = p->Window()) {
             w->Lock();
             w->SetTitle(title);
@@ -179,6 +227,7 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
 }
 
 granApp::~granApp() {
+    fSettings->Save();
     fSplashTicks.reset();
     fShowWindows.reset();
     fLive.reset();
@@ -326,6 +375,7 @@ void granApp::RefsReceived(BMessage* message) {
 }
 
 void granApp::MessageReceived(BMessage* message) {
+    if (panelName(message->what)) RememberFolder(message);
     switch (message->what) {
     case MSG_NEW_PATTERN: {
         Gesture step(this, historyStep::kNewPattern);
@@ -438,19 +488,36 @@ void granApp::MessageReceived(BMessage* message) {
         if (!fSplashGrace && !fSplash->IsHidden()) fSplash->Hide();
         fSplashGrace = false;
         break;
-    case MSG_SHOW_WINDOWS:
-        // Before this the main window is hidden and cannot have been closed.
+    case MSG_SHOW_WINDOWS: {
+        // Before this the main window is hidden and cannot have been closed. The floating
+        // windows come as the last run left them.
+        const bool palette = fSettings->Shown("palette", true);
+        const bool properties = fSettings->Shown("properties", true);
         for (BWindow* w : {static_cast<BWindow*>(fMainWindow.load()),
-                           static_cast<BWindow*>(fPalette), static_cast<BWindow*>(fProperties)})
+                           palette ? static_cast<BWindow*>(fPalette) : nullptr,
+                           properties ? static_cast<BWindow*>(fProperties) : nullptr})
             if (w && w->IsHidden()) w->Show();
+        AskMainWindow([palette, properties](granWin* w) {
+            w->SetPaletteMark(palette);
+            w->SetAttribsMark(properties);
+        });
         break;
+    }
     case MSG_TOGGLE_PALETTE:
         toggle(fPalette, message->GetBool(kHideOnly, false));
+        fSettings->SetShown("palette", !fPalette->IsHidden());
         AskMainWindow([this](granWin* w) { w->SetPaletteMark(!fPalette->IsHidden()); });
         break;
     case MSG_TOGGLE_PROPERTIES:
         toggle(fProperties, message->GetBool(kHideOnly, false));
+        fSettings->SetShown("properties", !fProperties->IsHidden());
         AskMainWindow([this](granWin* w) { w->SetAttribsMark(!fProperties->IsHidden()); });
+        break;
+    case MSG_OPEN_RECENT:
+        OpenRecent(message);
+        break;
+    case MSG_CLEAR_RECENT:
+        ClearRecent(message->GetBool("pattern", false));
         break;
     case MSG_OPEN_SAMPLE:
         LoadWave(message);
@@ -507,6 +574,7 @@ void granApp::SavePattern(BMessage* message) {
     }
     fHistory->MarkSaved();
     SetPatternFile(&target);
+    AddRecent(true, target);
     if (quit) PostMessage(B_QUIT_REQUESTED);
 }
 
@@ -522,6 +590,7 @@ bool granApp::SaveInPlace() {
     }
     fHistory->MarkSaved();
     HistoryChanged();
+    AddRecent(true, file);
     return true;
 }
 
@@ -563,6 +632,7 @@ void granApp::LoadPattern(BMessage* message) {
     if (status == B_OK) {
         fHistory->MarkSaved();
         SetPatternFile(&ref);
+        AddRecent(true, ref);
     }
     if (status == B_BAD_DATA)
         fDestination->Warn(FailureText(StringRC(kNotAPattern), ref.name, "").c_str());
@@ -606,6 +676,7 @@ void granApp::LoadWave(BMessage* message) {
     if (message && message->FindRef("refs", &ref) == B_OK && fSource->Load(ref)) {
         fSource->ToMono();
         UpdateSound(false);
+        AddRecent(false, ref);
     }
     Status(kReady);
 }
@@ -640,6 +711,7 @@ void granApp::SaveWave(BMessage* message) {
     said += ": ";
     said += target.name;
     AskMainWindow([said](granWin* w) { w->Status(said.c_str()); });
+    AddRecent(false, target);
 }
 
 void granApp::DoStop() {
@@ -670,4 +742,77 @@ bool granApp::PlayKey(BWindow* window, BMessage* message) {
     play.AddBool("source", (modifiers & B_SHIFT_KEY) != 0);
     be_app->PostMessage(&play);
     return true;
+}
+
+void granApp::RestoreFrames() {
+    struct Kept {
+        BWindow* window;
+        const char* name;
+        bool sized;
+    };
+    for (Kept k : {Kept{fMainWindow.load(), "main", true}, Kept{fPalette, "palette", false},
+                   Kept{fProperties, "properties", false}}) {
+        BRect frame;
+        if (!k.window || !fSettings->Frame(k.name, &frame) || !onScreen(frame)) continue;
+        k.window->Lock();
+        k.window->MoveTo(frame.LeftTop());
+        if (k.sized) k.window->ResizeTo(frame.Width(), frame.Height());
+        k.window->Unlock();
+    }
+}
+
+void granApp::RememberFolder(BMessage* answer) {
+    entry_ref ref;
+    std::string folder;
+    if (answer->FindRef("directory", &ref) == B_OK)
+        folder = ref.Path();
+    else if (answer->FindRef("refs", &ref) == B_OK)
+        folder = ref.directory;
+    if (!folder.empty()) fSettings->SetFolder(panelName(answer->what), folder);
+}
+
+std::vector<std::string> granApp::RecentFiles(bool patterns) {
+    if (!fSettings->Enabled()) return {};
+    return recentList(patterns).Files(kRecentShown);
+}
+
+void granApp::AddRecent(bool pattern, const entry_ref& file) {
+    if (!fSettings->Enabled()) return;
+    BPath path(&file);
+    struct stat st;
+    if (path.InitCheck() != B_OK || stat(path.Path(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    std::string type = kPatternType;
+    if (!pattern) {
+        char mime[B_MIME_TYPE_LENGTH] = "";
+        BNode node(&file);
+        if (node.InitCheck() == B_OK) BNodeInfo(&node).GetType(mime);
+        type = mime;
+    }
+    {
+        std::lock_guard<std::mutex> guard(fRecentLock);
+        recentList(pattern).Add(path.Path(), type);
+    }
+    AskMainWindow([](granWin* w) { w->UpdateRecentMenus(); });
+}
+
+void granApp::ClearRecent(bool patterns) {
+    if (fSettings->Enabled()) {
+        std::lock_guard<std::mutex> guard(fRecentLock);
+        recentList(patterns).Clear();
+    }
+    AskMainWindow([](granWin* w) { w->UpdateRecentMenus(); });
+}
+
+// A file of a recent list opens as from its panel; one that went meanwhile is said so by
+// the opening itself.
+void granApp::OpenRecent(BMessage* message) {
+    const char* path = message->GetString("path", "");
+    entry_ref ref;
+    if (!*path || get_ref_for_path(path, &ref) != B_OK) return;
+    BMessage open(message->GetBool("pattern", false) ? MSG_OPEN_PATTERN : MSG_OPEN_SAMPLE);
+    open.AddRef("refs", &ref);
+    if (open.what == MSG_OPEN_PATTERN)
+        LoadPattern(&open);
+    else
+        LoadWave(&open);
 }

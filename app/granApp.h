@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/Application.h"
 #include "app/MessageRunner.h"
@@ -28,6 +29,7 @@ class BWindow;
 class BCursor;
 class BFilePanel;
 class AudioFileFilter;
+class granSettings;
 
 // Message codes of the application's commands.
 enum : uint32 {
@@ -53,7 +55,9 @@ enum : uint32 {
     MSG_SAVE_PATTERN = 'sprq',
     MSG_UNDO = 'UNDO',
     MSG_REDO = 'REDO',
-    MSG_PLAY_KEY = 'PLKY', // Space: "source" (bool) for Shift+Space
+    MSG_PLAY_KEY = 'PLKY',     // Space: "source" (bool) for Shift+Space
+    MSG_OPEN_RECENT = 'ORCT',  // "path" (string), "pattern" (bool): which list
+    MSG_CLEAR_RECENT = 'CRCT', // "pattern" (bool)
     MSG_IMPORT_TEXT_PANEL = 'ITXP',
     MSG_EXPORT_TEXT_PANEL = 'ETXP',
     MSG_IMPORT_TEXT = 'itrq', // the import panel's answer
@@ -107,6 +111,12 @@ public:
     attribsWin* GetProperties() const { return fProperties; }
     splashWin* GetSplash() const { return fSplash; }
     BCursor* GetCurseur(int tool) const;
+    // What the editor remembers between runs (see granSettings.h). Any thread.
+    granSettings& Settings() const { return *fSettings; }
+    // The last ten pattern files or samples opened or saved, newest first, from the
+    // desktop's recently used list; empty without settings (POUDRELLE_NO_SETTINGS). Any
+    // thread; reads a small file.
+    std::vector<std::string> RecentFiles(bool patterns);
     int GetActiveTool() const { return fActiveTool; }
 
     // Called from window threads as well as the application's.
@@ -165,10 +175,19 @@ private:
     bool SaveInPlace();
     void SetPatternFile(const entry_ref* file); // nullptr: none
     void PlayOrStop(bool source);
+    // A file opened or saved goes first in its recent list, and the menus follow.
+    void AddRecent(bool pattern, const entry_ref& file);
+    void ClearRecent(bool patterns);
+    void OpenRecent(BMessage* message);
+    // The folder of a file panel's answer is the one it shows next time.
+    void RememberFolder(BMessage* answer);
+    void RestoreFrames();
     // Runs ask with the main window while it exists; the window is not deleted meanwhile.
     // What the main window is asked here never waits for a lock.
     void AskMainWindow(const std::function<void(granWin*)>& ask);
 
+    std::unique_ptr<granSettings> fSettings;
+    std::mutex fRecentLock; // one change of the recent list at a time
     std::atomic<int> fActiveTool{0};
     std::atomic<granWin*> fMainWindow{nullptr};
     std::mutex fMainWindowGone; // held while the main window is asked something

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/granApp.h"
+#include "app/granSettings.h"
 #include "audio/soundWave.h"
 #include "interface/Button.h"
 #include "interface/CheckBox.h"
@@ -285,4 +286,8 @@ void attribsWin::MessageReceived(BMessage* message) {
 
 void attribsWin::DispatchMessage(BMessage* message, BHandler* handler) {
     if (!granApp::PlayKey(this, message)) BWindow::DispatchMessage(message, handler);
+}
+
+void attribsWin::FrameMoved(BPoint) {
+    if (auto* app = dynamic_cast<granApp*>(be_app)) app->Settings().SetFrame("properties", Frame());
 }
