@@ -8,6 +8,7 @@
 
 #include "app/granSettings.h"
 #include "app/liveRender.h"
+#include "app/renderReport.h"
 #include "app/utils.h"
 #include "audio/soundPlay.h"
 #include "audio/soundWave.h"
@@ -272,6 +273,10 @@ void granApp::Status(unsigned long stringId) {
     PostToMainWindow([stringId](granWin* w) { w->Status(StringRC(stringId)); });
 }
 
+void granApp::Status(const std::string& text) {
+    AskMainWindow([text](granWin* w) { w->Status(text.c_str()); });
+}
+
 void granApp::UpdateSound(bool destination) {
     PostToMainWindow([destination](granWin* w) { w->Update(destination); });
 }
@@ -442,15 +447,26 @@ void granApp::MessageReceived(BMessage* message) {
         ShowPanel(fSaveSample.get());
         break;
     }
-    case MSG_RENDER:
+    case MSG_RENDER: {
         Status(kRendering);
-        Synthese();
+        RenderStats stats = Synthese();
         UpdateSound(true);
-        // Silence from a silent source (the one of the start): the user is told where a
-        // sound comes from.
-        Status(fSourceSilent ? kNoSource : kReady);
+        // What clipped, or the scale the headroom took, in place of "Ready"; silence from a
+        // silent source (the one of the start): the user is told where a sound comes from.
+        if (std::string report = RenderReport(stats, fDestination->Length()); !report.empty())
+            Status(report);
+        else
+            Status(fSourceSilent ? kNoSource : kReady);
         fLecteur->Replay(fDestination.get());
         break;
+    }
+    case MSG_HEADROOM: {
+        const bool on = !fHeadroom;
+        fHeadroom = on;
+        fLive->SetHeadroom(on);
+        AskMainWindow([on](granWin* w) { w->SetHeadroomMark(on); });
+        break;
+    }
     case MSG_NORMALIZE:
         Status(kNormalizing);
         fDestination->Normalize();
@@ -524,14 +540,14 @@ void granApp::MessageReceived(BMessage* message) {
     }
 }
 
-void granApp::Synthese() {
+RenderStats granApp::Synthese() {
     soundWave* dest = fDestination.get();
     soundWave* src = fSource.get();
     dest->ToStereo(); // takes the destination's lock itself, so it comes first
     dest->pas_touche();
     src->pas_touche();
-    RenderGrains(*fMotif, src->SampleL(), src->Length(), dest->SampleL(), dest->SampleR(),
-                 dest->Length());
+    RenderStats stats = RenderGrains(*fMotif, src->SampleL(), src->Length(), dest->SampleL(),
+                                     dest->SampleR(), dest->Length(), 0, nullptr, fHeadroom);
     fSourceSilent = std::all_of(src->SampleL(), src->SampleL() + src->Length(),
                                 [](int16 sample) { return sample == 0; });
     dest->Revise(); // a live mix then starts again from the whole destination
@@ -540,6 +556,7 @@ void granApp::Synthese() {
     // The render clipped the grains to the sounds: that can be undone like a clean-up.
     fHistory->Note(historyStep::kClip);
     HistoryChanged();
+    return stats;
 }
 
 void granApp::SavePattern(BMessage* message) {

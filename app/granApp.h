@@ -16,6 +16,7 @@
 #include "app/MessageRunner.h"
 #include "app/Messenger.h"
 #include "storage/Entry.h"
+#include "synthesis/granularRenderer.h"
 #include "synthesis/history.h"
 
 class soundWave;
@@ -65,6 +66,7 @@ enum : uint32 {
     MSG_IMPORT_TEXT = 'itrq', // the import panel's answer
     MSG_EXPORT_TEXT = 'etrq', // the export panel's answer
     MSG_LIVE_RENDER = 'LIVE', // "Render as you draw": toggles the live re-mix
+    MSG_HEADROOM = 'HDRM',    // "Render with headroom": toggles the renderer's headroom
 };
 
 // A B_QUIT_REQUESTED carrying this bool, true, comes from the user ("Quit", the main
@@ -97,7 +99,7 @@ public:
     void ExportText(BMessage* message);
     void LoadWave(BMessage* message);
     void SaveWave(BMessage* message);
-    void Synthese();
+    RenderStats Synthese();
     void DoStop();
 
     // Any thread. What they return is borrowed and lives as long as the application, but
@@ -175,6 +177,7 @@ public:
 
 private:
     void Status(unsigned long stringId);
+    void Status(const std::string& text);
     void UpdateSound(bool destination);
     void ShowPanel(BFilePanel* panel);
     // "Save": writes the pattern to its file; false (said in an alert) when that failed.
@@ -222,6 +225,8 @@ private:
     std::unique_ptr<soundPlay> fLecteur;
     std::unique_ptr<liveRender> fLive; // uses the sounds, the table and the player
     std::atomic<int32> fSelectedCodec{0};
+    std::atomic<bool> fHeadroom{false}; // "Render with headroom"
+
     std::unique_ptr<BCursor> fCursors[9];
     std::unique_ptr<BMessageRunner> fSplashTicks;
     std::unique_ptr<BMessageRunner> fShowWindows;
