@@ -1,27 +1,35 @@
 #include "app/granApp.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "app/granSettings.h"
 #include "app/liveRender.h"
+#include "app/renderReport.h"
 #include "app/utils.h"
 #include "audio/soundPlay.h"
 #include "audio/soundWave.h"
 #include "interface/Alert.h"
 #include "interface/Cursor.h"
+#include "interface/Screen.h"
 #include "interface/TextControl.h"
 #include "interface/Window.h"
 #include "storage/Directory.h"
 #include "storage/Entry.h"
 #include "storage/File.h"
 #include "storage/NodeInfo.h"
+#include "storage/Path.h"
+#include "storage/RecentList.h"
 #include "storage/StorageDefs.h"
 #include "synthesis/granularRenderer.h"
 #include "synthesis/history.h"
 #include "synthesis/patternFile.h"
 #include "synthesis/patternText.h"
 #include "synthesis/table.h"
+#include "tracker/DirectoryModel.h"
 #include "tracker/FilePanel.h"
 #include "ui/attribsWin.h"
 #include "ui/granWin.h"
@@ -97,6 +105,41 @@ bool isAudioFile(const entry_ref& ref) {
            filter.Filter(&ref, &node, nullptr, nullptr);
 }
 
+// The name a file panel's folder is kept under, by the message it answers with.
+const char* panelName(uint32 answer) {
+    switch (answer) {
+    case MSG_OPEN_SAMPLE:
+        return "open-sample";
+    case MSG_OPEN_PATTERN:
+        return "open-pattern";
+    case MSG_SAVE_SAMPLE:
+        return "save-sample";
+    case MSG_SAVE_PATTERN:
+        return "save-pattern";
+    case MSG_IMPORT_TEXT:
+        return "import-text";
+    case MSG_EXPORT_TEXT:
+        return "export-text";
+    default:
+        return nullptr;
+    }
+}
+
+const char kPatternType[] = "application/x-poudrelle-pattern";
+const size_t kRecentShown = 10;
+
+BPrivate::RecentList recentList(bool patterns) {
+    return BPrivate::RecentList(BPrivate::RecentList::DefaultPath(), "Poudrelle", "poudrelle %u",
+                                patterns ? "Poudrelle patterns" : "Poudrelle samples");
+}
+
+// A frame kept from another run, if enough of it lies on the screen to be grabbed.
+bool onScreen(BRect frame) {
+    BRect screen = BScreen(B_MAIN_SCREEN_ID).Frame();
+    return frame.left < screen.right - 40 && frame.right > screen.left + 40 &&
+           frame.top >= screen.top && frame.top < screen.bottom - 20;
+}
+
 void toggle(BWindow* window, bool hideOnly) {
     if (!window->IsHidden())
         window->Hide();
@@ -107,6 +150,7 @@ void toggle(BWindow* window, bool hideOnly) {
 } // namespace
 
 granApp::granApp(bool timedStart) : BApplication(kSignature) {
+    fSettings = std::make_unique<granSettings>();
     fLecteur = std::make_unique<soundPlay>();
     fSource = std::make_unique<soundWave>();
     fSource->SetLockRank(B_LOCK_RANK_SOURCE_SOUND);
@@ -127,7 +171,7 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     fLive = std::make_unique<liveRender>(*fMotif, *fSource, *fDestination, *fLecteur);
     // The worker only hands the columns it mixed over to the main window, which draws them.
     fLive->SetOnMixed([this](const liveRender::Mixed& mixed) {
-        AskMainWindow([mixed](granWin* w) {
+        PostToMainWindow([mixed](granWin* w) {
             w->UpdateDestinationFrames(mixed.first, mixed.last, mixed.frames);
         });
     });
@@ -145,18 +189,27 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     fMainWindow = new granWin();
     fPalette = new paletteWin();
     fProperties = new attribsWin();
+    fMainToken = fMainWindow->Token();
+    fMainMessenger = BMessenger(fMainWindow);
+    fPaletteToken = fPalette->Token();
+    fPropertiesToken = fProperties->Token();
     fProperties->Lock();
     fProperties->SetAttachedTable(fMotif.get());
     fProperties->Unlock();
     SelectionChanged();
+    RestoreFrames();
 
     BMessage openSample(MSG_OPEN_SAMPLE), openPattern(MSG_OPEN_PATTERN),
         saveSample(MSG_SAVE_SAMPLE), savePattern(MSG_SAVE_PATTERN);
     fSampleFilter = std::make_unique<AudioFileFilter>();
-    auto panel = [](file_panel_mode mode, BMessage* message, BRefFilter* filter,
-                    const char* title) {
+    auto panel = [this](file_panel_mode mode, BMessage* message, BRefFilter* filter,
+                        const char* title) {
         auto p = std::make_unique<BFilePanel>(mode, nullptr, nullptr, 0, false, message, filter,
                                               false, true);
+        const std::string folder = fSettings->Folder(panelName(message->what));
+        entry_ref start;
+        if (!folder.empty() && BPrivate::DirectoryModel::FolderRef(folder, &start))
+            p->SetPanelDirectory(&start);
         if (BWindow* w = p->Window()) {
             w->Lock();
             w->SetTitle(title);
@@ -178,6 +231,7 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
 }
 
 granApp::~granApp() {
+    fSettings->Save();
     fSplashTicks.reset();
     fShowWindows.reset();
     fLive.reset();
@@ -199,40 +253,43 @@ BCursor* granApp::GetCurseur(int tool) const {
     return tool >= 0 && tool < 9 ? fCursors[tool].get() : nullptr;
 }
 
-// On the main window's own thread the window cannot go away meanwhile, and what it is asked
-// may draw, so no guard is held; other threads are only ever handed over work that never
-// waits, so the guard they hold is innermost.
-void granApp::AskMainWindow(const std::function<void(granWin*)>& ask) {
-    granWin* w = fMainWindow.load();
-    if (w && BPrivate::window_of_this_thread() == w) {
-        ask(w);
-        return;
-    }
-    std::lock_guard<std::mutex> guard(fMainWindowGone);
-    if ((w = fMainWindow.load())) ask(w);
+void granApp::PostToMainWindow(std::function<void(granWin*)> work) {
+    granWin* w = fMainWindow;
+    AskWindow(w, fMainToken, [w, work = std::move(work)] { work(w); });
 }
 
-void granApp::MainWindowGone() {
-    std::lock_guard<std::mutex> guard(fMainWindowGone);
-    fMainWindow = nullptr;
+void granApp::AskWindow(const BWindow* window, int32 token, std::function<void()> work,
+                        std::atomic<bool>* queued) {
+    if (BPrivate::window_of_this_thread() == window) return work();
+    if (queued && queued->exchange(true)) return;
+    status_t posted = BLooper::PostRequestToToken(token, [queued, work = std::move(work)] {
+        if (queued) *queued = false; // a notice from now on is not shown by this request
+        work();
+    });
+    if (posted != B_OK && queued) *queued = false;
 }
 
 void granApp::Status(unsigned long stringId) {
-    AskMainWindow([stringId](granWin* w) { w->Status(StringRC(stringId)); });
+    PostToMainWindow([stringId](granWin* w) { w->Status(StringRC(stringId)); });
+}
+
+void granApp::Status(const std::string& text) {
+    PostToMainWindow([text](granWin* w) { w->Status(text.c_str()); });
 }
 
 void granApp::UpdateSound(bool destination) {
-    AskMainWindow([destination](granWin* w) { w->Update(destination); });
+    PostToMainWindow([destination](granWin* w) { w->Update(destination); });
 }
 
-// The one call from one window into another that waits: the Properties window is the
-// innermost window lock, and its own thread never waits for another window.
 void granApp::SelectionChanged() {
-    if (fProperties && fProperties->Lock()) {
-        fProperties->DataToSliders();
-        fProperties->Unlock();
-    }
-    AskMainWindow([](granWin* w) { w->UpdateTable(); });
+    fMotif->DeriveSelection();
+    attribsWin* properties = fProperties;
+    AskWindow(
+        properties, fPropertiesToken, [properties] { properties->DataToSliders(); },
+        &fPropertiesRefreshQueued);
+    granWin* main = fMainWindow;
+    AskWindow(
+        main, fMainToken, [main] { main->UpdateTable(); }, &fPatternRefreshQueued);
     PatternChanged();
 }
 
@@ -246,20 +303,19 @@ void granApp::EndStep() {
 }
 
 void granApp::HistoryChanged() {
-    AskMainWindow([](granWin* w) { w->UpdateEditMenu(); });
+    PostToMainWindow([](granWin* w) { w->UpdateEditMenu(); });
 }
 
 void granApp::SetActiveTool(int tool) {
-    if (fPalette && fPalette->Lock()) {
-        fPalette->SetActiveTool(tool);
-        fPalette->Unlock();
-    }
     if (tool >= 1 && tool <= 4) {
         fMotif->DeSelect();
         SelectionChanged();
     }
-    // Stored last: until then GetActiveTool still gives the previous tool.
+    // Stored before the palette is asked: its request shows the tool last stored, so
+    // choices from several threads end with the last one's button pressed.
     fActiveTool = tool;
+    paletteWin* palette = fPalette;
+    AskWindow(palette, fPaletteToken, [this, palette] { palette->SetActiveTool(fActiveTool); });
 }
 
 bool granApp::QuitRequested() {
@@ -329,6 +385,7 @@ void granApp::RefsReceived(BMessage* message) {
 }
 
 void granApp::MessageReceived(BMessage* message) {
+    if (panelName(message->what)) RememberFolder(message);
     switch (message->what) {
     case MSG_NEW_PATTERN: {
         Gesture step(this, historyStep::kNewPattern);
@@ -357,7 +414,7 @@ void granApp::MessageReceived(BMessage* message) {
     case MSG_LIVE_RENDER: {
         const bool on = !fLive->Enabled();
         fLive->SetEnabled(on);
-        AskMainWindow([on](granWin* w) { w->SetLiveMark(on); });
+        PostToMainWindow([on](granWin* w) { w->SetLiveMark(on); });
         if (on) PatternChanged(); // what was drawn meanwhile joins the loop
         break;
     }
@@ -403,15 +460,26 @@ void granApp::MessageReceived(BMessage* message) {
         ShowPanel(fSaveSample.get());
         break;
     }
-    case MSG_RENDER:
+    case MSG_RENDER: {
         Status(kRendering);
-        Synthese();
+        RenderStats stats = Synthese();
         UpdateSound(true);
-        // Silence from a silent source (the one of the start): the user is told where a
-        // sound comes from.
-        Status(fSourceSilent ? kNoSource : kReady);
+        // What clipped, or the scale the headroom took, in place of "Ready"; silence from a
+        // silent source (the one of the start): the user is told where a sound comes from.
+        if (std::string report = RenderReport(stats, fDestination->Length()); !report.empty())
+            Status(report);
+        else
+            Status(fSourceSilent ? kNoSource : kReady);
         fLecteur->Replay(fDestination.get());
         break;
+    }
+    case MSG_HEADROOM: {
+        const bool on = !fHeadroom;
+        fHeadroom = on;
+        fLive->SetHeadroom(on);
+        PostToMainWindow([on](granWin* w) { w->SetHeadroomMark(on); });
+        break;
+    }
     case MSG_NORMALIZE:
         Status(kNormalizing);
         fDestination->Normalize();
@@ -435,11 +503,19 @@ void granApp::MessageReceived(BMessage* message) {
         if (!fSplashGrace && !fSplash->IsHidden()) fSplash->Hide();
         fSplashGrace = false;
         break;
-    case MSG_SHOW_WINDOWS:
-        // Before this the main window is hidden and cannot have been closed.
-        for (BWindow* w : {static_cast<BWindow*>(fMainWindow.load()),
-                           static_cast<BWindow*>(fPalette), static_cast<BWindow*>(fProperties)})
+    case MSG_SHOW_WINDOWS: {
+        // Before this the main window is hidden and cannot have been closed. The floating
+        // windows come as the last run left them.
+        const bool palette = fSettings->Shown("palette", true);
+        const bool properties = fSettings->Shown("properties", true);
+        for (BWindow* w : {static_cast<BWindow*>(fMainWindow),
+                           palette ? static_cast<BWindow*>(fPalette) : nullptr,
+                           properties ? static_cast<BWindow*>(fProperties) : nullptr})
             if (w && w->IsHidden()) w->Show();
+        PostToMainWindow([palette, properties](granWin* w) {
+            w->SetPaletteMark(palette);
+            w->SetAttribsMark(properties);
+        });
         fWindowsShown = true;
         if (fRefsAtStart) {
             // The splash goes first: what these files say comes in front of the windows.
@@ -449,13 +525,23 @@ void granApp::MessageReceived(BMessage* message) {
             RefsReceived(refs.get());
         }
         break;
+    }
     case MSG_TOGGLE_PALETTE:
         toggle(fPalette, message->GetBool(kHideOnly, false));
-        AskMainWindow([this](granWin* w) { w->SetPaletteMark(!fPalette->IsHidden()); });
+        fSettings->SetShown("palette", !fPalette->IsHidden());
+        PostToMainWindow([shown = !fPalette->IsHidden()](granWin* w) { w->SetPaletteMark(shown); });
         break;
     case MSG_TOGGLE_PROPERTIES:
         toggle(fProperties, message->GetBool(kHideOnly, false));
-        AskMainWindow([this](granWin* w) { w->SetAttribsMark(!fProperties->IsHidden()); });
+        fSettings->SetShown("properties", !fProperties->IsHidden());
+        PostToMainWindow(
+            [shown = !fProperties->IsHidden()](granWin* w) { w->SetAttribsMark(shown); });
+        break;
+    case MSG_OPEN_RECENT:
+        OpenRecent(message);
+        break;
+    case MSG_CLEAR_RECENT:
+        ClearRecent(message->GetBool("pattern", false));
         break;
     case MSG_OPEN_SAMPLE:
         LoadWave(message);
@@ -475,14 +561,14 @@ void granApp::MessageReceived(BMessage* message) {
     }
 }
 
-void granApp::Synthese() {
+RenderStats granApp::Synthese() {
     soundWave* dest = fDestination.get();
     soundWave* src = fSource.get();
     dest->ToStereo(); // takes the destination's lock itself, so it comes first
     dest->pas_touche();
     src->pas_touche();
-    RenderGrains(*fMotif, src->SampleL(), src->Length(), dest->SampleL(), dest->SampleR(),
-                 dest->Length());
+    RenderStats stats = RenderGrains(*fMotif, src->SampleL(), src->Length(), dest->SampleL(),
+                                     dest->SampleR(), dest->Length(), 0, nullptr, fHeadroom);
     fSourceSilent = std::all_of(src->SampleL(), src->SampleL() + src->Length(),
                                 [](int16 sample) { return sample == 0; });
     dest->Revise(); // a live mix then starts again from the whole destination
@@ -491,6 +577,7 @@ void granApp::Synthese() {
     // The render clipped the grains to the sounds: that can be undone like a clean-up.
     fHistory->Note(historyStep::kClip);
     HistoryChanged();
+    return stats;
 }
 
 void granApp::SavePattern(BMessage* message) {
@@ -511,6 +598,7 @@ void granApp::SavePattern(BMessage* message) {
     }
     fHistory->MarkSaved();
     SetPatternFile(&target);
+    AddRecent(true, target);
     if (quit) PostMessage(B_QUIT_REQUESTED);
 }
 
@@ -526,6 +614,7 @@ bool granApp::SaveInPlace() {
     }
     fHistory->MarkSaved();
     HistoryChanged();
+    AddRecent(true, file);
     return true;
 }
 
@@ -567,6 +656,7 @@ void granApp::LoadPattern(BMessage* message) {
     if (status == B_OK) {
         fHistory->MarkSaved();
         SetPatternFile(&ref);
+        AddRecent(true, ref);
     }
     if (status == B_BAD_DATA)
         fDestination->Warn(FailureText(StringRC(kNotAPattern), ref.name, "").c_str());
@@ -610,6 +700,7 @@ void granApp::LoadWave(BMessage* message) {
     if (message && message->FindRef("refs", &ref) == B_OK && fSource->Load(ref)) {
         fSource->ToMono();
         UpdateSound(false);
+        AddRecent(false, ref);
     }
     Status(kReady);
 }
@@ -643,7 +734,8 @@ void granApp::SaveWave(BMessage* message) {
         said.pop_back();
     said += ": ";
     said += target.name;
-    AskMainWindow([said](granWin* w) { w->Status(said.c_str()); });
+    PostToMainWindow([said](granWin* w) { w->Status(said.c_str()); });
+    AddRecent(false, target);
 }
 
 void granApp::DoStop() {
@@ -665,7 +757,7 @@ void granApp::PlayOrStop(bool source) {
 void granApp::StartPlaying(soundWave* wave) {
     std::string reason;
     if (fLecteur->Play(wave, 0, &reason)) {
-        AskMainWindow([](granWin* w) { w->StartPlayhead(); });
+        PostToMainWindow([](granWin* w) { w->StartPlayhead(); });
         return;
     }
     if (fToldNoSound.exchange(true)) return;
@@ -685,4 +777,77 @@ bool granApp::PlayKey(BWindow* window, BMessage* message) {
     play.AddBool("source", (modifiers & B_SHIFT_KEY) != 0);
     be_app->PostMessage(&play);
     return true;
+}
+
+void granApp::RestoreFrames() {
+    struct Kept {
+        BWindow* window;
+        const char* name;
+        bool sized;
+    };
+    for (Kept k : {Kept{fMainWindow, "main", true}, Kept{fPalette, "palette", false},
+                   Kept{fProperties, "properties", false}}) {
+        BRect frame;
+        if (!k.window || !fSettings->Frame(k.name, &frame) || !onScreen(frame)) continue;
+        k.window->Lock();
+        k.window->MoveTo(frame.LeftTop());
+        if (k.sized) k.window->ResizeTo(frame.Width(), frame.Height());
+        k.window->Unlock();
+    }
+}
+
+void granApp::RememberFolder(BMessage* answer) {
+    entry_ref ref;
+    std::string folder;
+    if (answer->FindRef("directory", &ref) == B_OK)
+        folder = ref.Path();
+    else if (answer->FindRef("refs", &ref) == B_OK)
+        folder = ref.directory;
+    if (!folder.empty()) fSettings->SetFolder(panelName(answer->what), folder);
+}
+
+std::vector<std::string> granApp::RecentFiles(bool patterns) {
+    if (!fSettings->Enabled()) return {};
+    return recentList(patterns).Files(kRecentShown);
+}
+
+void granApp::AddRecent(bool pattern, const entry_ref& file) {
+    if (!fSettings->Enabled()) return;
+    BPath path(&file);
+    struct stat st;
+    if (path.InitCheck() != B_OK || stat(path.Path(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    std::string type = kPatternType;
+    if (!pattern) {
+        char mime[B_MIME_TYPE_LENGTH] = "";
+        BNode node(&file);
+        if (node.InitCheck() == B_OK) BNodeInfo(&node).GetType(mime);
+        type = mime;
+    }
+    {
+        std::lock_guard<std::mutex> guard(fRecentLock);
+        recentList(pattern).Add(path.Path(), type);
+    }
+    PostToMainWindow([](granWin* w) { w->UpdateRecentMenus(); });
+}
+
+void granApp::ClearRecent(bool patterns) {
+    if (fSettings->Enabled()) {
+        std::lock_guard<std::mutex> guard(fRecentLock);
+        recentList(patterns).Clear();
+    }
+    PostToMainWindow([](granWin* w) { w->UpdateRecentMenus(); });
+}
+
+// A file of a recent list opens as from its panel; one that went meanwhile is said so by
+// the opening itself.
+void granApp::OpenRecent(BMessage* message) {
+    const char* path = message->GetString("path", "");
+    entry_ref ref;
+    if (!*path || get_ref_for_path(path, &ref) != B_OK) return;
+    BMessage open(message->GetBool("pattern", false) ? MSG_OPEN_PATTERN : MSG_OPEN_SAMPLE);
+    open.AddRef("refs", &ref);
+    if (open.what == MSG_OPEN_PATTERN)
+        LoadPattern(&open);
+    else
+        LoadWave(&open);
 }
