@@ -41,6 +41,11 @@ struct WindowFunctions {
 };
 void set_window_functions(SDL_Window* window, WindowFunctions functions);
 
+// The title as the window manager reads it (_NET_WM_NAME, UTF-8): SDL's own conversion
+// leaves a title with characters outside ASCII ("• take.pattern — Poudrelle") unchanged
+// there in the C locale.
+void set_utf8_title(SDL_Window* window, const char* title);
+
 // Xlib's own handler ends the program on any protocol error, such as a request about a
 // window that has just gone (SDL can still be sending to a destroyed window). From now on
 // such errors are passed over, and any other is said on standard error: the editor never
