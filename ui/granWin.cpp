@@ -73,9 +73,15 @@ granWin::granWin()
     destinationView =
         new waveView(BRect(0.2f * W, kMenuHeight, W - kBar, 0.2f * H + kMenuHeight), true);
     destinationView->SetAttachedWave(application()->GetDestination());
+    destinationView->SetMarksClipping(true);
     AddChild(destinationView);
     pattern = new patternView(BRect(0.2f * W + 1, 0.2f * H + kMenuHeight + 1, W, H));
     pattern->SetAttachedTable(application()->GetMotif());
+    // The three views linked: the selected grain's stretches on both sounds.
+    pattern->onSelectionShown = [this](bool has, float x0, float y0, float x1, float y1) {
+        destinationView->SetBand(has ? x0 : NAN, has ? x1 : NAN);
+        sourceView->SetBand(has ? y0 : NAN, has ? y1 : NAN);
+    };
     AddChild(pattern);
 
     const float w = pattern->Bounds().right, h = pattern->Bounds().bottom;
@@ -142,6 +148,7 @@ void granWin::SetMenus() {
     addItem(samplesMenu, "Render !", MSG_RENDER, 'g');
     liveItem = addItem(samplesMenu, "Render as you draw", MSG_LIVE_RENDER);
     liveItem->SetMarked(true);
+    headroomItem = addItem(samplesMenu, "Render with headroom", MSG_HEADROOM);
     samplesMenu->AddSeparatorItem();
     addItem(samplesMenu, "Normalize", MSG_NORMALIZE);
     addItem(samplesMenu, "Interpolation", MSG_INTERPOLATE);
@@ -204,10 +211,7 @@ void granWin::FrameMoved(BPoint) {
     application()->Settings().SetFrame("main", Frame());
 }
 
-// Waits until the application has finished asking anything of this window.
-granWin::~granWin() {
-    if (be_app) application()->MainWindowGone();
-}
+granWin::~granWin() = default;
 
 // The window stays while the application asks whether to save; the program's end closes it.
 bool granWin::QuitRequested() {
@@ -320,6 +324,9 @@ void granWin::SetPaletteMark(bool shown) {
 }
 void granWin::SetLiveMark(bool on) {
     liveItem->SetMarked(on);
+}
+void granWin::SetHeadroomMark(bool on) {
+    headroomItem->SetMarked(on);
 }
 
 void granWin::UpdateDestinationFrames(int32 first, int32 last, int32 frames) {

@@ -57,7 +57,8 @@ public:
     void Update(bool destination);
     void SetAttribsMark(bool shown);
     void SetPaletteMark(bool shown);
-    void SetLiveMark(bool on); // "Render as you draw"
+    void SetLiveMark(bool on);     // "Render as you draw"
+    void SetHeadroomMark(bool on); // "Render with headroom"
     // Redraws the destination's columns that show frames first to last of its frames.
     void UpdateDestinationFrames(int32 first, int32 last, int32 frames);
     // The Edit menu's "Undo ..." and "Redo ..." as the history stands, and the title as
@@ -97,6 +98,7 @@ private:
     BMenuItem* paletteItem = nullptr;
     BMenuItem* attribsItem = nullptr;
     BMenuItem* liveItem = nullptr;
+    BMenuItem* headroomItem = nullptr;
     statusbarView* statusBar = nullptr;
     patternView* pattern = nullptr;
     waveView* sourceView = nullptr;

@@ -229,3 +229,21 @@ TEST_F(SettingsTest, OpenRecentListsTheLastFilesNewestFirstGreysTheMissingAndCle
     EXPECT_EQ(Recent("Samples"), std::vector<std::string>{"render.wav"}) << "only that list";
     Screenshot(MainWindow(), "recent-cleared");
 }
+
+TEST_F(SettingsTest, TheRenderMarksComeBackAsTheyWereLeft) {
+    auto marked = [&](const char* label) {
+        BMenu* samples = Menu("Samples");
+        return Locked<bool>(MainWindow(), [&] { return samples->FindItem(label)->IsMarked(); });
+    };
+    EXPECT_TRUE(marked("Render as you draw"));
+    EXPECT_FALSE(marked("Render with headroom"));
+    Command(MSG_LIVE_RENDER);
+    Command(MSG_HEADROOM);
+    Restart();
+    EXPECT_FALSE(marked("Render as you draw"));
+    EXPECT_TRUE(marked("Render with headroom"));
+    BPrivate::SettingsFile file;
+    ASSERT_EQ(file.Load(SettingsPath(), nullptr), B_OK);
+    EXPECT_FALSE(file.GetBool("menus", "Render as you draw", true));
+    EXPECT_TRUE(file.GetBool("menus", "Render with headroom", false));
+}

@@ -144,6 +144,7 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsCodesAndShortcutsAllAimedAtTheApplicat
         {"Samples", nullptr, 0, 0},
         {"Samples", "Render !", 'SYNT', 'g'},
         {"Samples", "Render as you draw", 'LIVE', 0},
+        {"Samples", "Render with headroom", 'HDRM', 0},
         {"Samples", nullptr, 0, 0},
         {"Samples", "Normalize", 'NORM', 0},
         {"Samples", "Interpolation", 'LPAS', 0},
@@ -503,4 +504,66 @@ TEST_F(MainWindowTest, CommandsQueuedBeforeTheWindowClosedRunWithoutIt) {
     loop = std::thread([] {});
     EXPECT_EQ(Grains(), 0);
     EXPECT_TRUE(app->GetDestination()->IsMono());
+}
+
+// Three grains of twice a constant 30000 over every frame: each exact sum is 90000, so every
+// sample they write clips; with the headroom the mix is scaled by 32767 / 90000 instead.
+TEST_F(MainWindowTest, ARenderSaysWhatClippedOrWhatTheHeadroomScaled) {
+    soundWave* source = app->GetSource();
+    source->pas_touche();
+    for (int32 i = 0; i < source->Length(); ++i)
+        source->SampleL()[i] = 30000;
+    source->touche();
+    for (int i = 0; i < 3; ++i) {
+        AddGrain();
+        app->GetMotif()->Selection()->volume = 2;
+    }
+    Command(MSG_RENDER);
+    // Frames 0 to 44098 in both channels; frame 44099 is no grain's.
+    EXPECT_TRUE(StatusBecomes("Rendered: 88 198 samples clipped (100 %)")) << StatusText();
+    BMenuItem* headroom = Locked<BMenuItem*>(
+        MainWindow(), [&] { return MenuBar()->FindItem("Render with headroom"); });
+    ASSERT_NE(headroom, nullptr);
+    EXPECT_FALSE(headroom->IsMarked());
+    Command(MSG_HEADROOM);
+    EXPECT_TRUE(headroom->IsMarked());
+    Command(MSG_RENDER);
+    EXPECT_TRUE(StatusBecomes("Rendered with headroom: scaled by 0.364")) << StatusText();
+    soundWave* d = app->GetDestination();
+    d->pas_touche();
+    EXPECT_EQ(d->SampleL()[100], 32767); // 90000 × 32767 / 90000
+    d->touche();
+    Command(MSG_NEW_PATTERN);
+    Command(MSG_RENDER);
+    EXPECT_TRUE(StatusBecomes("Ready"));
+}
+
+// The selected grain's stretches in the wave views, in the selection colour: along the
+// bottom of the destination's strip (116, 20, 566, 110) for its frames, along the right of
+// the source's column (0, 110, 116, 436) for what it reads; gone when nothing is selected.
+TEST_F(MainWindowTest, TheSelectedGrainIsMarkedOnBothSounds) {
+    {
+        table* t = app->GetMotif();
+        table::Locker lock(t);
+        t->AddNode();
+        grainNode* g = t->Selection();
+        g->destStart = 0.25f, g->srcStart = 0.75f, g->destEnd = 0.5f, g->srcEnd = 0.5f;
+        g->volume = 1, g->pan = 0.5f, g->windowed = 0;
+    }
+    app->SelectionChanged();
+    Idle();
+    auto band = [&](int x, int y) {
+        rgb_color c = Pixel(MainWindow(), x, y);
+        return c.red == 255 && c.green == 140 && c.blue == 0;
+    };
+    const int along = 116 + int(0.375f * 450), down = 110 + int(0.625f * 326);
+    EXPECT_TRUE(band(along, 110));
+    EXPECT_FALSE(band(116 + 50, 110));
+    EXPECT_TRUE(band(116, down));
+    EXPECT_FALSE(band(116, 110 + 50));
+    app->GetMotif()->DeSelect();
+    app->SelectionChanged();
+    Idle();
+    EXPECT_FALSE(band(along, 110));
+    EXPECT_FALSE(band(116, down));
 }
