@@ -126,8 +126,6 @@ const char* panelName(uint32 answer) {
 }
 
 const char kPatternType[] = "application/x-poudrelle-pattern";
-// The menu items whose marks are kept, by their labels.
-const char kLiveMark[] = "Render as you draw", kHeadroomMark[] = "Render with headroom";
 const size_t kRecentShown = 10;
 
 BPrivate::RecentList recentList(bool patterns) {
@@ -171,6 +169,9 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     fMotif = std::make_unique<table>();
     fHistory = std::make_unique<patternHistory>(*fMotif);
     fLive = std::make_unique<liveRender>(*fMotif, *fSource, *fDestination, *fLecteur);
+    fLive->SetEnabled(fSettings->Mark(kRenderAsYouDraw, true));
+    fHeadroom = fSettings->Mark(kRenderWithHeadroom, false);
+    fLive->SetHeadroom(fHeadroom);
     // The worker only hands the columns it mixed over to the main window, which draws them.
     fLive->SetOnMixed([this](const liveRender::Mixed& mixed) {
         PostToMainWindow([mixed](granWin* w) {
@@ -189,13 +190,6 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     fSplash->Show();
     fSplashGrace = true;
     fMainWindow = new granWin();
-    // The render marks as the last run left them.
-    const bool live = fSettings->Mark(kLiveMark, true);
-    if (live != fLive->Enabled()) fLive->SetEnabled(live);
-    fHeadroom = fSettings->Mark(kHeadroomMark, false);
-    fLive->SetHeadroom(fHeadroom);
-    fMainWindow->SetLiveMark(live);
-    fMainWindow->SetHeadroomMark(fHeadroom);
     fPalette = new paletteWin();
     fProperties = new attribsWin();
     fMainToken = fMainWindow->Token();
@@ -415,7 +409,7 @@ void granApp::MessageReceived(BMessage* message) {
     case MSG_LIVE_RENDER: {
         const bool on = !fLive->Enabled();
         fLive->SetEnabled(on);
-        fSettings->SetMark(kLiveMark, on);
+        fSettings->SetMark(kRenderAsYouDraw, on);
         PostToMainWindow([on](granWin* w) { w->SetLiveMark(on); });
         if (on) PatternChanged(); // what was drawn meanwhile joins the loop
         break;
@@ -474,7 +468,7 @@ void granApp::MessageReceived(BMessage* message) {
         const bool on = !fHeadroom;
         fHeadroom = on;
         fLive->SetHeadroom(on);
-        fSettings->SetMark(kHeadroomMark, on);
+        fSettings->SetMark(kRenderWithHeadroom, on);
         PostToMainWindow([on](granWin* w) { w->SetHeadroomMark(on); });
         break;
     }
