@@ -14,8 +14,8 @@ struct PositionRun {
     uint64 units;
     int64 inc;
     unsigned shift;
-    double unit;  // a power of two
-    int64 count;  // steps the run takes; at least 1
+    double unit; // a power of two
+    int64 count; // steps the run takes; at least 1
 };
 
 // The run starting at v for this step, or false where the next step has to be taken in

@@ -31,9 +31,8 @@ int64 CompareWithChain(const Chain& c, const char* name) {
         for (int64 t = 0; t <= n; ++t, v += c.step) {
             const uint64 units = run.units + uint64(t * run.inc);
             if (double(units) * run.unit != v || int64(units >> run.shift) != int64(v)) {
-                ADD_FAILURE() << name << ": frame " << j + t << " of start " << c.start
-                              << ", step " << c.step << ": chain " << v << ", run "
-                              << double(units) * run.unit;
+                ADD_FAILURE() << name << ": frame " << j + t << " of start " << c.start << ", step "
+                              << c.step << ": chain " << v << ", run " << double(units) * run.unit;
                 return fromRuns;
             }
             if (t == n) break; // v is where the next run starts
@@ -57,7 +56,7 @@ double ChainAfter(double v, double step, int64 n) {
 // an odd count, crossings of powers of two both ways, a crossing of zero, steps far below a
 // unit and above a whole binade.
 TEST(PositionRuns, EqualTheChainOnEdgeCases) {
-    const double tieStep = 1.0 + 0x1p-52; // half a unit on [2, 4)
+    const double tieStep = 1.0 + 0x1p-52;  // half a unit on [2, 4)
     const double longTie = 0.75 + 0x1p-33; // half a unit on [2^20, 2^21), a long way there
     const Chain chains[] = {
         {1048576.0, longTie, 100000},
@@ -97,9 +96,12 @@ TEST(PositionRuns, EqualTheChainForGrainShapes) {
         int32 s0, s1, frames;
     };
     std::vector<Shape> shapes = {
-        {0, 400000, 441},    {1000, 1010, 88200},      {441000, 0, 441000}, {7, 8, 50000},
-        {0, 22050, 22049},   {22049, 44099, 22049},    {44099, 0, 44099},   {0, 1, 2646000},
-        {1 << 20, 0, 12345}, {(1 << 20) - 3, (1 << 20) + 3, 99999},         {5, 5, 1000},
+        {0, 400000, 441},    {1000, 1010, 88200},
+        {441000, 0, 441000}, {7, 8, 50000},
+        {0, 22050, 22049},   {22049, 44099, 22049},
+        {44099, 0, 44099},   {0, 1, 2646000},
+        {1 << 20, 0, 12345}, {(1 << 20) - 3, (1 << 20) + 3, 99999},
+        {5, 5, 1000},
     };
     std::mt19937 rng(3);
     std::uniform_int_distribution<int32> where(0, 1 << 22), length(1, 1 << 16);
