@@ -1,7 +1,8 @@
 // The application object: owns the source and destination sounds, the grain table and the
 // player for the whole run, and carries out every command, one message at a time, on its
-// own thread. The windows call the accessors, SelectionChanged and SetActiveTool directly
-// from their own threads.
+// own thread. The windows call the accessors, SelectionChanged and SetActiveTool from their
+// own threads; what those ask of another window is posted to it (BLooper::PostRequestToToken)
+// and runs on that window's thread, so no thread waits here for a window's lock.
 #pragma once
 
 #include <atomic>
@@ -9,10 +10,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/Application.h"
 #include "app/MessageRunner.h"
+#include "app/Messenger.h"
 #include "storage/Entry.h"
+#include "synthesis/granularRenderer.h"
 #include "synthesis/history.h"
 
 class soundWave;
@@ -25,8 +29,10 @@ class attribsWin;
 class splashWin;
 class BWindow;
 class BCursor;
+class BWindow;
 class BFilePanel;
 class AudioFileFilter;
+class granSettings;
 
 // Message codes of the application's commands.
 enum : uint32 {
@@ -52,12 +58,15 @@ enum : uint32 {
     MSG_SAVE_PATTERN = 'sprq',
     MSG_UNDO = 'UNDO',
     MSG_REDO = 'REDO',
-    MSG_PLAY_KEY = 'PLKY', // Space: "source" (bool) for Shift+Space
+    MSG_PLAY_KEY = 'PLKY',     // Space: "source" (bool) for Shift+Space
+    MSG_OPEN_RECENT = 'ORCT',  // "path" (string), "pattern" (bool): which list
+    MSG_CLEAR_RECENT = 'CRCT', // "pattern" (bool)
     MSG_IMPORT_TEXT_PANEL = 'ITXP',
     MSG_EXPORT_TEXT_PANEL = 'ETXP',
     MSG_IMPORT_TEXT = 'itrq', // the import panel's answer
     MSG_EXPORT_TEXT = 'etrq', // the export panel's answer
     MSG_LIVE_RENDER = 'LIVE', // "Render as you draw": toggles the live re-mix
+    MSG_HEADROOM = 'HDRM',    // "Render with headroom": toggles the renderer's headroom
 };
 
 // A B_QUIT_REQUESTED carrying this bool, true, comes from the user ("Quit", the main
@@ -90,28 +99,44 @@ public:
     void ExportText(BMessage* message);
     void LoadWave(BMessage* message);
     void SaveWave(BMessage* message);
-    void Synthese();
+    RenderStats Synthese();
     void DoStop();
 
-    // Any thread. What they return is borrowed and lives as long as the application.
+    // Any thread. What they return is borrowed and lives as long as the application, but
+    // for the main window, which goes when it is closed: other threads reach it only
+    // through PostToMainWindow.
     soundWave* GetSource() const { return fSource.get(); }
     soundWave* GetDestination() const { return fDestination.get(); }
     table* GetMotif() const { return fMotif.get(); }
     patternHistory& History() const { return *fHistory; }
     soundPlay* GetLecteur() const { return fLecteur.get(); }
     liveRender* GetLive() const { return fLive.get(); }
-    granWin* GetWin() const { return fMainWindow.load(); }
+    // The main window while it exists, else nullptr: for its own thread and the tests.
+    granWin* GetWin() const { return fMainMessenger.IsValid() ? fMainWindow : nullptr; }
     paletteWin* GetPalette() const { return fPalette; }
     attribsWin* GetProperties() const { return fProperties; }
     splashWin* GetSplash() const { return fSplash; }
     BCursor* GetCurseur(int tool) const;
+    // What the editor remembers between runs (see granSettings.h). Any thread.
+    granSettings& Settings() const { return *fSettings; }
+    // The last ten pattern files or samples opened or saved, newest first, from the
+    // desktop's recently used list; empty without settings (POUDRELLE_NO_SETTINGS). Any
+    // thread; reads a small file.
+    std::vector<std::string> RecentFiles(bool patterns);
     int GetActiveTool() const { return fActiveTool; }
 
-    // Called from window threads as well as the application's.
+    // The selection notice, from any thread: the selected grain's duration and ratio are
+    // derived under the table's lock at once, then the Properties window and the main window
+    // are asked to show them, each on its own thread.
     void SelectionChanged();
     // The pattern may have changed: a playing destination follows it. Never waits.
     void PatternChanged();
+    // Any thread. The palette is asked to press the tool's button on its own thread.
     void SetActiveTool(int tool);
+    // Runs work on the main window's thread with the window locked, if the window still
+    // exists: at once on that thread, else posted after what it has queued. Any thread;
+    // never waits.
+    void PostToMainWindow(std::function<void(granWin*)> work);
 
     int32 SelectedCodec() const { return fSelectedCodec; }
 
@@ -150,30 +175,43 @@ public:
         granApp* fApp;
     };
 
-    // Called by the main window as it goes away (closing it ends the program, but commands
-    // already queued still run): from then on nothing is asked of it.
-    void MainWindowGone();
-
 private:
     void Status(unsigned long stringId);
+    void Status(const std::string& text);
     void UpdateSound(bool destination);
     void ShowPanel(BFilePanel* panel);
     // "Save": writes the pattern to its file; false (said in an alert) when that failed.
     bool SaveInPlace();
     void SetPatternFile(const entry_ref* file); // nullptr: none
     void PlayOrStop(bool source);
-    // Runs ask with the main window while it exists; the window is not deleted meanwhile.
-    // What the main window is asked here never waits for a lock.
-    void AskMainWindow(const std::function<void(granWin*)>& ask);
+    // A file opened or saved goes first in its recent list, and the menus follow.
+    void AddRecent(bool pattern, const entry_ref& file);
+    void ClearRecent(bool patterns);
+    void OpenRecent(BMessage* message);
+    // The folder of a file panel's answer is the one it shows next time.
+    void RememberFolder(BMessage* answer);
+    void RestoreFrames();
+    // Runs work on window's thread: at once when that is the calling thread (a drag shows
+    // each step), else posted by token. With queued, nothing is posted while a request so
+    // posted still waits to start: the refreshes read the table when they run.
+    static void AskWindow(const BWindow* window, int32 token, std::function<void()> work,
+                          std::atomic<bool>* queued = nullptr);
 
+    std::unique_ptr<granSettings> fSettings;
+    std::mutex fRecentLock; // one change of the recent list at a time
     std::atomic<int> fActiveTool{0};
-    std::atomic<granWin*> fMainWindow{nullptr};
-    std::mutex fMainWindowGone; // held while the main window is asked something
+    granWin* fMainWindow = nullptr;
+    BMessenger fMainMessenger;
+    // The windows' tokens, to post to them only while they exist. Set once, at start.
+    int32 fMainToken = 0, fPaletteToken = 0, fPropertiesToken = 0;
+    // A selection notice's refresh of that window is queued and has not started yet.
+    std::atomic<bool> fPropertiesRefreshQueued{false}, fPatternRefreshQueued{false};
     paletteWin* fPalette = nullptr;
     attribsWin* fProperties = nullptr;
     splashWin* fSplash = nullptr;
     bool fSplashGrace = false;
     bool fQuitAfterSave = false;  // the save panel was last shown by the quit question
+    bool fSourceSilent = false;   // the last render read a source of silence only
     mutable std::mutex fFileLock; // guards the two below
     entry_ref fPatternFile;
     bool fHasPatternFile = false;
@@ -187,6 +225,8 @@ private:
     std::unique_ptr<soundPlay> fLecteur;
     std::unique_ptr<liveRender> fLive; // uses the sounds, the table and the player
     std::atomic<int32> fSelectedCodec{0};
+    std::atomic<bool> fHeadroom{false}; // "Render with headroom"
+
     std::unique_ptr<BCursor> fCursors[9];
     std::unique_ptr<BMessageRunner> fSplashTicks;
     std::unique_ptr<BMessageRunner> fShowWindows;

@@ -1,6 +1,7 @@
 #include "ui/paletteWin.h"
 
 #include "app/granApp.h"
+#include "app/granSettings.h"
 #include "ui/toolbarView.h"
 
 paletteWin::paletteWin()
@@ -26,4 +27,8 @@ void paletteWin::SetActiveTool(int32 tool) {
 
 void paletteWin::DispatchMessage(BMessage* message, BHandler* handler) {
     if (!granApp::PlayKey(this, message)) BWindow::DispatchMessage(message, handler);
+}
+
+void paletteWin::FrameMoved(BPoint) {
+    if (auto* app = dynamic_cast<granApp*>(be_app)) app->Settings().SetFrame("palette", Frame());
 }
