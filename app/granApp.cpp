@@ -274,7 +274,7 @@ void granApp::Status(unsigned long stringId) {
 }
 
 void granApp::Status(const std::string& text) {
-    AskMainWindow([text](granWin* w) { w->Status(text.c_str()); });
+    PostToMainWindow([text](granWin* w) { w->Status(text.c_str()); });
 }
 
 void granApp::UpdateSound(bool destination) {
@@ -464,7 +464,7 @@ void granApp::MessageReceived(BMessage* message) {
         const bool on = !fHeadroom;
         fHeadroom = on;
         fLive->SetHeadroom(on);
-        AskMainWindow([on](granWin* w) { w->SetHeadroomMark(on); });
+        PostToMainWindow([on](granWin* w) { w->SetHeadroomMark(on); });
         break;
     }
     case MSG_NORMALIZE:
