@@ -83,7 +83,8 @@ TEST_F(ScaleTest, TheViewsDrawAtTheScreensResolution) {
     }
     EXPECT_EQ(coloured, 1) << "screen rows the level grain covers";
     // The destination's wave view, empty: its middle line one screen row.
-    BView* wave = Locked<BView*>(MainWindow(), [&] { return MainWindow()->FindView("MyDearView"); });
+    BView* wave =
+        Locked<BView*>(MainWindow(), [&] { return MainWindow()->FindView("MyDearView"); });
     ASSERT_NE(wave, nullptr);
     BRect top;
     Locked(MainWindow(), [&] {
@@ -93,9 +94,9 @@ TEST_F(ScaleTest, TheViewsDrawAtTheScreensResolution) {
     });
     ASSERT_TRUE(top.IsValid());
     const int column = int(top.left + 20) * 2;
-    EXPECT_EQ(Rows(MainWindow(), column, int(top.top) * 2, int(top.bottom) * 2 + 1,
-                   make_color(0, 0, 0)),
-              1)
+    EXPECT_EQ(
+        Rows(MainWindow(), column, int(top.top) * 2, int(top.bottom) * 2 + 1, make_color(0, 0, 0)),
+        1)
         << "screen rows of the middle line";
     Screenshot(MainWindow(), "scale2-main");
     Screenshot(Properties(), "scale2-properties");
