@@ -400,14 +400,20 @@ void MixFast(const Grain& g, Cursor& c, int32 f, int32 end, int32 base, const in
     const Gains k = {g.volume, g.Left(), g.Right()};
     double r = c.r, w = c.w;
     Acc* out = acc + 2 * (f - base);
+    // Each run is planned once and carried on until it ends.
+    PositionRun rr, wr = {0, 0, 63, 1.0, INT64_MAX};
+    bool readRun = false, windowRun = !Windowed;
     for (int64 todo = end - f; todo > 0;) {
-        PositionRun rr, wr = {0, 0, 63, 1.0, INT64_MAX};
-        if (!PlanRun(r, step, &rr) || (Windowed && !PlanRun(w, ws, &wr))) {
+        if (!readRun) readRun = PlanRun(r, step, &rr);
+        if (!windowRun) windowRun = PlanRun(w, ws, &wr);
+        if (!readRun || !windowRun) {
             // Truncated toward zero: -1 < r < 0 reads sample 0. Both fit 32 bits here.
             Lanes one = {uint64(uint32(int32(r))), uint64(uint32(int32(w))), 0, 0, 0, 0};
             FramesPortable<Windowed>(k, source, one, 1, out);
             r += step;
             if constexpr (Windowed) w += ws;
+            readRun = false;
+            windowRun = !Windowed;
             out += 2;
             --todo;
             continue;
@@ -430,8 +436,16 @@ void MixFast(const Grain& g, Cursor& c, int32 f, int32 end, int32 base, const in
         }
         out += 2 * n;
         todo -= n;
+        rr.units = p.xr;
+        rr.count -= n;
+        readRun = rr.count > 0;
         r = double(p.xr) * rr.unit;
-        if constexpr (Windowed) w = double(p.xw) * wr.unit;
+        if constexpr (Windowed) {
+            wr.units = p.xw;
+            wr.count -= n;
+            windowRun = wr.count > 0;
+            w = double(p.xw) * wr.unit;
+        }
     }
     c.r = r;
     c.w = w;
