@@ -169,6 +169,9 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     fMotif = std::make_unique<table>();
     fHistory = std::make_unique<patternHistory>(*fMotif);
     fLive = std::make_unique<liveRender>(*fMotif, *fSource, *fDestination, *fLecteur);
+    fLive->SetEnabled(fSettings->Mark(kRenderAsYouDraw, true));
+    fHeadroom = fSettings->Mark(kRenderWithHeadroom, false);
+    fLive->SetHeadroom(fHeadroom);
     // The worker only hands the columns it mixed over to the main window, which draws them.
     fLive->SetOnMixed([this](const liveRender::Mixed& mixed) {
         PostToMainWindow([mixed](granWin* w) {
@@ -406,6 +409,7 @@ void granApp::MessageReceived(BMessage* message) {
     case MSG_LIVE_RENDER: {
         const bool on = !fLive->Enabled();
         fLive->SetEnabled(on);
+        fSettings->SetMark(kRenderAsYouDraw, on);
         PostToMainWindow([on](granWin* w) { w->SetLiveMark(on); });
         if (on) PatternChanged(); // what was drawn meanwhile joins the loop
         break;
@@ -464,6 +468,7 @@ void granApp::MessageReceived(BMessage* message) {
         const bool on = !fHeadroom;
         fHeadroom = on;
         fLive->SetHeadroom(on);
+        fSettings->SetMark(kRenderWithHeadroom, on);
         PostToMainWindow([on](granWin* w) { w->SetHeadroomMark(on); });
         break;
     }
@@ -495,6 +500,8 @@ void granApp::MessageReceived(BMessage* message) {
         // windows come as the last run left them.
         const bool palette = fSettings->Shown("palette", true);
         const bool properties = fSettings->Shown("properties", true);
+        fSettings->SetShown("palette", palette);
+        fSettings->SetShown("properties", properties);
         for (BWindow* w : {static_cast<BWindow*>(fMainWindow),
                            palette ? static_cast<BWindow*>(fPalette) : nullptr,
                            properties ? static_cast<BWindow*>(fProperties) : nullptr})
@@ -755,11 +762,15 @@ void granApp::RestoreFrames() {
     };
     for (Kept k : {Kept{fMainWindow, "main", true}, Kept{fPalette, "palette", false},
                    Kept{fProperties, "properties", false}}) {
+        if (!k.window) continue;
         BRect frame;
-        if (!k.window || !fSettings->Frame(k.name, &frame) || !onScreen(frame)) continue;
         k.window->Lock();
-        k.window->MoveTo(frame.LeftTop());
-        if (k.sized) k.window->ResizeTo(frame.Width(), frame.Height());
+        if (fSettings->Frame(k.name, &frame) && onScreen(frame)) {
+            k.window->MoveTo(frame.LeftTop());
+            if (k.sized) k.window->ResizeTo(frame.Width(), frame.Height());
+        }
+        // Kept from the start, so the file says where every window is; moves follow.
+        fSettings->SetFrame(k.name, k.window->Frame());
         k.window->Unlock();
     }
 }

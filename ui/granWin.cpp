@@ -7,6 +7,7 @@
 #include "app/Messenger.h"
 #include "app/granApp.h"
 #include "app/granSettings.h"
+#include "app/liveRender.h"
 #include "app/utils.h"
 #include "audio/soundPlay.h"
 #include "interface/Menu.h"
@@ -146,9 +147,10 @@ void granWin::SetMenus() {
     samplesMenu->AddItem(formats);
     samplesMenu->AddSeparatorItem();
     addItem(samplesMenu, "Render !", MSG_RENDER, 'g');
-    liveItem = addItem(samplesMenu, "Render as you draw", MSG_LIVE_RENDER);
-    liveItem->SetMarked(true);
-    headroomItem = addItem(samplesMenu, "Render with headroom", MSG_HEADROOM);
+    liveItem = addItem(samplesMenu, kRenderAsYouDraw, MSG_LIVE_RENDER);
+    liveItem->SetMarked(application()->GetLive()->Enabled());
+    headroomItem = addItem(samplesMenu, kRenderWithHeadroom, MSG_HEADROOM);
+    headroomItem->SetMarked(application()->RendersWithHeadroom());
     samplesMenu->AddSeparatorItem();
     addItem(samplesMenu, "Normalize", MSG_NORMALIZE);
     addItem(samplesMenu, "Interpolation", MSG_INTERPOLATE);
@@ -172,16 +174,23 @@ void granWin::UpdateRecentMenus() {
     OnOwnThread([this] {
         for (bool patterns : {true, false}) {
             BMenu* menu = patterns ? recentPatterns : recentSamples;
+            // Rebuilt only when it changed: a change closes the menu if it is open.
+            std::vector<std::pair<std::string, bool>> files;
+            for (const std::string& file : application()->RecentFiles(patterns)) {
+                std::error_code ignored;
+                files.emplace_back(file, std::filesystem::is_regular_file(file, ignored));
+            }
+            auto& shown = patterns ? shownPatterns : shownSamples;
+            if (menu->CountItems() > 0 && files == shown) continue;
+            shown = files;
             while (menu->CountItems() > 0)
                 delete menu->RemoveItem(int32(0));
-            const std::vector<std::string> files = application()->RecentFiles(patterns);
-            for (const std::string& file : files) {
+            for (const auto& [file, exists] : files) {
                 auto* message = new BMessage(MSG_OPEN_RECENT);
                 message->AddString("path", file.c_str());
                 message->AddBool("pattern", patterns);
                 auto* item = new BMenuItem(std::filesystem::path(file).filename().c_str(), message);
-                std::error_code ignored;
-                item->SetEnabled(std::filesystem::is_regular_file(file, ignored));
+                item->SetEnabled(exists);
                 menu->AddItem(item);
             }
             if (!files.empty()) menu->AddSeparatorItem();
