@@ -24,11 +24,19 @@ granApp* App() {
     return dynamic_cast<granApp*>(be_app);
 }
 
+// The labels of this window say what a value means; the slider's raw value, shown beside
+// the label while the thumb moves, would be a stray number there.
+class propertySlider : public BSlider {
+public:
+    using BSlider::BSlider;
+    const char* UpdateText() const override { return nullptr; }
+};
+
 BSlider* AddSlider(BView* panel, BRect frame, const char* name, const char* label, int32 minimum,
                    int32 maximum, rgb_color bar, int32 hashMarks, const char* minLabel,
                    const char* maxLabel, const rgb_color* fill) {
-    auto* slider = new BSlider(frame, name, label, new BMessage(MSG_SLIDER_CHANGED), minimum,
-                               maximum, B_BLOCK_THUMB, B_FOLLOW_NONE, B_WILL_DRAW);
+    auto* slider = new propertySlider(frame, name, label, new BMessage(MSG_SLIDER_CHANGED), minimum,
+                                      maximum, B_BLOCK_THUMB, B_FOLLOW_NONE, B_WILL_DRAW);
     slider->SetModificationMessage(new BMessage(MSG_SLIDER_MOVED));
     slider->SetBarColor(bar);
     slider->SetHashMarks(B_HASH_MARKS_BOTTOM);

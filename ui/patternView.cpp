@@ -142,6 +142,10 @@ BPoint patternView::PlanePoint(BPoint pixel) const {
                   yOffset / 100 + pixel.y / (ph * yFactor));
 }
 
+table::shownPart patternView::Shown() const {
+    return {xOffset / 100, yOffset / 100, xFactor, yFactor};
+}
+
 void patternView::SetAttributes(float xo, float yo, float xf, float yf) {
     xOffset = xo, yOffset = yo, xFactor = xf, yFactor = yf;
 }
@@ -177,6 +181,10 @@ void patternView::Draw(BRect) {
     DrawLabels();
     DrawGrains();
     DrawGrid();
+    // Only the plane shows grains: the corner between the two scroll bars stays clear.
+    offscreenView->SetHighColor(248, 248, 248);
+    offscreenView->FillRect(
+        BRect(PlaneWidth() + 1, PlaneHeight() + 1, bounds.right, bounds.bottom));
     offscreenView->Sync();
     offscreen->Unlock();
     DrawBitmap(offscreen, bounds, bounds);
@@ -341,6 +349,7 @@ const patternView::ToolHandlers patternView::kToolHandlers[kToolCount] = {
 void patternView::MouseDown(BPoint where) {
     granApp* app = theApp();
     pressed = true;
+    draggedEnd = false;
     MakeFocus(true);
     if (!app || !attachedTable) return;
     const int tool = app->GetActiveTool();
@@ -376,15 +385,22 @@ void patternView::SelectPress(BPoint where) {
     if (near(p1) || near(p2)) {
         granApp::Gesture step(theApp(), historyStep::kDrag);
         EditLigne(near(p1));
+        draggedEnd = true;
     }
 }
 
 void patternView::SelectRelease(BPoint where) {
+    // The release that ends an end-point drag lies on that end point, not inside the grain:
+    // the dragged grain stays selected, and the drag was one step.
+    if (draggedEnd) {
+        draggedEnd = false;
+        return;
+    }
     // The notice brings the newly selected grain's duration and ratio up to date from its
     // end points: part of this gesture, not a step of its own later.
     granApp::Gesture step(theApp(), historyStep::kDrag);
     BPoint at = PlanePoint(where);
-    attachedTable->Select(at.x, at.y);
+    attachedTable->Select(at.x, at.y, Shown());
     Notify();
 }
 
@@ -512,7 +528,7 @@ void patternView::Arrose() {
 
 void patternView::Gomme() {
     EachPass(kErasePoll, [this](BPoint at) {
-        attachedTable->Select(at.x, at.y);
+        attachedTable->Select(at.x, at.y, Shown());
         attachedTable->RemoveSelection();
     });
 }

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "interface/View.h"
+#include "synthesis/table.h"
 
 class BBitmap;
-class table;
 class granApp;
 
 class patternView : public BView {
@@ -58,6 +58,7 @@ private:
 
     BPoint PixelOf(float x, float y) const; // plane point to view pixel
     BPoint PlanePoint(BPoint pixel) const;  // view pixel to plane point
+    table::shownPart Shown() const;         // what the view shows, for the hit test
     float PlaneWidth() const;               // Pw
     float PlaneHeight() const;              // Ph
     void MakePicture(BRect bounds);         // (re)creates offscreen and offscreenView
@@ -93,6 +94,7 @@ private:
     float xOffset = 0, yOffset = 0;
     float xFactor = 1, yFactor = 1;
     bool pressed = false;
+    bool draggedEnd = false; // this press dragged an end point of the selected grain
     table* attachedTable = nullptr;
 
     BRect fPictureFor;                // the view's bounds when offscreen was made
