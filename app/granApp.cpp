@@ -15,6 +15,7 @@
 #include "storage/File.h"
 #include "storage/NodeInfo.h"
 #include "storage/StorageDefs.h"
+#include "synthesis/grainGroup.h"
 #include "synthesis/granularRenderer.h"
 #include "synthesis/history.h"
 #include "synthesis/patternFile.h"
@@ -306,7 +307,7 @@ void granApp::MessageReceived(BMessage* message) {
     }
     case MSG_DELETE_GRAIN: {
         Gesture step(this, historyStep::kDelete);
-        if (GetActiveTool() == 0) fMotif->RemoveSelection();
+        if (GetActiveTool() == 0 && grainGroup::Delete(*fMotif) == 0) fMotif->RemoveSelection();
         SelectionChanged();
         break;
     }
