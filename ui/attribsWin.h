@@ -47,6 +47,20 @@ private:
     static bool Derive(grainNode* selected);
     // "Stretch" (keepTimes false) and "Extend" (true).
     void SetDestinationLength(bool keepTimes);
+    // With a group, a control's change moves every grain of it from its own value: volume
+    // and pan by the change, length and speed by its factor, Reverse flips each. The
+    // caller holds the table's lock.
+    void EditGroup();
+    // Shows the group's buttons, and the room they take, while a group is picked.
+    void ShowGroupButtons(bool group);
+
+    // The controls' values as last set from the grain, to tell which control changed.
+    struct Shown {
+        int32 volume = 0, pan = 0, duration = 0, tune = 0, reverse = 0;
+    };
+    Shown ReadShown();
+    Shown fShown;
+    bool fGroup = false; // several grains are picked
 
     BSlider* Slider(const char* name) const;
     BCheckBox* Reverse() const;
@@ -62,4 +76,6 @@ enum : uint32 {
     MSG_SLIDER_MOVED = 'SLIM', // while a slider is dragged
     MSG_STRETCH = 'DORZ',
     MSG_EXTEND = 'DOCT',
+    MSG_ALIGN_START = 'ALST', // "Align start", shown for a group
+    MSG_SPREAD = 'SPRD',      // "Spread in time", shown for a group
 };

@@ -125,8 +125,8 @@ TEST_F(PatternGroupTest, DraggingAPickedGrainMovesTheGroupAndArrowsNudgeIt) {
 
     // One view pixel per arrow, ten with Shift.
     g = h;
-    Key("\x1c");                // left (the group touches the right edge)
-    Key("\x1f", B_SHIFT_KEY);   // down, ten
+    Key("\x1c");              // left (the group touches the right edge)
+    Key("\x1f", B_SHIFT_KEY); // down, ten
     h = Grains();
     EXPECT_FLOAT_EQ(h[3].destEnd, 1.0f - 1 / 400.f);
     EXPECT_FLOAT_EQ(h[2].destStart, g[2].destStart - 1 / 400.f);
@@ -156,7 +156,8 @@ TEST_F(PatternGroupTest, DuplicateDeleteAndTheClipboard) {
     ssize_t size = 0;
     ASSERT_EQ(be_clipboard->Data()->FindData("text/plain", B_MIME_TYPE, &data, &size), B_OK);
     EXPECT_TRUE(IsPatternText(data, size_t(size)));
-    EXPECT_EQ(display->ClipboardText(false), std::string(static_cast<const char*>(data), size_t(size)));
+    EXPECT_EQ(display->ClipboardText(false),
+              std::string(static_cast<const char*>(data), size_t(size)));
     ASSERT_EQ(be_clipboard->Data()->FindData(kPatternMimeType, B_MIME_TYPE, &data, &size), B_OK);
     EXPECT_EQ(size_t(size), kPatternSignatureSize + 2 * kPatternRecordSize);
     be_clipboard->Unlock();
