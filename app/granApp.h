@@ -9,10 +9,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/Application.h"
 #include "app/MessageRunner.h"
 #include "storage/Entry.h"
+#include "synthesis/granularRenderer.h"
 #include "synthesis/history.h"
 
 class soundWave;
@@ -27,6 +29,7 @@ class BWindow;
 class BCursor;
 class BFilePanel;
 class AudioFileFilter;
+class granSettings;
 
 // Message codes of the application's commands.
 enum : uint32 {
@@ -52,18 +55,25 @@ enum : uint32 {
     MSG_SAVE_PATTERN = 'sprq',
     MSG_UNDO = 'UNDO',
     MSG_REDO = 'REDO',
-    MSG_PLAY_KEY = 'PLKY', // Space: "source" (bool) for Shift+Space
+    MSG_PLAY_KEY = 'PLKY',     // Space: "source" (bool) for Shift+Space
+    MSG_OPEN_RECENT = 'ORCT',  // "path" (string), "pattern" (bool): which list
+    MSG_CLEAR_RECENT = 'CRCT', // "pattern" (bool)
     MSG_IMPORT_TEXT_PANEL = 'ITXP',
     MSG_EXPORT_TEXT_PANEL = 'ETXP',
     MSG_IMPORT_TEXT = 'itrq', // the import panel's answer
     MSG_EXPORT_TEXT = 'etrq', // the export panel's answer
     MSG_LIVE_RENDER = 'LIVE', // "Render as you draw": toggles the live re-mix
+    MSG_HEADROOM = 'HDRM',    // "Render with headroom": toggles the renderer's headroom
 };
 
 // A B_QUIT_REQUESTED carrying this bool, true, comes from the user ("Quit", the main
 // window's close box): a pattern that would be lost is asked about first. Without it the
 // program quits as asked.
 inline constexpr char kAskToSave[] = "poudrelle:ask_to_save";
+
+// A MSG_TOGGLE_PALETTE or MSG_TOGGLE_PROPERTIES carrying this bool, true, only hides the
+// window (its close box, or the window manager minimising it); a second one does nothing.
+inline constexpr char kHideOnly[] = "poudrelle:hide_only";
 
 class granApp : public BApplication {
 public:
@@ -86,7 +96,7 @@ public:
     void ExportText(BMessage* message);
     void LoadWave(BMessage* message);
     void SaveWave(BMessage* message);
-    void Synthese();
+    RenderStats Synthese();
     void DoStop();
 
     // Any thread. What they return is borrowed and lives as long as the application.
@@ -101,6 +111,12 @@ public:
     attribsWin* GetProperties() const { return fProperties; }
     splashWin* GetSplash() const { return fSplash; }
     BCursor* GetCurseur(int tool) const;
+    // What the editor remembers between runs (see granSettings.h). Any thread.
+    granSettings& Settings() const { return *fSettings; }
+    // The last ten pattern files or samples opened or saved, newest first, from the
+    // desktop's recently used list; empty without settings (POUDRELLE_NO_SETTINGS). Any
+    // thread; reads a small file.
+    std::vector<std::string> RecentFiles(bool patterns);
     int GetActiveTool() const { return fActiveTool; }
 
     // Called from window threads as well as the application's.
@@ -152,16 +168,26 @@ public:
 
 private:
     void Status(unsigned long stringId);
+    void Status(const std::string& text);
     void UpdateSound(bool destination);
     void ShowPanel(BFilePanel* panel);
     // "Save": writes the pattern to its file; false (said in an alert) when that failed.
     bool SaveInPlace();
     void SetPatternFile(const entry_ref* file); // nullptr: none
     void PlayOrStop(bool source);
+    // A file opened or saved goes first in its recent list, and the menus follow.
+    void AddRecent(bool pattern, const entry_ref& file);
+    void ClearRecent(bool patterns);
+    void OpenRecent(BMessage* message);
+    // The folder of a file panel's answer is the one it shows next time.
+    void RememberFolder(BMessage* answer);
+    void RestoreFrames();
     // Runs ask with the main window while it exists; the window is not deleted meanwhile.
     // What the main window is asked here never waits for a lock.
     void AskMainWindow(const std::function<void(granWin*)>& ask);
 
+    std::unique_ptr<granSettings> fSettings;
+    std::mutex fRecentLock; // one change of the recent list at a time
     std::atomic<int> fActiveTool{0};
     std::atomic<granWin*> fMainWindow{nullptr};
     std::mutex fMainWindowGone; // held while the main window is asked something
@@ -170,6 +196,7 @@ private:
     splashWin* fSplash = nullptr;
     bool fSplashGrace = false;
     bool fQuitAfterSave = false;  // the save panel was last shown by the quit question
+    bool fSourceSilent = false;   // the last render read a source of silence only
     mutable std::mutex fFileLock; // guards the two below
     entry_ref fPatternFile;
     bool fHasPatternFile = false;
@@ -183,6 +210,8 @@ private:
     std::unique_ptr<soundPlay> fLecteur;
     std::unique_ptr<liveRender> fLive; // uses the sounds, the table and the player
     std::atomic<int32> fSelectedCodec{0};
+    std::atomic<bool> fHeadroom{false}; // "Render with headroom"
+
     std::unique_ptr<BCursor> fCursors[9];
     std::unique_ptr<BMessageRunner> fSplashTicks;
     std::unique_ptr<BMessageRunner> fShowWindows;

@@ -47,8 +47,11 @@ const int64 kMostBuffered = int64(2) << 30;
 
 std::string gAlertText;
 
+// The alert's first line: the rest names the file and the cause, which this program says
+// in its own words.
 int32 keepAlertText(const BAlert& alert) {
     gAlertText = alert.Text();
+    gAlertText = gAlertText.substr(0, gAlertText.find('\n'));
     return 0;
 }
 
@@ -122,21 +125,6 @@ std::string lower(std::string s) {
     return s;
 }
 
-// The catalogue index of the export format with this short name, or −1.
-int codecIndex(const char* shortName) {
-    AudioCodecFinder catalogue;
-    for (int i = 0; i < catalogue.GetCodecNumbers(); ++i) {
-        int32 cookie = 0;
-        media_file_format format;
-        while (get_next_file_format(&cookie, &format) == B_OK) {
-            if (format.id.internal_id == catalogue.GetCodecId(i) &&
-                strcmp(format.short_name, shortName) == 0)
-                return i;
-        }
-    }
-    return -1;
-}
-
 int cpusToUse() {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
@@ -201,18 +189,7 @@ std::string resolutionName(const entry_ref& ref) {
     BMediaTrack* track = file.InitCheck() == B_OK ? file.TrackAt(0) : nullptr;
     media_format format = {};
     if (!track || track->DecodedFormat(&format) != B_OK) return "";
-    const media_raw_audio_format& raw = format.u.raw_audio;
-    switch (raw.format) {
-    case B_AUDIO_FLOAT:
-        return "32-bit float";
-    case B_AUDIO_DOUBLE:
-        return "64-bit float";
-    case B_AUDIO_CHAR:
-    case B_AUDIO_UCHAR:
-        return "8-bit";
-    default:
-        return std::to_string(raw.valid_bits ? raw.valid_bits : 32) + "-bit";
-    }
+    return ResolutionName(format.u.raw_audio);
 }
 
 // A pattern file or a pattern text, told apart by their first bytes; *why says what is wrong
@@ -457,8 +434,8 @@ int main(int argc, char** argv) {
     soundWave source;
     if (!source.Load(sourceRef, &status)) {
         if (gAlertText == StringRC(202))
-            return fail(sourceName, gAlertText + " This file has " + resolutionName(sourceRef) +
-                                        " samples: convert it to 16 bits, e.g. sox IN -b 16 OUT");
+            return fail(sourceName, gAlertText + " This file has " +
+                                        ResolutionAdvice(resolutionName(sourceRef)));
         return fail(sourceName, cause(status, gAlertText));
     }
     source.ToMono();
@@ -486,7 +463,7 @@ int main(int argc, char** argv) {
     source.touche();
     destination.touche();
 
-    int codec = codecIndex(format == "wav" ? "wav" : "AIFF");
+    int codec = CodecOfShortName(format == "wav" ? "wav" : "AIFF");
     if (codec < 0) return fail(outputName, StringRC(kNotSaved));
     // Standard output is written through the descriptor the program was given.
     status = toStdout ? (outputRef = entry_ref("/proc/self/fd", "1"), B_OK)

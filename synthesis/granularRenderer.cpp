@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "synthesis/positionRuns.h"
 #include "synthesis/table.h"
 
 // How the mix is split: the destination is cut into chunks of kChunk frames, mixed one chunk
@@ -188,20 +189,19 @@ template <typename Acc> inline void AddFrames(Acc* out, __m128i lr, bool two) {
 
 // Mixes frames f .. end - 1 of one grain into acc (interleaved left, right; acc[0] is frame
 // base), advancing the cursor, for a grain whose read positions and contributions cannot
-// leave their ranges. Two frames at a time: their positions are still accumulated one after
-// the other, but their products and conversions share vector instructions, one frame per
-// lane: fewer instructions per frame, and no store and reload between passes. The loop takes
-// two such pairs a turn.
+// leave their ranges. The positions come in runs of integer progressions (positionRuns.h)
+// that give the chain's bits without its dependent additions; a step no run covers is taken
+// in double. Two frames at a time: their products and conversions share vector
+// instructions, one frame per lane. The loop takes two such pairs a turn.
 template <bool Windowed, typename Acc>
 void MixFast(const Grain& g, Cursor& c, int32 f, int32 end, int32 base, const int16* source,
              Acc* acc) {
     const double* window = WindowAsDouble();
     const __m128d volume = _mm_set1_pd(g.volume);
-    const __m128d steps = _mm_set_pd(g.WindowStep(), g.Step());
+    const double step = g.Step(), ws = g.WindowStep();
     const __m128d left = _mm_set1_pd(g.Left()), right = _mm_set1_pd(g.Right());
     const __m128d bias = _mm_set1_pd(4503599627403264.0); // 2^52 + 32768
     const uint64 biasBits = 0x4330000000008000ull;
-    __m128d rw = _mm_set_pd(c.w, c.r); // read and window positions side by side
     // The gain of the frames whose positions truncated to b0 and b1 (read index low, window
     // index high) times their samples.
     auto product = [&](uint64 b0, uint64 b1) {
@@ -222,43 +222,63 @@ void MixFast(const Grain& g, Cursor& c, int32 f, int32 end, int32 base, const in
         const __m128i r = _mm_cvttpd_epi32(_mm_mul_pd(a, right));
         AddFrames(out, _mm_unpacklo_epi32(l, r), two);
     };
-    // Truncated toward zero: -1 < r < 0 reads sample 0. Both fit 32 bits here.
-    auto next = [&] {
-        const uint64 b = uint64(_mm_cvtsi128_si64(_mm_cvttpd_epi32(rw)));
-        rw = _mm_add_pd(rw, steps);
-        return b;
-    };
-    auto two = [&] {
-        const uint64 b0 = next();
-        return product(b0, next());
-    };
+    double r = c.r, w = c.w;
     Acc* out = acc + 2 * (f - base);
-    int32 n = end - f;
-    if (n >= 4) {
-        // Each turn reads the samples of the next four frames before it adds the last four:
-        // a read waits for its position and then for memory, and the adds fill that wait
-        // (about a fifth faster than reading and adding the same four frames).
-        __m128d a01 = two(), a23 = two();
-        for (; n >= 8; n -= 4, out += 8) {
-            const __m128d n01 = two(), n23 = two();
+    for (int64 todo = end - f; todo > 0;) {
+        PositionRun rr, wr = {0, 0, 63, 1.0, INT64_MAX};
+        if (!PlanRun(r, step, &rr) || (Windowed && !PlanRun(w, ws, &wr))) {
+            // Truncated toward zero: -1 < r < 0 reads sample 0. Both fit 32 bits here.
+            const uint64 b = uint64(uint32(int32(r))) | (uint64(uint32(int32(w))) << 32);
+            add(product(b, b), out, false);
+            r += step;
+            if constexpr (Windowed) w += ws;
+            out += 2;
+            --todo;
+            continue;
+        }
+        int64 n = std::min({rr.count, wr.count, todo});
+        todo -= n;
+        uint64 xr = rr.units, xw = wr.units;
+        const unsigned sr = rr.shift, sw = wr.shift;
+        auto next = [&] {
+            uint64 b = xr >> sr;
+            if constexpr (Windowed) b |= (xw >> sw) << 32;
+            xr += uint64(rr.inc);
+            xw += uint64(wr.inc);
+            return b;
+        };
+        auto two = [&] {
+            const uint64 b0 = next();
+            return product(b0, next());
+        };
+        if (n >= 4) {
+            // Each turn reads the samples of the next four frames before it adds the last
+            // four: a read waits for memory, and the adds fill that wait.
+            __m128d a01 = two(), a23 = two();
+            for (; n >= 8; n -= 4, out += 8) {
+                const __m128d n01 = two(), n23 = two();
+                add(a01, out, true);
+                add(a23, out + 4, true);
+                a01 = n01;
+                a23 = n23;
+            }
             add(a01, out, true);
             add(a23, out + 4, true);
-            a01 = n01;
-            a23 = n23;
+            n -= 4;
+            out += 8;
         }
-        add(a01, out, true);
-        add(a23, out + 4, true);
-        n -= 4;
-        out += 8;
+        for (; n >= 2; n -= 2, out += 4)
+            add(two(), out, true);
+        if (n) {
+            const uint64 b0 = next();
+            add(product(b0, b0), out, false);
+            out += 2;
+        }
+        r = double(xr) * rr.unit;
+        if constexpr (Windowed) w = double(xw) * wr.unit;
     }
-    for (; n >= 2; n -= 2, out += 4)
-        add(two(), out, true);
-    if (n) {
-        const uint64 b0 = next();
-        add(product(b0, b0), out, false);
-    }
-    c.r = _mm_cvtsd_f64(rw);
-    c.w = _mm_cvtsd_f64(_mm_unpackhi_pd(rw, rw));
+    c.r = r;
+    c.w = w;
 }
 
 // The same for grains where rounding could carry the read position past an end of the
@@ -525,62 +545,28 @@ void FindBorders(Job& job, int runs, int threads) {
 
     std::atomic<size_t> nextCrossing{0};
     Parallel(std::min<int>(threads, int(crossings.size())), [&](int) {
-        // Each walk is one chain of dependent additions: a few walked side by side keep the
-        // adders busy. A lane that is done takes the next crossing; an idle one adds zero.
         // Crossings are taken a batch at a time: one shared counter per crossing costs more
-        // than its walk on many cores.
-        const int kLanes = 4;
+        // than its positions on many cores.
         const size_t kBatch = 64;
-        const size_t kIdle = crossings.size();
-        size_t crossing[kLanes];
-        int border[kLanes];
-        int32 frame[kLanes];
-        Pair rw[kLanes], steps[kLanes];
-        size_t mine = 0, mineEnd = 0; // this thread's batch
-        auto take = [&](int l) {
-            if (mine == mineEnd) {
-                mine = std::min(nextCrossing.fetch_add(kBatch), kIdle);
-                mineEnd = std::min(mine + kBatch, kIdle);
-            }
-            const size_t i = mine == mineEnd ? kIdle : mine++;
-            crossing[l] = i;
-            if (i == kIdle) {
-                steps[l] = Pair{0.0, 0.0};
-                return;
-            }
-            const Grain& g = job.grains[size_t(crossings[i].grain)];
-            border[l] = crossings[i].first;
-            frame[l] = g.d0;
-            rw[l] = Pair{double(g.s0), 0.0};
-            steps[l] = Pair{g.Step(), g.WindowStep()};
-        };
-        for (int l = 0; l < kLanes; ++l)
-            take(l);
         for (;;) {
             if (Cancelled(job)) return;
-            int64 n = INT64_MAX;
-            for (int l = 0; l < kLanes; ++l) {
-                while (crossing[l] != kIdle && frame[l] == borderFrame[size_t(border[l])]) {
-                    const size_t i = crossing[l];
-                    const Crossing& x = crossings[i];
-                    size_t s = slots[firstSlot[i] + size_t(border[l] - x.first)];
-                    job.borders[size_t(border[l])][s] = Cursor{x.grain, rw[l][0], rw[l][1]};
-                    if (++border[l] == x.last) take(l);
+            const size_t from = std::min(nextCrossing.fetch_add(kBatch), crossings.size());
+            const size_t to = std::min(from + kBatch, crossings.size());
+            if (from == to) return;
+            for (size_t i = from; i < to; ++i) {
+                const Crossing& x = crossings[i];
+                const Grain& g = job.grains[size_t(x.grain)];
+                double r = g.s0, w = 0;
+                int64 frame = g.d0;
+                for (int t = x.first; t < x.last; ++t) {
+                    const int64 n = borderFrame[size_t(t)] - frame;
+                    r = Advance(r, g.Step(), n);
+                    if (g.windowed) w = Advance(w, g.WindowStep(), n);
+                    frame += n;
+                    const size_t slot = slots[firstSlot[i] + size_t(t - x.first)];
+                    job.borders[size_t(t)][slot] = Cursor{x.grain, r, w};
                 }
-                if (crossing[l] != kIdle)
-                    n = std::min(n, borderFrame[size_t(border[l])] - frame[l]);
             }
-            if (n == INT64_MAX) break;
-            Pair a = rw[0], b = rw[1], c = rw[2], d = rw[3];
-            for (int64 j = 0; j < n; ++j) {
-                a += steps[0];
-                b += steps[1];
-                c += steps[2];
-                d += steps[3];
-            }
-            rw[0] = a, rw[1] = b, rw[2] = c, rw[3] = d;
-            for (int l = 0; l < kLanes; ++l)
-                if (crossing[l] != kIdle) frame[l] += int32(n);
         }
     });
 }

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "app/granApp.h"
+#include "app/granSettings.h"
 #include "audio/soundWave.h"
 #include "interface/Button.h"
 #include "interface/CheckBox.h"
@@ -112,8 +113,8 @@ attribsView::~attribsView() = default;
 
 attribsWin::attribsWin()
     : BWindow(BRect(20, 200, 151, 560), "Properties", B_FLOATING_WINDOW,
-              B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_CLOSABLE | B_NOT_ZOOMABLE |
-                  B_AVOID_FOCUS | B_NOT_MINIMIZABLE) {
+              B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_ZOOMABLE | B_AVOID_FOCUS |
+                  B_NOT_MINIMIZABLE) {
     // The selection notice locks this window from the other windows' threads: it is the
     // innermost window, and its own thread never waits for another window.
     SetLockRank(B_LOCK_RANK_INNER_WINDOW);
@@ -122,6 +123,13 @@ attribsWin::attribsWin()
 }
 
 attribsWin::~attribsWin() = default;
+
+bool attribsWin::QuitRequested() {
+    BMessage hide(MSG_TOGGLE_PROPERTIES);
+    hide.AddBool(kHideOnly, true);
+    be_app->PostMessage(&hide);
+    return false;
+}
 
 BSlider* attribsWin::Slider(const char* name) const {
     return static_cast<BSlider*>(FindView(name));
@@ -351,4 +359,8 @@ void attribsWin::MessageReceived(BMessage* message) {
 
 void attribsWin::DispatchMessage(BMessage* message, BHandler* handler) {
     if (!granApp::PlayKey(this, message)) BWindow::DispatchMessage(message, handler);
+}
+
+void attribsWin::FrameMoved(BPoint) {
+    if (auto* app = dynamic_cast<granApp*>(be_app)) app->Settings().SetFrame("properties", Frame());
 }

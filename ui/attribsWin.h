@@ -27,7 +27,10 @@ class attribsWin : public BWindow {
 public:
     attribsWin();
     ~attribsWin() override;
+    // The close box hides the window, as its item of the "Windows" menu does.
+    bool QuitRequested() override;
     void DispatchMessage(BMessage* message, BHandler* handler) override; // Space plays
+    void FrameMoved(BPoint where) override; // remembered for the next run
     void MessageReceived(BMessage* message) override;
 
     void SetAttachedTable(table* t);

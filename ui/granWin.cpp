@@ -1,10 +1,12 @@
 #include "ui/granWin.h"
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "app/Messenger.h"
 #include "app/granApp.h"
+#include "app/granSettings.h"
 #include "app/utils.h"
 #include "audio/soundPlay.h"
 #include "interface/Menu.h"
@@ -41,8 +43,10 @@ BMenuItem* addItem(BMenu* menu, const char* label, uint32 what, char shortcut = 
 statusbarView::statusbarView(BRect frame)
     : BView(frame, "MyDearStatusbar", B_FOLLOW_LEFT | B_FOLLOW_BOTTOM, 0) {
     SetViewColor(192, 192, 192);
-    statusText = new BStringView(BRect(0, 0, 150, kBar), "Zone", StringRC(kReady),
-                                 B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+    // The whole bar, which ends where the horizontal scroll bar begins; a longer text ends
+    // in "…".
+    statusText = new BStringView(BRect(0, 0, frame.Width(), kBar), "Zone", StringRC(kReady),
+                                 B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
     AddChild(statusText);
 }
 
@@ -69,9 +73,15 @@ granWin::granWin()
     destinationView =
         new waveView(BRect(0.2f * W, kMenuHeight, W - kBar, 0.2f * H + kMenuHeight), true);
     destinationView->SetAttachedWave(application()->GetDestination());
+    destinationView->SetMarksClipping(true);
     AddChild(destinationView);
     pattern = new patternView(BRect(0.2f * W + 1, 0.2f * H + kMenuHeight + 1, W, H));
     pattern->SetAttachedTable(application()->GetMotif());
+    // The three views linked: the selected grain's stretches on both sounds.
+    pattern->onSelectionShown = [this](bool has, float x0, float y0, float x1, float y1) {
+        destinationView->SetBand(has ? x0 : NAN, has ? x1 : NAN);
+        sourceView->SetBand(has ? y0 : NAN, has ? y1 : NAN);
+    };
     AddChild(pattern);
 
     const float w = pattern->Bounds().right, h = pattern->Bounds().bottom;
@@ -94,6 +104,8 @@ void granWin::SetMenus() {
     addItem(patternMenu, "New pattern", MSG_NEW_PATTERN, 'n');
     patternMenu->AddSeparatorItem();
     addItem(patternMenu, "Open...", MSG_OPEN_PATTERN_PANEL, 'o');
+    recentPatterns = new BMenu("Open recent", B_ITEMS_IN_COLUMN);
+    patternMenu->AddItem(recentPatterns);
     addItem(patternMenu, "Save", MSG_SAVE_PATTERN_PANEL, 's');
     addItem(patternMenu, "Save as\u2026", MSG_SAVE_PATTERN_AS)->SetShortcut('s', B_SHIFT_KEY);
     addItem(patternMenu, "Import text\u2026", MSG_IMPORT_TEXT_PANEL);
@@ -127,6 +139,8 @@ void granWin::SetMenus() {
 
     auto* samplesMenu = new BMenu("Samples", B_ITEMS_IN_COLUMN);
     addItem(samplesMenu, "Open source sample...", MSG_OPEN_SAMPLE_PANEL, 'r');
+    recentSamples = new BMenu("Open recent", B_ITEMS_IN_COLUMN);
+    samplesMenu->AddItem(recentSamples);
     samplesMenu->AddSeparatorItem();
     auto* formats = new BMenu("Save rendered sample", B_ITEMS_IN_COLUMN);
     {
@@ -144,6 +158,7 @@ void granWin::SetMenus() {
     addItem(samplesMenu, "Render !", MSG_RENDER, 'g');
     liveItem = addItem(samplesMenu, "Render as you draw", MSG_LIVE_RENDER);
     liveItem->SetMarked(true);
+    headroomItem = addItem(samplesMenu, "Render with headroom", MSG_HEADROOM);
     samplesMenu->AddSeparatorItem();
     addItem(samplesMenu, "Normalize", MSG_NORMALIZE);
     addItem(samplesMenu, "Interpolation", MSG_INTERPOLATE);
@@ -160,6 +175,43 @@ void granWin::SetMenus() {
     addItem(windowsMenu, "About Poudrelle...", B_ABOUT_REQUESTED);
     windowsMenu->SetTargetForItems(be_app);
     bar->AddItem(windowsMenu);
+    UpdateRecentMenus();
+}
+
+void granWin::UpdateRecentMenus() {
+    OnOwnThread([this] {
+        for (bool patterns : {true, false}) {
+            BMenu* menu = patterns ? recentPatterns : recentSamples;
+            while (menu->CountItems() > 0)
+                delete menu->RemoveItem(int32(0));
+            const std::vector<std::string> files = application()->RecentFiles(patterns);
+            for (const std::string& file : files) {
+                auto* message = new BMessage(MSG_OPEN_RECENT);
+                message->AddString("path", file.c_str());
+                message->AddBool("pattern", patterns);
+                auto* item = new BMenuItem(std::filesystem::path(file).filename().c_str(), message);
+                std::error_code ignored;
+                item->SetEnabled(std::filesystem::is_regular_file(file, ignored));
+                menu->AddItem(item);
+            }
+            if (!files.empty()) menu->AddSeparatorItem();
+            auto* clear = new BMessage(MSG_CLEAR_RECENT);
+            clear->AddBool("pattern", patterns);
+            BMenuItem* clearItem = addItem(menu, "Clear list", MSG_CLEAR_RECENT);
+            clearItem->SetMessage(clear);
+            clearItem->SetEnabled(!files.empty());
+            menu->SetTargetForItems(be_app);
+        }
+    });
+}
+
+// A file may have come or gone while the user was elsewhere.
+void granWin::WindowActivated(bool active) {
+    if (active) UpdateRecentMenus();
+}
+
+void granWin::FrameMoved(BPoint) {
+    application()->Settings().SetFrame("main", Frame());
 }
 
 // Waits until the application has finished asking anything of this window.
@@ -176,6 +228,7 @@ bool granWin::QuitRequested() {
 }
 
 void granWin::FrameResized(float width, float height) {
+    application()->Settings().SetFrame("main", Frame());
     const float w = width, h = height;
     pattern->MoveTo(0.2f * w + 1, 0.2f * h + kMenuHeight + 1);
     pattern->ResizeTo(0.8f * w, 0.8f * h - kMenuHeight);
@@ -277,6 +330,9 @@ void granWin::SetPaletteMark(bool shown) {
 }
 void granWin::SetLiveMark(bool on) {
     liveItem->SetMarked(on);
+}
+void granWin::SetHeadroomMark(bool on) {
+    headroomItem->SetMarked(on);
 }
 
 void granWin::UpdateDestinationFrames(int32 first, int32 last, int32 frames) {

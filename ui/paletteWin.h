@@ -10,7 +10,10 @@ class paletteWin : public BWindow {
 public:
     paletteWin();
     ~paletteWin() override;
+    // The close box hides the window, as its item of the "Windows" menu does.
+    bool QuitRequested() override;
     void DispatchMessage(BMessage* message, BHandler* handler) override; // Space plays
+    void FrameMoved(BPoint where) override; // remembered for the next run
     void SetActiveTool(int32 tool);
 
 private:

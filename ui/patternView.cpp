@@ -281,6 +281,12 @@ void patternView::DrawGrains() {
         }
         fWalked.resize(i);
     }
+    const bool has = selected != SIZE_MAX;
+    const Drawn shown = has ? fDrawn[selected] : Drawn{};
+    if (has != fHasSelected || (has && std::memcmp(&shown, &fSelected, sizeof shown) != 0)) {
+        fHasSelected = has, fSelected = shown;
+        if (onSelectionShown) onSelectionShown(has, shown.x0, shown.y0, shown.x1, shown.y1);
+    }
     const BPrivate::PixelBuffer pic = offscreen->Buffer();
     const float sx = xFactor * PlaneWidth(), sy = yFactor * PlaneHeight();
     const float ox = xOffset / 100, oy = yOffset / 100;

@@ -18,6 +18,9 @@ namespace {
 enum { kZoomIn = 5, kZoomOut = 6, kPlay = 7, kStop = 8 };
 const float kMaxZoom = 32, kMinZoom = 1;
 const rgb_color kPlayhead = {0, 112, 224, 255};
+const rgb_color kClipped = {255, 0, 0, 255};
+const rgb_color kSelectionColor = {255, 140, 0, 255};
+const float kEdge = 3;                // thickness of the clip marks and of the band
 const bigtime_t kSoundWait = 10000;   // what a redraw waits for the sound before giving up
 const bigtime_t kRetryAfter = 100000; // and when it tries again
 const uint32 kRetryDraw = 'WVRD';
@@ -117,7 +120,7 @@ void waveView::Draw(BRect update) {
         const long kFrom = std::clamp(long(std::floor(along)), 0L, N);
         const long kTo = std::clamp(long(std::ceil(until)) + 1, kFrom, N);
         first += kFrom * S;
-        offscreenView->BeginLineArray(3 * (kTo - kFrom));
+        offscreenView->BeginLineArray(4 * (kTo - kFrom));
         for (long k = kFrom; k < kTo; ++k, first += S) {
             int maxL = -32768, minL = 32767, maxR = -32768, minR = 32767;
             // A column that covers no whole sample (a short sound zoomed in) shows the
@@ -132,6 +135,11 @@ void waveView::Draw(BRect update) {
                 read = true;
             }
             if (!read) continue;
+            // Every sample of the column, not one in ten: a single clipped one counts.
+            bool clipped = false;
+            for (long j = 0; marksClipping && !clipped && j < span && from + j < length; ++j)
+                clipped = L[from + j] == 32767 || L[from + j] == -32768 || R[from + j] == 32767 ||
+                          R[from + j] == -32768;
             const int spreadR = maxR - minR, spreadL = maxL - minL;
             const int D = spreadR + spreadL + 1;
             const int red = 255 * spreadR / D, blue = 255 * spreadL / D;
@@ -144,10 +152,16 @@ void waveView::Draw(BRect update) {
                  make_color(208, 208, 208));
             line(k, mid + mid * hi / 35000, mid + mid * lo / 35000,
                  make_color(uint8(red), uint8(green), uint8(blue)));
+            if (clipped) line(k, 0, kEdge - 1, kClipped); // over the halo
         }
         offscreenView->EndLineArray();
     }
     wave->touche();
+    BRect band = BandStrip(bandFrom, bandTo);
+    if (band.IsValid()) {
+        offscreenView->SetHighColor(kSelectionColor);
+        offscreenView->FillRect(band.OffsetByCopy(-Bounds().left, -Bounds().top));
+    }
     offscreenView->Sync();
     offscreen->Unlock();
     DrawBitmap(offscreen, Bounds().OffsetToCopy(0, 0), Bounds());
@@ -190,6 +204,38 @@ void waveView::InvalidateFrames(int32 firstFrame, int32 lastFrame, int32 frames)
     const float from = float(std::max(k0, 0.0)), to = float(std::min(k1, double(N - 1)));
     Invalidate(across ? BRect(b.left + from, b.top, b.left + to, b.bottom)
                       : BRect(b.left, b.top + from, b.right, b.top + to));
+}
+
+void waveView::SetMarksClipping(bool on) {
+    if (marksClipping == on) return;
+    marksClipping = on;
+    Invalidate();
+}
+
+void waveView::SetBand(float from, float to) {
+    if (from > to) std::swap(from, to);
+    auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    if (same(from, bandFrom) && same(to, bandTo)) return;
+    BRect old = BandStrip(bandFrom, bandTo);
+    bandFrom = from, bandTo = to;
+    BRect now = BandStrip(bandFrom, bandTo);
+    if (old.IsValid()) Invalidate(old);
+    if (now.IsValid()) Invalidate(now);
+}
+
+// Along the edge facing the pattern plane: the bottom of the destination's strip, the right
+// of the source's. At least a pixel long, however short the stretch.
+BRect waveView::BandStrip(float from, float to) const {
+    if (!(from <= to)) return BRect();
+    const BRect b = Bounds();
+    const bool across = horizontal != 0;
+    const float span = across ? b.Width() : b.Height();
+    const float a = std::floor((from - offset / 100) * zoom * span);
+    const float e = std::max(std::ceil((to - offset / 100) * zoom * span), a);
+    if (e < 0 || a > span) return BRect();
+    const float lo = std::max(a, 0.0f), hi = std::min(e, span);
+    return across ? BRect(b.left + lo, b.bottom - kEdge + 1, b.left + hi, b.bottom)
+                  : BRect(b.right - kEdge + 1, b.top + lo, b.right, b.top + hi);
 }
 
 void waveView::DrawPlayhead() {

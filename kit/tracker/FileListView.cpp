@@ -12,6 +12,7 @@
 #include "interface/ControlLook.h"
 #include "interface/ScrollBar.h"
 #include "interface/Window.h"
+#include "support/String.h"
 
 namespace BPrivate {
 
@@ -87,16 +88,11 @@ std::string FileListView::DateText(time_t when, time_t now) {
 }
 
 std::string FileListView::Fitted(const std::string& text, float width) const {
-    if (StringWidth(text.c_str()) <= width) return text;
-    const std::string ellipsis = "\xE2\x80\xA6";
-    size_t keep = text.size();
-    while (keep > 0) {
-        keep--;
-        while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80)
-            keep--;
-        if (StringWidth((text.substr(0, keep) + ellipsis).c_str()) <= width) break;
-    }
-    return text.substr(0, keep) + ellipsis;
+    BFont font;
+    GetFont(&font);
+    BString fitted(text.c_str());
+    font.TruncateString(&fitted, B_TRUNCATE_END, width);
+    return fitted.String();
 }
 
 void FileListView::SetItems(const std::vector<DirectoryModel::Item>& items) {

@@ -417,7 +417,12 @@ void FilePanelWindow::AnswerSave() {
         if (status != B_OK) Say("The folder \"" + split.folder + "\" cannot be opened.");
         return;
     }
-    const std::string& name = split.name;
+    // A folder's name is never given the rule's extension: it moves into the folder.
+    std::string name = split.name;
+    if (fNameRule &&
+        !(stat(entry_ref(split.folder.c_str(), name.c_str()).Path().c_str(), &st) == 0 &&
+          S_ISDIR(st.st_mode)))
+        name = fNameRule(name);
     if (!DirectoryModel::ValidateName(name.c_str(), &why)) {
         Warn(why);
         return;

@@ -59,6 +59,7 @@ public:
     void SetTarget(const BMessenger& target) { fTarget = target; }
     void SetAnswer(const BMessage* message);
     void SetSaveText(const char* text);
+    void SetSaveNameRule(BFilePanel::name_rule rule) { fNameRule = std::move(rule); }
     // A save panel's name field takes the keyboard with the name selected up to its
     // extension, so typing replaces the name and keeps the extension.
     void SelectName();
@@ -99,6 +100,7 @@ private:
     DirectoryModel fModel;
     BMessenger fTarget;
     std::unique_ptr<BMessage> fAnswer;
+    BFilePanel::name_rule fNameRule;
 
     BView* fBackground;
     BButton* fParentButton;

@@ -185,11 +185,17 @@ TEST_F(App, SaveAnswersIntoAFolderThatCannotBeReachedSaySo) {
     entry_ref folder;
     get_ref_for_path(gone.c_str(), &folder);
     ASSERT_EQ(rmdir(gone.c_str()), 0);
+    // Named as it would have been saved, with the chosen format's extension.
+    BMessage choose(MSG_SAVE_SAMPLE_PANEL);
+    choose.AddInt32("id", CodecOfShortName("wav"));
+    app->MessageReceived(&choose);
     struct Case {
         uint32 what;
         const char* alert;
-    } cases[] = {{MSG_SAVE_SAMPLE, "Couldn't save output file."},
-                 {MSG_SAVE_PATTERN, "Couldn't save pattern file."}};
+    } cases[] = {{MSG_SAVE_SAMPLE, "Couldn't save output file.\nkept.out.wav: No such file or "
+                                   "directory"},
+                 {MSG_SAVE_PATTERN, "Couldn't save pattern file.\nkept.out.pattern: No such "
+                                    "file or directory"}};
     for (const Case& c : cases) {
         gAlerts.clear();
         BMessage m(c.what);
@@ -212,7 +218,31 @@ TEST_F(App, OpeningAFileThatIsNotAPatternSaysSoAndKeepsThePattern) {
     app->MessageReceived(&open);
     EXPECT_EQ(Count(), 1);
     ASSERT_EQ(gAlerts.size(), 1u);
-    EXPECT_EQ(gAlerts[0], "This file is not a pattern file.");
+    EXPECT_EQ(gAlerts[0], "This file is not a pattern file.\nwords.txt");
+}
+
+// A source with no frames would render silence from nothing: refused, the source kept.
+TEST_F(App, ASourceWithoutAudioIsRefusedAndThePreviousOneKept) {
+    ASSERT_EQ(std::system(("sox -n -r 8000 -b 16 -c 1 '" + dir +
+                           "/tone.wav' synth 0.1 sine 440 && "
+                           "sox -n -r 22050 -b 16 -c 1 '" +
+                           dir + "/empty.wav' trim 0 0")
+                              .c_str()),
+              0);
+    auto open = [&](const char* name) {
+        BMessage m(MSG_OPEN_SAMPLE);
+        entry_ref ref(dir.c_str(), name);
+        m.AddRef("refs", &ref);
+        app->MessageReceived(&m);
+    };
+    open("tone.wav");
+    ASSERT_EQ(app->GetSource()->SampleRate(), 8000);
+    const int32 length = app->GetSource()->Length();
+    open("empty.wav");
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0], "The file holds no audio.\nempty.wav");
+    EXPECT_EQ(app->GetSource()->SampleRate(), 8000);
+    EXPECT_EQ(app->GetSource()->Length(), length);
 }
 
 TEST_F(App, ChosenExportFormatIsKeptForTheNextSave) {

@@ -118,6 +118,7 @@ TEST_F(Render, EachMistakeIsSaidInOneLine) {
                  "/float.wav' synth 0.1 sine 200"),
               0);
     ASSERT_EQ(sh("mkdir '" + dir + "/folder.wav'"), 0);
+    ASSERT_EQ(sh("sox -n -r 44100 -c 1 -b 16 '" + dir + "/empty.wav' trim 0 0"), 0);
     const std::string tryHelp = "Try 'poudrelle-render --help' for more information.\n";
     const std::string hint = ": convert it to 16 bits, e.g. sox IN -b 16 OUT";
     struct Case {
@@ -127,6 +128,7 @@ TEST_F(Render, EachMistakeIsSaidInOneLine) {
         {"words.txt grains.pattern a.wav", "words.txt: Invalid media file type.", 1},
         {"missing.wav grains.pattern a.wav", "missing.wav: No such file or directory", 1},
         {"folder.wav grains.pattern a.wav", "folder.wav: Is a directory", 1},
+        {"empty.wav grains.pattern a.wav", "empty.wav: The file holds no audio.", 1},
         {"deep.wav grains.pattern a.wav",
          "deep.wav: Samples resolution must be 16 bits. This file has 24-bit samples" + hint, 1},
         {"coarse.wav grains.pattern a.wav",

@@ -309,8 +309,20 @@ protected:
     Picture InMain(const Frame& f) {
         return reader->Grab(kMain.x + f.x, kMain.y + f.y, f.width, f.height);
     }
-    static int Waveform(const Picture& p) { return p.Count(coloured); }
+    // Coloured pixels but the band that marks the selected grain's stretch (255, 140, 0).
+    static int Waveform(const Picture& p) {
+        return p.Count([](uint32_t c) { return coloured(c) && (c & 0xffffff) != 0xff8c00; });
+    }
     bool Ready() { return InMain(kStatusBar) == ready; }
+    // After a render: "Ready", or what clipped ("Rendered: ..."), whose first letters are
+    // those of "Ready" (and not those of "Granular synthesis...").
+    bool RenderEnded() {
+        Picture now = InMain(kStatusBar);
+        for (int y = 0; y < now.height; ++y)
+            for (int x = 0; x < 14; ++x)
+                if (now.At(x, y) != ready.At(x, y)) return false;
+        return true;
+    }
     // The screen point of a point of the pattern plane (no zoom).
     static std::pair<int, int> Plane(double x, double y) {
         return {kMain.x + kPatternX + int(std::lround(x * kPlaneW)),
@@ -484,8 +496,8 @@ TEST_F(UserStory, FromTheSplashToQuitThroughMouseAndKeys) {
              Key("ctrl+g");
              EXPECT_TRUE(wait_for([&] { return Waveform(InMain(kDestinationView)) > 500; }))
                  << "the destination wave view shows no render";
-             EXPECT_TRUE(wait_for([&] { return Ready(); }))
-                 << "the status bar does not end at Ready";
+             EXPECT_TRUE(wait_for([&] { return RenderEnded(); }))
+                 << "the status bar says neither Ready nor what clipped";
          }},
         {"play",
          [&] {

@@ -14,7 +14,7 @@ struct RenderedSound {
 };
 
 inline RenderedSound FullRenderOf(table& pattern, const int16* source, int32 sourceFrames,
-                                  int32 destFrames) {
+                                  int32 destFrames, bool headroom = false) {
     std::vector<grainNode> grains;
     {
         table::Locker lock(pattern);
@@ -25,6 +25,7 @@ inline RenderedSound FullRenderOf(table& pattern, const int16* source, int32 sou
     copy.Splice(0, 0, grains.data(), grains.size());
     RenderedSound out{std::vector<int16>(size_t(destFrames)),
                       std::vector<int16>(size_t(destFrames))};
-    RenderGrains(copy, source, sourceFrames, out.left.data(), out.right.data(), destFrames);
+    RenderGrains(copy, source, sourceFrames, out.left.data(), out.right.data(), destFrames, 0,
+                 nullptr, headroom);
     return out;
 }

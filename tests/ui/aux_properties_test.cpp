@@ -91,8 +91,8 @@ TEST_F(PropertiesWindow, WindowAndControlsAreBuiltAsThePanelLaysThemOut) {
     EXPECT_EQ(display->TitleOf(W()), "Properties");
     EXPECT_EQ(display->FrameOf(W()), BRect(20, 200, 151, 560));
     EXPECT_TRUE(W()->IsFloating());
-    EXPECT_EQ(W()->Flags(), uint32(B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_CLOSABLE |
-                                   B_NOT_ZOOMABLE | B_AVOID_FOCUS | B_NOT_MINIMIZABLE));
+    EXPECT_EQ(W()->Flags(), uint32(B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_ZOOMABLE |
+                                   B_AVOID_FOCUS | B_NOT_MINIMIZABLE));
 
     // A window of its own, as the application builds it, before any grain is shown in it.
     auto* fresh = new attribsWin();

@@ -150,7 +150,8 @@ TEST_F(QuitTest, SaveQuitsOnlyAfterTheSaveItAskedForSucceeds) {
     EXPECT_TRUE(SavePanelShown());
     SaveAs(dir / "missing-folder", "lost.pattern"); // a folder that is not there
     ExpectRunning();
-    EXPECT_EQ(Asked().back(), "Couldn't save pattern file.");
+    EXPECT_EQ(Asked().back(),
+              "Couldn't save pattern file.\nlost.pattern: No such file or directory");
 
     // The question again, its panel left unanswered; then a save through "Save...".
     CtrlQ();

@@ -131,7 +131,9 @@ TEST_F(SaveTest, AnOpenedPatternSavesBackAndAFailedSaveKeepsTheMark) {
     Draw(200);
     Command(MSG_SAVE_PATTERN_PANEL);
     ASSERT_EQ(Alerts().size(), 1u);
-    EXPECT_EQ(Alerts()[0], "Couldn't save pattern file.");
+    EXPECT_EQ(Alerts()[0], "Couldn't save pattern file.\none.pattern: No such file or directory");
     EXPECT_EQ(Title(), std::string(kDot) + "one.pattern" + kDash);
     EXPECT_TRUE(app->Unsaved());
+    // The panel opens for another place, with the file's name.
+    EXPECT_NE(display->ShownWindow("Save pattern"), nullptr);
 }

@@ -36,6 +36,8 @@ struct Win {
     bool shown = false;
     SDL_Cursor* cursor = nullptr; // null: the system default
     int32 parent = 0;             // for a dialog: the window it belongs to
+    bool minimized = false;       // a document window the window manager minimised
+    bool tucked = false;          // a floating window out of sight with the documents
 };
 
 // What window threads hand over: the pixels they presented, until the main thread shows them.
@@ -234,6 +236,7 @@ struct SdlDisplay::Impl {
             if (!smallIcon.empty()) add_icon_size(sdl, 16, smallIcon.data());
         }
         if (spec.flags & B_AVOID_FOCUS) refuse_focus(sdl);
+        if (layer_of(spec) == 1) mark_group_transient(sdl);
         if (!(flags & SDL_WINDOW_BORDERLESS)) {
             bool resize = !(spec.flags & B_NOT_RESIZABLE);
             set_window_functions(
@@ -261,7 +264,8 @@ struct SdlDisplay::Impl {
                 if (layer_of(win.spec) != layer || win.sdl == document) continue;
                 Win* parent = Find(win.parent);
                 SDL_Window* owner = parent && parent->shown ? parent->sdl : document;
-                if (owner && layer != 4) SDL_SetWindowModalFor(win.sdl, owner);
+                // Floating windows belong to the whole program (mark_group_transient).
+                if (owner && layer != 4 && layer != 1) SDL_SetWindowModalFor(win.sdl, owner);
                 if (win.shown && (document || layer >= 2)) raise_quietly(win.sdl);
             }
         }
@@ -387,6 +391,9 @@ struct SdlDisplay::Impl {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_FOCUS_LOST:
             return FocusChanged(id, win, e.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+            return Minimized(id, win, e.event == SDL_WINDOWEVENT_MINIMIZED);
         case SDL_WINDOWEVENT_ENTER:
             return ApplyCursor(*win);
         case SDL_WINDOWEVENT_LEAVE:
@@ -400,6 +407,30 @@ struct SdlDisplay::Impl {
         BMessage m(B_QUIT_REQUESTED);
         m.AddBool("be:close_box", true);
         Post(id, m);
+    }
+
+    // A window manager that minimises a floating window minimises that window alone; it goes
+    // as its close box would take it, so the program knows it is hidden and can show it
+    // again. The floating windows go out of sight with the last document window and come
+    // back with it.
+    void Minimized(int32 id, Win* win, bool minimized) {
+        if (minimized && layer_of(win->spec) == 1) return CloseClicked(id);
+        if (!is_document(win->spec)) return;
+        win->minimized = minimized;
+        bool away = true;
+        for (auto& [other, each] : windows)
+            if (each.shown && is_document(each.spec) && !each.minimized) away = false;
+        for (auto& [other, each] : windows) {
+            if (layer_of(each.spec) != 1 || !each.shown || each.tucked == away) continue;
+            each.tucked = away;
+            if (away) {
+                SDL_HideWindow(each.sdl);
+            } else {
+                SDL_ShowWindow(each.sdl);
+                Blit(other, true);
+            }
+        }
+        if (!away) KeepAbove();
     }
 
     void Resized(int32 id, int width, int height) {
@@ -656,6 +687,7 @@ void SdlDisplay::ShowWindow(int32 id, bool show) {
         Win* win = impl->Find(id);
         if (!win || win->shown == show) return;
         win->shown = show;
+        win->tucked = false;
         if (show) {
             if (is_dialog(win->spec)) {
                 Win* front = impl->Find(win->parent);
@@ -679,6 +711,7 @@ void SdlDisplay::ShowWindow(int32 id, bool show) {
             // typed at that moment falls between the two and is lost.
             impl->Gone(id);
             SDL_HideWindow(win->sdl);
+            if (layer_of(win->spec) == 1) withdraw(win->sdl);
         }
     });
 }

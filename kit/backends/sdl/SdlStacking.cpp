@@ -28,6 +28,9 @@ struct Xlib {
     XWMHints* (*allocWMHints)() = nullptr;
     int (*setWMHints)(Display*, Window, XWMHints*) = nullptr;
     int (*free)(void*) = nullptr;
+    Window (*defaultRoot)(Display*) = nullptr;
+    int (*withdraw)(Display*, Window, int) = nullptr;
+    int (*defaultScreen)(Display*) = nullptr;
     bool ok = false;
 
     Xlib() {
@@ -41,7 +44,8 @@ struct Xlib {
              load(internAtom, "XInternAtom") && load(changeProperty, "XChangeProperty") &&
              load(setTransientFor, "XSetTransientForHint") && load(getWMHints, "XGetWMHints") &&
              load(allocWMHints, "XAllocWMHints") && load(setWMHints, "XSetWMHints") &&
-             load(free, "XFree");
+             load(free, "XFree") && load(defaultRoot, "XDefaultRootWindow") &&
+             load(withdraw, "XWithdrawWindow") && load(defaultScreen, "XDefaultScreen");
     }
 };
 
@@ -120,6 +124,24 @@ void mark_dialog(SDL_Window* window, SDL_Window* parent, bool modal) {
     else
         set_atoms(x, d, w, "_NET_WM_STATE", {});
     if (parent && parent != window && x_window(parent, &d, &p)) x->setTransientFor(d, w, p);
+    x->flush(d);
+}
+
+void mark_group_transient(SDL_Window* window) {
+    const Xlib* x = xlib();
+    Display* d;
+    Window w;
+    if (!x || !x_window(window, &d, &w)) return;
+    x->setTransientFor(d, w, x->defaultRoot(d));
+    x->flush(d);
+}
+
+void withdraw(SDL_Window* window) {
+    const Xlib* x = xlib();
+    Display* d;
+    Window w;
+    if (!x || !x_window(window, &d, &w)) return;
+    x->withdraw(d, w, x->defaultScreen(d));
     x->flush(d);
 }
 

@@ -16,6 +16,16 @@ void raise_quietly(SDL_Window* window);
 // null). Call while the window is hidden: a window manager reads these when it maps it.
 void mark_dialog(SDL_Window* window, SDL_Window* parent, bool modal);
 
+// Tells the window manager the window is transient for the whole window group
+// (WM_TRANSIENT_FOR the root window), as floating palettes are: it stays above every window
+// of the program, and minimising it leaves the others alone.
+void mark_group_transient(SDL_Window* window);
+
+// Takes a hidden window out of the window manager's hands even when the manager had
+// minimised it (SDL withdraws only a window it sees mapped), so no later restoring of the
+// other windows brings it back.
+void withdraw(SDL_Window* window);
+
 // The window never takes the keyboard: neither the window manager nor a click gives it the
 // focus (the "no input" model of the X conventions), clicks still reach it.
 void refuse_focus(SDL_Window* window);
