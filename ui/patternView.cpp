@@ -21,6 +21,7 @@
 #include "synthesis/table.h"
 #include "translation/TranslationUtils.h"
 #include "ui/granWin.h"
+#include "ui/selectionColor.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ const bigtime_t kDragPoll = 2000; // end-point drag and spray
 const bigtime_t kErasePoll = 1000;
 const float kMaxFactor = 32, kMinFactor = 1;
 const rgb_color kPlayhead = {0, 112, 224, 255};
-const rgb_color kPicked = {232, 96, 0, 255}; // the group's grains and the rubber band
-const float kDragStart = 2;                  // pixels a press moves before it drags
+const rgb_color kPicked = kSelectionColor; // the group's grains and the rubber band
+const float kDragStart = 2;                // pixels a press moves before it drags
 const char kTextType[] = "text/plain";
 
 granApp* theApp() {

@@ -67,8 +67,8 @@ TEST_F(PatternGroupTest, RubberBandShiftClickAllAndNone) {
     EXPECT_EQ(Picked(), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(Selected().destStart, 0.05f); // the last of them in the list
     Redraw();
-    EXPECT_TRUE(same_color(At(60, 60), make_color(232, 96, 0)));
-    EXPECT_FALSE(same_color(At(330, 240), make_color(232, 96, 0)));
+    EXPECT_TRUE(same_color(At(60, 60), make_color(255, 140, 0)));
+    EXPECT_FALSE(same_color(At(330, 240), make_color(255, 140, 0)));
 
     Drag({{BPoint(390, 390), 1}, {BPoint(380, 380), 1}}); // a band over nothing: none
     EXPECT_TRUE(Picked().empty());
