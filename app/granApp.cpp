@@ -172,7 +172,7 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     fLive = std::make_unique<liveRender>(*fMotif, *fSource, *fDestination, *fLecteur);
     // The worker only hands the columns it mixed over to the main window, which draws them.
     fLive->SetOnMixed([this](const liveRender::Mixed& mixed) {
-        AskMainWindow([mixed](granWin* w) {
+        PostToMainWindow([mixed](granWin* w) {
             w->UpdateDestinationFrames(mixed.first, mixed.last, mixed.frames);
         });
     });
@@ -190,6 +190,10 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     fMainWindow = new granWin();
     fPalette = new paletteWin();
     fProperties = new attribsWin();
+    fMainToken = fMainWindow->Token();
+    fMainMessenger = BMessenger(fMainWindow);
+    fPaletteToken = fPalette->Token();
+    fPropertiesToken = fProperties->Token();
     fProperties->Lock();
     fProperties->SetAttachedTable(fMotif.get());
     fProperties->Unlock();
@@ -250,44 +254,43 @@ BCursor* granApp::GetCurseur(int tool) const {
     return tool >= 0 && tool < 9 ? fCursors[tool].get() : nullptr;
 }
 
-// On the main window's own thread the window cannot go away meanwhile, and what it is asked
-// may draw, so no guard is held; other threads are only ever handed over work that never
-// waits, so the guard they hold is innermost.
-void granApp::AskMainWindow(const std::function<void(granWin*)>& ask) {
-    granWin* w = fMainWindow.load();
-    if (w && BPrivate::window_of_this_thread() == w) {
-        ask(w);
-        return;
-    }
-    std::lock_guard<std::mutex> guard(fMainWindowGone);
-    if ((w = fMainWindow.load())) ask(w);
+void granApp::PostToMainWindow(std::function<void(granWin*)> work) {
+    granWin* w = fMainWindow;
+    AskWindow(w, fMainToken, [w, work = std::move(work)] { work(w); });
 }
 
-void granApp::MainWindowGone() {
-    std::lock_guard<std::mutex> guard(fMainWindowGone);
-    fMainWindow = nullptr;
+void granApp::AskWindow(const BWindow* window, int32 token, std::function<void()> work,
+                        std::atomic<bool>* queued) {
+    if (BPrivate::window_of_this_thread() == window) return work();
+    if (queued && queued->exchange(true)) return;
+    status_t posted = BLooper::PostRequestToToken(token, [queued, work = std::move(work)] {
+        if (queued) *queued = false; // a notice from now on is not shown by this request
+        work();
+    });
+    if (posted != B_OK && queued) *queued = false;
 }
 
 void granApp::Status(unsigned long stringId) {
-    AskMainWindow([stringId](granWin* w) { w->Status(StringRC(stringId)); });
+    PostToMainWindow([stringId](granWin* w) { w->Status(StringRC(stringId)); });
 }
 
 void granApp::Status(const std::string& text) {
-    AskMainWindow([text](granWin* w) { w->Status(text.c_str()); });
+    PostToMainWindow([text](granWin* w) { w->Status(text.c_str()); });
 }
 
 void granApp::UpdateSound(bool destination) {
-    AskMainWindow([destination](granWin* w) { w->Update(destination); });
+    PostToMainWindow([destination](granWin* w) { w->Update(destination); });
 }
 
-// The one call from one window into another that waits: the Properties window is the
-// innermost window lock, and its own thread never waits for another window.
 void granApp::SelectionChanged() {
-    if (fProperties && fProperties->Lock()) {
-        fProperties->DataToSliders();
-        fProperties->Unlock();
-    }
-    AskMainWindow([](granWin* w) { w->UpdateTable(); });
+    fMotif->DeriveSelection();
+    attribsWin* properties = fProperties;
+    AskWindow(
+        properties, fPropertiesToken, [properties] { properties->DataToSliders(); },
+        &fPropertiesRefreshQueued);
+    granWin* main = fMainWindow;
+    AskWindow(
+        main, fMainToken, [main] { main->UpdateTable(); }, &fPatternRefreshQueued);
     PatternChanged();
 }
 
@@ -301,20 +304,19 @@ void granApp::EndStep() {
 }
 
 void granApp::HistoryChanged() {
-    AskMainWindow([](granWin* w) { w->UpdateEditMenu(); });
+    PostToMainWindow([](granWin* w) { w->UpdateEditMenu(); });
 }
 
 void granApp::SetActiveTool(int tool) {
-    if (fPalette && fPalette->Lock()) {
-        fPalette->SetActiveTool(tool);
-        fPalette->Unlock();
-    }
     if (tool >= 1 && tool <= 4) {
         fMotif->DeSelect();
         SelectionChanged();
     }
-    // Stored last: until then GetActiveTool still gives the previous tool.
+    // Stored before the palette is asked: its request shows the tool last stored, so
+    // choices from several threads end with the last one's button pressed.
     fActiveTool = tool;
+    paletteWin* palette = fPalette;
+    AskWindow(palette, fPaletteToken, [this, palette] { palette->SetActiveTool(fActiveTool); });
 }
 
 bool granApp::QuitRequested() {
@@ -405,7 +407,7 @@ void granApp::MessageReceived(BMessage* message) {
     case MSG_LIVE_RENDER: {
         const bool on = !fLive->Enabled();
         fLive->SetEnabled(on);
-        AskMainWindow([on](granWin* w) { w->SetLiveMark(on); });
+        PostToMainWindow([on](granWin* w) { w->SetLiveMark(on); });
         if (on) PatternChanged(); // what was drawn meanwhile joins the loop
         break;
     }
@@ -463,7 +465,7 @@ void granApp::MessageReceived(BMessage* message) {
         const bool on = !fHeadroom;
         fHeadroom = on;
         fLive->SetHeadroom(on);
-        AskMainWindow([on](granWin* w) { w->SetHeadroomMark(on); });
+        PostToMainWindow([on](granWin* w) { w->SetHeadroomMark(on); });
         break;
     }
     case MSG_NORMALIZE:
@@ -494,11 +496,11 @@ void granApp::MessageReceived(BMessage* message) {
         // windows come as the last run left them.
         const bool palette = fSettings->Shown("palette", true);
         const bool properties = fSettings->Shown("properties", true);
-        for (BWindow* w : {static_cast<BWindow*>(fMainWindow.load()),
+        for (BWindow* w : {static_cast<BWindow*>(fMainWindow),
                            palette ? static_cast<BWindow*>(fPalette) : nullptr,
                            properties ? static_cast<BWindow*>(fProperties) : nullptr})
             if (w && w->IsHidden()) w->Show();
-        AskMainWindow([palette, properties](granWin* w) {
+        PostToMainWindow([palette, properties](granWin* w) {
             w->SetPaletteMark(palette);
             w->SetAttribsMark(properties);
         });
@@ -507,12 +509,13 @@ void granApp::MessageReceived(BMessage* message) {
     case MSG_TOGGLE_PALETTE:
         toggle(fPalette, message->GetBool(kHideOnly, false));
         fSettings->SetShown("palette", !fPalette->IsHidden());
-        AskMainWindow([this](granWin* w) { w->SetPaletteMark(!fPalette->IsHidden()); });
+        PostToMainWindow([shown = !fPalette->IsHidden()](granWin* w) { w->SetPaletteMark(shown); });
         break;
     case MSG_TOGGLE_PROPERTIES:
         toggle(fProperties, message->GetBool(kHideOnly, false));
         fSettings->SetShown("properties", !fProperties->IsHidden());
-        AskMainWindow([this](granWin* w) { w->SetAttribsMark(!fProperties->IsHidden()); });
+        PostToMainWindow(
+            [shown = !fProperties->IsHidden()](granWin* w) { w->SetAttribsMark(shown); });
         break;
     case MSG_OPEN_RECENT:
         OpenRecent(message);
@@ -711,7 +714,7 @@ void granApp::SaveWave(BMessage* message) {
         said.pop_back();
     said += ": ";
     said += target.name;
-    AskMainWindow([said](granWin* w) { w->Status(said.c_str()); });
+    PostToMainWindow([said](granWin* w) { w->Status(said.c_str()); });
     AddRecent(false, target);
 }
 
@@ -729,7 +732,7 @@ void granApp::PlayOrStop(bool source) {
     fLecteur->Stop();
     if (playing && heard == wave) return;
     fLecteur->Play(wave, 0);
-    AskMainWindow([](granWin* w) { w->StartPlayhead(); });
+    PostToMainWindow([](granWin* w) { w->StartPlayhead(); });
 }
 
 bool granApp::PlayKey(BWindow* window, BMessage* message) {
@@ -751,7 +754,7 @@ void granApp::RestoreFrames() {
         const char* name;
         bool sized;
     };
-    for (Kept k : {Kept{fMainWindow.load(), "main", true}, Kept{fPalette, "palette", false},
+    for (Kept k : {Kept{fMainWindow, "main", true}, Kept{fPalette, "palette", false},
                    Kept{fProperties, "properties", false}}) {
         BRect frame;
         if (!k.window || !fSettings->Frame(k.name, &frame) || !onScreen(frame)) continue;
@@ -793,7 +796,7 @@ void granApp::AddRecent(bool pattern, const entry_ref& file) {
         std::lock_guard<std::mutex> guard(fRecentLock);
         recentList(pattern).Add(path.Path(), type);
     }
-    AskMainWindow([](granWin* w) { w->UpdateRecentMenus(); });
+    PostToMainWindow([](granWin* w) { w->UpdateRecentMenus(); });
 }
 
 void granApp::ClearRecent(bool patterns) {
@@ -801,7 +804,7 @@ void granApp::ClearRecent(bool patterns) {
         std::lock_guard<std::mutex> guard(fRecentLock);
         recentList(patterns).Clear();
     }
-    AskMainWindow([](granWin* w) { w->UpdateRecentMenus(); });
+    PostToMainWindow([](granWin* w) { w->UpdateRecentMenus(); });
 }
 
 // A file of a recent list opens as from its panel; one that went meanwhile is said so by

@@ -1,7 +1,8 @@
 // The application object: owns the source and destination sounds, the grain table and the
 // player for the whole run, and carries out every command, one message at a time, on its
-// own thread. The windows call the accessors, SelectionChanged and SetActiveTool directly
-// from their own threads.
+// own thread. The windows call the accessors, SelectionChanged and SetActiveTool from their
+// own threads; what those ask of another window is posted to it (BLooper::PostRequestToToken)
+// and runs on that window's thread, so no thread waits here for a window's lock.
 #pragma once
 
 #include <atomic>
@@ -13,6 +14,7 @@
 
 #include "app/Application.h"
 #include "app/MessageRunner.h"
+#include "app/Messenger.h"
 #include "storage/Entry.h"
 #include "synthesis/granularRenderer.h"
 #include "synthesis/history.h"
@@ -27,6 +29,7 @@ class attribsWin;
 class splashWin;
 class BWindow;
 class BCursor;
+class BWindow;
 class BFilePanel;
 class AudioFileFilter;
 class granSettings;
@@ -99,14 +102,17 @@ public:
     RenderStats Synthese();
     void DoStop();
 
-    // Any thread. What they return is borrowed and lives as long as the application.
+    // Any thread. What they return is borrowed and lives as long as the application, but
+    // for the main window, which goes when it is closed: other threads reach it only
+    // through PostToMainWindow.
     soundWave* GetSource() const { return fSource.get(); }
     soundWave* GetDestination() const { return fDestination.get(); }
     table* GetMotif() const { return fMotif.get(); }
     patternHistory& History() const { return *fHistory; }
     soundPlay* GetLecteur() const { return fLecteur.get(); }
     liveRender* GetLive() const { return fLive.get(); }
-    granWin* GetWin() const { return fMainWindow.load(); }
+    // The main window while it exists, else nullptr: for its own thread and the tests.
+    granWin* GetWin() const { return fMainMessenger.IsValid() ? fMainWindow : nullptr; }
     paletteWin* GetPalette() const { return fPalette; }
     attribsWin* GetProperties() const { return fProperties; }
     splashWin* GetSplash() const { return fSplash; }
@@ -119,11 +125,18 @@ public:
     std::vector<std::string> RecentFiles(bool patterns);
     int GetActiveTool() const { return fActiveTool; }
 
-    // Called from window threads as well as the application's.
+    // The selection notice, from any thread: the selected grain's duration and ratio are
+    // derived under the table's lock at once, then the Properties window and the main window
+    // are asked to show them, each on its own thread.
     void SelectionChanged();
     // The pattern may have changed: a playing destination follows it. Never waits.
     void PatternChanged();
+    // Any thread. The palette is asked to press the tool's button on its own thread.
     void SetActiveTool(int tool);
+    // Runs work on the main window's thread with the window locked, if the window still
+    // exists: at once on that thread, else posted after what it has queued. Any thread;
+    // never waits.
+    void PostToMainWindow(std::function<void(granWin*)> work);
 
     int32 SelectedCodec() const { return fSelectedCodec; }
 
@@ -162,10 +175,6 @@ public:
         granApp* fApp;
     };
 
-    // Called by the main window as it goes away (closing it ends the program, but commands
-    // already queued still run): from then on nothing is asked of it.
-    void MainWindowGone();
-
 private:
     void Status(unsigned long stringId);
     void Status(const std::string& text);
@@ -182,15 +191,21 @@ private:
     // The folder of a file panel's answer is the one it shows next time.
     void RememberFolder(BMessage* answer);
     void RestoreFrames();
-    // Runs ask with the main window while it exists; the window is not deleted meanwhile.
-    // What the main window is asked here never waits for a lock.
-    void AskMainWindow(const std::function<void(granWin*)>& ask);
+    // Runs work on window's thread: at once when that is the calling thread (a drag shows
+    // each step), else posted by token. With queued, nothing is posted while a request so
+    // posted still waits to start: the refreshes read the table when they run.
+    static void AskWindow(const BWindow* window, int32 token, std::function<void()> work,
+                          std::atomic<bool>* queued = nullptr);
 
     std::unique_ptr<granSettings> fSettings;
     std::mutex fRecentLock; // one change of the recent list at a time
     std::atomic<int> fActiveTool{0};
-    std::atomic<granWin*> fMainWindow{nullptr};
-    std::mutex fMainWindowGone; // held while the main window is asked something
+    granWin* fMainWindow = nullptr;
+    BMessenger fMainMessenger;
+    // The windows' tokens, to post to them only while they exist. Set once, at start.
+    int32 fMainToken = 0, fPaletteToken = 0, fPropertiesToken = 0;
+    // A selection notice's refresh of that window is queued and has not started yet.
+    std::atomic<bool> fPropertiesRefreshQueued{false}, fPatternRefreshQueued{false};
     paletteWin* fPalette = nullptr;
     attribsWin* fProperties = nullptr;
     splashWin* fSplash = nullptr;

@@ -266,3 +266,16 @@ void table::SelectAt(size_t index) {
         g = g->next;
     fSelection = g;
 }
+
+bool table::Derive(grainNode* g) {
+    g->duration = g->destEnd - g->destStart;
+    float ratio = (g->srcEnd - g->srcStart) / g->duration;
+    if (!std::isfinite(ratio)) return false;
+    g->ratio = ratio;
+    return true;
+}
+
+bool table::DeriveSelection() {
+    Locker lock(this);
+    return !fSelection || Derive(fSelection);
+}

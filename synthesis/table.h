@@ -22,8 +22,8 @@ struct grainNode {
     float srcEnd;    // y of the end point
     float volume;    // linear gain
     float pan;       // 0 = all into the left array, 1 = all into the right one
-    float duration;  // derived: destEnd - destStart, kept up to date by the Properties window
-    float ratio;     // derived: the slope
+    float duration;  // derived: destEnd - destStart (table::Derive)
+    float ratio;     // derived: the slope (table::Derive)
     uint8 windowed;  // any non-zero value means shaped by the Gaussian window; kept as read
     grainNode* next; // owned by the table; never linked or freed by callers
     // In the group selection (synthesis/grainGroup.h). Neither saved nor a change of the
@@ -78,6 +78,13 @@ public:
     // nothing. SelectAt selects the grain at that position, or none beyond the list.
     bool Splice(size_t first, size_t count, const grainNode* with, size_t n);
     void SelectAt(size_t index);
+
+    // A grain's duration and ratio from its end points. A grain without extent in time has
+    // no slope and keeps the ratio it had: false then. The caller holds the lock.
+    static bool Derive(grainNode* g);
+    // The model part of the selection notice: derives the selected grain, if any. Takes the
+    // lock itself; false when the selected grain has no slope.
+    bool DeriveSelection();
 
     void Lock(BPrivate::lock_site where = BPrivate::lock_site::current()) {
         BPrivate::lock_order_acquire(this, B_LOCK_RANK_GRAIN_TABLE, "grain table", where);

@@ -1,11 +1,11 @@
 // The Properties window: the controls of one grain (the selection, else the model grain)
 // and the destination's length.
 //
-// Threads and locks: DataToSliders runs on the caller's thread with this window locked by
-// the caller (the selection notice, from any window's thread or the application's); the
-// rest runs on the window's own thread. This is the innermost window lock: holding it, the
-// window takes only a sound's lock and then the grain table's, each for a short span, and
-// never waits for another window (its redraw requests to the main window are posted).
+// Threads and locks: everything runs on the window's own thread with its lock held;
+// DataToSliders is the selection notice's refresh, which the application posts here. Holding
+// its lock the window takes only the grain table's, for a short span, and never waits for
+// another window or a sound: Stretch and Extend hand the destination's resize to the
+// application's thread, and what the main window must redraw is posted to it.
 #pragma once
 
 #include "interface/View.h"
@@ -39,17 +39,27 @@ public:
     void SetColorBars();
 
 private:
-    // What the controls say about a grain.
+    // The controls as they stand: sliders' positions and values, the box.
+    struct Controls {
+        float volume, pan, duration;
+        int32 tune;
+        bool reverse;
+    };
+    // What the controls say about a grain, against the sounds' lengths as they are now.
     struct Attributes {
         float volume, pan, duration, ratio;
     };
-    Attributes ReadControls();
-    // Writes into the target grain; true when that was a selected grain, whose end point
-    // then moved. The caller holds the table's lock.
-    bool Store(const Attributes& a);
-    static bool Derive(grainNode* selected);
-    // "Stretch" (keepTimes false) and "Extend" (true).
+    Controls ReadControls() const;
+    static Attributes AttributesOf(const Controls& c);
+    // Writes into the target grain of t; true when that was a selected grain, whose end
+    // point then moved. The caller holds the table's lock.
+    static bool Store(table* t, const Attributes& a);
+    // "Stretch" (keepTimes false) and "Extend" (true): the controls are read here, the rest
+    // is posted to the application's thread.
     void SetDestinationLength(bool keepTimes);
+    // The destination made this many seconds long, and the grains fitted: application's
+    // thread, which may wait for the sound while a render holds it.
+    static void ResizeDestination(table* t, const Controls& c, int32 seconds, bool keepTimes);
     // With a group, a control's change moves every grain of it from its own value: volume
     // and pan by the change, length and speed by its factor, Reverse flips each. The
     // caller holds the table's lock.

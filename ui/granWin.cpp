@@ -214,10 +214,7 @@ void granWin::FrameMoved(BPoint) {
     application()->Settings().SetFrame("main", Frame());
 }
 
-// Waits until the application has finished asking anything of this window.
-granWin::~granWin() {
-    if (be_app) application()->MainWindowGone();
-}
+granWin::~granWin() = default;
 
 // The window stays while the application asks whether to save; the program's end closes it.
 bool granWin::QuitRequested() {

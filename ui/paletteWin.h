@@ -1,5 +1,5 @@
-// The floating palette of the nine tools. SetActiveTool runs with the palette locked by its
-// caller (granApp::SetActiveTool).
+// The floating palette of the nine tools. Everything runs on the palette's own thread, with
+// its lock: granApp::SetActiveTool posts SetActiveTool here.
 #pragma once
 
 #include "interface/Window.h"

@@ -158,15 +158,17 @@ TEST_F(PaletteWindow, APressAloneChangesNothing) {
 }
 
 TEST_F(PaletteWindow, ChoosingToolsFromCodeKeepsExactlyOneButtonDown) {
+    // The palette is asked on its own thread: seen once it has done what it was asked.
     for (int tool : {4, 4, 8, 0, 6, 1}) {
         app->SetActiveTool(tool);
+        Idle();
         EXPECT_EQ(Pressed(), std::vector<int>{tool});
     }
     // Even a button pressed from outside is raised by the next change.
     Locked(W(), [&] { Button(7)->SetInversed(true); });
     app->SetActiveTool(2);
-    EXPECT_EQ(Pressed(), std::vector<int>{2});
     Idle();
+    EXPECT_EQ(Pressed(), std::vector<int>{2});
     ExpectDrawn(7, false);
     ExpectDrawn(2, true);
 }

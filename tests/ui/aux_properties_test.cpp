@@ -229,6 +229,7 @@ TEST_F(PropertiesWindow, ASelectedGrainShowsItsDurationSlopeAndDirection) {
     // Against a source twice as long the same slope plays at its own speed.
     SetLengths(2, 1);
     app->SelectionChanged();
+    Idle(); // the Properties window shows it on its own thread
     EXPECT_EQ(Locked<int32>(W(), [&] { return Slider("Tra")->Value(); }), 0);
 }
 
@@ -253,6 +254,7 @@ TEST_F(PropertiesWindow, AGrainWithoutExtentInTimeKeepsItsRatio) {
             s->ratio = -0.75f;
         }
         app->SelectionChanged();
+        Idle();
         grainNode shown = Target();
         EXPECT_EQ(shown.duration, 0);
         EXPECT_EQ(shown.ratio, -0.75f);
@@ -266,6 +268,7 @@ TEST_F(PropertiesWindow, AGrainWithoutExtentInTimeKeepsItsRatio) {
         s->destStart = 0.1f, s->srcStart = 0.5f, s->destEnd = 0.6f, s->srcEnd = 0.5f;
     }
     app->SelectionChanged();
+    Idle();
     EXPECT_EQ(Target().ratio, 0);
     EXPECT_EQ(Locked<int32>(W(), [&] { return Slider("Tra")->Value(); }), -9600);
 }
