@@ -170,6 +170,9 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     fMotif = std::make_unique<table>();
     fHistory = std::make_unique<patternHistory>(*fMotif);
     fLive = std::make_unique<liveRender>(*fMotif, *fSource, *fDestination, *fLecteur);
+    fLive->SetEnabled(fSettings->Mark(kRenderAsYouDraw, true));
+    fHeadroom = fSettings->Mark(kRenderWithHeadroom, false);
+    fLive->SetHeadroom(fHeadroom);
     // The worker only hands the columns it mixed over to the main window, which draws them.
     fLive->SetOnMixed([this](const liveRender::Mixed& mixed) {
         PostToMainWindow([mixed](granWin* w) {
@@ -407,6 +410,7 @@ void granApp::MessageReceived(BMessage* message) {
     case MSG_LIVE_RENDER: {
         const bool on = !fLive->Enabled();
         fLive->SetEnabled(on);
+        fSettings->SetMark(kRenderAsYouDraw, on);
         PostToMainWindow([on](granWin* w) { w->SetLiveMark(on); });
         if (on) PatternChanged(); // what was drawn meanwhile joins the loop
         break;
@@ -465,6 +469,7 @@ void granApp::MessageReceived(BMessage* message) {
         const bool on = !fHeadroom;
         fHeadroom = on;
         fLive->SetHeadroom(on);
+        fSettings->SetMark(kRenderWithHeadroom, on);
         PostToMainWindow([on](granWin* w) { w->SetHeadroomMark(on); });
         break;
     }

@@ -69,6 +69,10 @@ enum : uint32 {
     MSG_HEADROOM = 'HDRM',    // "Render with headroom": toggles the renderer's headroom
 };
 
+// The labels of the two marked items of the Samples menu, by which their marks are kept.
+inline constexpr char kRenderAsYouDraw[] = "Render as you draw";
+inline constexpr char kRenderWithHeadroom[] = "Render with headroom";
+
 // A B_QUIT_REQUESTED carrying this bool, true, comes from the user ("Quit", the main
 // window's close box): a pattern that would be lost is asked about first. Without it the
 // program quits as asked.
@@ -111,6 +115,7 @@ public:
     patternHistory& History() const { return *fHistory; }
     soundPlay* GetLecteur() const { return fLecteur.get(); }
     liveRender* GetLive() const { return fLive.get(); }
+    bool RendersWithHeadroom() const { return fHeadroom; }
     // The main window while it exists, else nullptr: for its own thread and the tests.
     granWin* GetWin() const { return fMainMessenger.IsValid() ? fMainWindow : nullptr; }
     paletteWin* GetPalette() const { return fPalette; }

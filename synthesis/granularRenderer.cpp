@@ -5,10 +5,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <emmintrin.h>
 #include <system_error>
 #include <thread>
 #include <vector>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "synthesis/positionRuns.h"
 #include "synthesis/table.h"
@@ -79,6 +81,7 @@ struct Job {
     int32 firstFrame = 0, endFrame = 0;
     // 0: sums beyond 16 bits are clamped; else every sum is scaled by 32767 / scalePeak.
     int64 scalePeak = 0;
+    MixInstructions isa = MixInstructions::Portable;
     std::vector<RunResult> results; // per run
     std::vector<Grain> grains;
     std::vector<int32> byChunk;               // grain indices sorted by the chunk of d0
@@ -168,6 +171,38 @@ template <typename Acc> inline void AddFrame(Acc* out, Pair32 whole) {
     }
 }
 
+// A stretch of a grain's frames inside one run of its read positions and one of its window
+// positions (positionRuns.h): frame j reads source index (xr + j ir) >> sr and window index
+// (xw + j iw) >> sw. The kernels below mix n such frames and leave xr, xw at the frame after.
+struct Lanes {
+    uint64 xr, xw;
+    int64 ir, iw;
+    unsigned sr, sw;
+};
+
+// The frame loop's constants of one grain.
+struct Gains {
+    double volume, left, right;
+};
+
+// One frame at a time, in plain C++: the loop of any processor, and the short stretches of
+// the others. Its products are formed in the order the vector kernels form them.
+template <bool Windowed, typename Acc>
+void FramesPortable(const Gains& k, const int16* source, Lanes& p, int64 n, Acc* out) {
+    const double* window = WindowAsDouble();
+    for (; n > 0; --n, out += 2) {
+        double a = k.volume;
+        if constexpr (Windowed) a *= window[p.xw >> p.sw];
+        a *= double(source[p.xr >> p.sr]);
+        out[0] += int32(a * k.left); // truncates
+        out[1] += int32(a * k.right);
+        p.xr += uint64(p.ir);
+        p.xw += uint64(p.iw);
+    }
+}
+
+#if defined(__x86_64__)
+
 // Adds lr (left, right of one frame, then of the next) to acc; only the first frame unless two.
 template <typename Acc> inline void AddFrames(Acc* out, __m128i lr, bool two) {
     if constexpr (sizeof(Acc) == 4) {
@@ -187,19 +222,15 @@ template <typename Acc> inline void AddFrames(Acc* out, __m128i lr, bool two) {
     }
 }
 
-// Mixes frames f .. end - 1 of one grain into acc (interleaved left, right; acc[0] is frame
-// base), advancing the cursor, for a grain whose read positions and contributions cannot
-// leave their ranges. The positions come in runs of integer progressions (positionRuns.h)
-// that give the chain's bits without its dependent additions; a step no run covers is taken
-// in double. Two frames at a time: their products and conversions share vector
-// instructions, one frame per lane. The loop takes two such pairs a turn.
+// Two frames at a time (SSE2, every x86-64 processor): their products and conversions share
+// vector instructions, one frame per lane. The loop takes two such pairs a turn, and reads
+// the samples of the next four frames before it adds the last four: a read waits for
+// memory, and the adds fill that wait.
 template <bool Windowed, typename Acc>
-void MixFast(const Grain& g, Cursor& c, int32 f, int32 end, int32 base, const int16* source,
-             Acc* acc) {
+void FramesSse2(const Gains& k, const int16* source, Lanes& p, int64 n, Acc* out) {
     const double* window = WindowAsDouble();
-    const __m128d volume = _mm_set1_pd(g.volume);
-    const double step = g.Step(), ws = g.WindowStep();
-    const __m128d left = _mm_set1_pd(g.Left()), right = _mm_set1_pd(g.Right());
+    const __m128d volume = _mm_set1_pd(k.volume);
+    const __m128d left = _mm_set1_pd(k.left), right = _mm_set1_pd(k.right);
     const __m128d bias = _mm_set1_pd(4503599627403264.0); // 2^52 + 32768
     const uint64 biasBits = 0x4330000000008000ull;
     // The gain of the frames whose positions truncated to b0 and b1 (read index low, window
@@ -217,65 +248,190 @@ void MixFast(const Grain& g, Cursor& c, int32 f, int32 end, int32 base, const in
             return _mm_mul_pd(volume, s);
         }
     };
-    auto add = [&](__m128d a, Acc* out, bool two) {
+    auto add = [&](__m128d a, Acc* at, bool two) {
         const __m128i l = _mm_cvttpd_epi32(_mm_mul_pd(a, left)); // truncates
         const __m128i r = _mm_cvttpd_epi32(_mm_mul_pd(a, right));
-        AddFrames(out, _mm_unpacklo_epi32(l, r), two);
+        AddFrames(at, _mm_unpacklo_epi32(l, r), two);
     };
+    uint64 xr = p.xr, xw = p.xw;
+    const unsigned sr = p.sr, sw = p.sw;
+    auto next = [&] {
+        uint64 b = xr >> sr;
+        if constexpr (Windowed) b |= (xw >> sw) << 32;
+        xr += uint64(p.ir);
+        xw += uint64(p.iw);
+        return b;
+    };
+    auto two = [&] {
+        const uint64 b0 = next();
+        return product(b0, next());
+    };
+    if (n >= 4) {
+        __m128d a01 = two(), a23 = two();
+        for (; n >= 8; n -= 4, out += 8) {
+            const __m128d n01 = two(), n23 = two();
+            add(a01, out, true);
+            add(a23, out + 4, true);
+            a01 = n01;
+            a23 = n23;
+        }
+        add(a01, out, true);
+        add(a23, out + 4, true);
+        n -= 4;
+        out += 8;
+    }
+    for (; n >= 2; n -= 2, out += 4)
+        add(two(), out, true);
+    if (n) {
+        const uint64 b0 = next();
+        add(product(b0, b0), out, false);
+    }
+    p.xr = xr;
+    p.xw = xw;
+}
+
+// Four frames at a time in 256-bit lanes (AVX2, chosen at run time): positions by integer
+// vector adds and shifts, samples and window values gathered, products and conversions four
+// frames per instruction, in the same order of rounding as the other kernels. Needs a
+// source of two samples or more; the frames left over go through the SSE2 loop.
+template <bool Windowed, typename Acc>
+__attribute__((target("avx2"))) void FramesAvx2(const Gains& k, const int16* source,
+                                                int32 lastSource, Lanes& p, int64 n, Acc* out) {
+    const int64 quads = n / 4;
+    if (quads > 0) {
+        const double* window = WindowAsDouble();
+        const __m256d volume = _mm256_set1_pd(k.volume);
+        const __m256d left = _mm256_set1_pd(k.left), right = _mm256_set1_pd(k.right);
+        const __m256d bias = _mm256_set1_pd(4503599627403264.0); // 2^52 + 32768
+        const __m256i biasBits = _mm256_set1_epi64x(0x4330000000000000ll);
+        const __m256i low16 = _mm256_set1_epi64x(0xffff), signBit = _mm256_set1_epi64x(0x8000);
+        const __m256i sixteen = _mm256_set1_epi64x(16);
+        const __m256i beforeLast = _mm256_set1_epi64x(int64(lastSource) - 1);
+        const __m256i ir = _mm256_set1_epi64x(4 * p.ir), iw = _mm256_set1_epi64x(4 * p.iw);
+        const __m128i sr = _mm_cvtsi32_si128(int(p.sr)), sw = _mm_cvtsi32_si128(int(p.sw));
+        __m256i xr = _mm256_add_epi64(_mm256_set1_epi64x(int64(p.xr)),
+                                      _mm256_set_epi64x(3 * p.ir, 2 * p.ir, p.ir, 0));
+        __m256i xw = _mm256_add_epi64(_mm256_set1_epi64x(int64(p.xw)),
+                                      _mm256_set_epi64x(3 * p.iw, 2 * p.iw, p.iw, 0));
+        for (int64 q = 0; q < quads; ++q, out += 8) {
+            // Each lane reads 32 bits at its sample, or at the one before for the last sample,
+            // and keeps the half that is its sample.
+            const __m256i index = _mm256_srl_epi64(xr, sr);
+            const __m256i atLast = _mm256_cmpgt_epi64(index, beforeLast);
+            const __m128i pairs = _mm256_i64gather_epi32(reinterpret_cast<const int*>(source),
+                                                         _mm256_add_epi64(index, atLast), 2);
+            __m256i sample =
+                _mm256_srlv_epi64(_mm256_cvtepu32_epi64(pairs), _mm256_and_si256(atLast, sixteen));
+            // double(sample) exactly, from the bits of 2^52 + 32768 + sample.
+            sample = _mm256_xor_si256(_mm256_and_si256(sample, low16), signBit);
+            const __m256d s =
+                _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(sample, biasBits)), bias);
+            __m256d a;
+            if constexpr (Windowed) {
+                const __m256d w = _mm256_i64gather_pd(window, _mm256_srl_epi64(xw, sw), 8);
+                a = _mm256_mul_pd(_mm256_mul_pd(volume, w), s);
+            } else {
+                a = _mm256_mul_pd(volume, s);
+            }
+            const __m128i l = _mm256_cvttpd_epi32(_mm256_mul_pd(a, left)); // truncates
+            const __m128i r = _mm256_cvttpd_epi32(_mm256_mul_pd(a, right));
+            const __m128i lr01 = _mm_unpacklo_epi32(l, r), lr23 = _mm_unpackhi_epi32(l, r);
+            __m256i* o = reinterpret_cast<__m256i*>(out);
+            if constexpr (sizeof(Acc) == 4) {
+                _mm256_storeu_si256(
+                    o, _mm256_add_epi32(_mm256_loadu_si256(o), _mm256_set_m128i(lr23, lr01)));
+            } else {
+                _mm256_storeu_si256(
+                    o, _mm256_add_epi64(_mm256_loadu_si256(o), _mm256_cvtepi32_epi64(lr01)));
+                _mm256_storeu_si256(o + 1, _mm256_add_epi64(_mm256_loadu_si256(o + 1),
+                                                            _mm256_cvtepi32_epi64(lr23)));
+            }
+            xr = _mm256_add_epi64(xr, ir);
+            xw = _mm256_add_epi64(xw, iw);
+        }
+        p.xr += uint64(4 * quads * p.ir);
+        p.xw += uint64(4 * quads * p.iw);
+    }
+    if (n % 4) FramesSse2<Windowed>(k, source, p, n % 4, out);
+}
+
+#endif
+
+// Which kernel the renders use: a MixInstructions value.
+std::atomic<int> gInstructions{int(MixInstructions::Best)};
+
+bool Available(MixInstructions which) {
+    switch (which) {
+#if defined(__x86_64__)
+    case MixInstructions::Avx2: {
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        return avx2;
+    }
+    case MixInstructions::Sse2:
+        return true;
+#endif
+    case MixInstructions::Best:
+    case MixInstructions::Portable:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The one-frame loop: with positions free of the chain it measured faster than both vector
+// loops on the processors at hand (bench/README.md), whose gathers and lane inserts cost
+// more than the scalar loads they replace.
+MixInstructions BestInstructions() {
+    return MixInstructions::Portable;
+}
+
+// Stretches shorter than this take the pair loop: the wide one costs more to set up.
+const int64 kShortStretch = 12;
+
+// Mixes frames f .. end - 1 of one grain into acc (interleaved left, right; acc[0] is frame
+// base), advancing the cursor, for a grain whose read positions and contributions cannot
+// leave their ranges. The positions come in runs of integer progressions (positionRuns.h)
+// that give the chain's bits without its dependent additions; a step no run covers is taken
+// in double, one frame.
+template <bool Windowed, typename Acc>
+void MixFast(const Grain& g, Cursor& c, int32 f, int32 end, int32 base, const int16* source,
+             int32 lastSource, MixInstructions isa, Acc* acc) {
+    const double step = g.Step(), ws = g.WindowStep();
+    const Gains k = {g.volume, g.Left(), g.Right()};
     double r = c.r, w = c.w;
     Acc* out = acc + 2 * (f - base);
     for (int64 todo = end - f; todo > 0;) {
         PositionRun rr, wr = {0, 0, 63, 1.0, INT64_MAX};
         if (!PlanRun(r, step, &rr) || (Windowed && !PlanRun(w, ws, &wr))) {
             // Truncated toward zero: -1 < r < 0 reads sample 0. Both fit 32 bits here.
-            const uint64 b = uint64(uint32(int32(r))) | (uint64(uint32(int32(w))) << 32);
-            add(product(b, b), out, false);
+            Lanes one = {uint64(uint32(int32(r))), uint64(uint32(int32(w))), 0, 0, 0, 0};
+            FramesPortable<Windowed>(k, source, one, 1, out);
             r += step;
             if constexpr (Windowed) w += ws;
             out += 2;
             --todo;
             continue;
         }
-        int64 n = std::min({rr.count, wr.count, todo});
+        const int64 n = std::min({rr.count, wr.count, todo});
+        Lanes p = {rr.units, wr.units, rr.inc, wr.inc, rr.shift, wr.shift};
+        const bool wide = n >= kShortStretch && lastSource >= 1;
+        switch (isa == MixInstructions::Avx2 && !wide ? MixInstructions::Sse2 : isa) {
+#if defined(__x86_64__)
+        case MixInstructions::Avx2:
+            FramesAvx2<Windowed>(k, source, lastSource, p, n, out);
+            break;
+        case MixInstructions::Sse2:
+            FramesSse2<Windowed>(k, source, p, n, out);
+            break;
+#endif
+        default:
+            FramesPortable<Windowed>(k, source, p, n, out);
+            break;
+        }
+        out += 2 * n;
         todo -= n;
-        uint64 xr = rr.units, xw = wr.units;
-        const unsigned sr = rr.shift, sw = wr.shift;
-        auto next = [&] {
-            uint64 b = xr >> sr;
-            if constexpr (Windowed) b |= (xw >> sw) << 32;
-            xr += uint64(rr.inc);
-            xw += uint64(wr.inc);
-            return b;
-        };
-        auto two = [&] {
-            const uint64 b0 = next();
-            return product(b0, next());
-        };
-        if (n >= 4) {
-            // Each turn reads the samples of the next four frames before it adds the last
-            // four: a read waits for memory, and the adds fill that wait.
-            __m128d a01 = two(), a23 = two();
-            for (; n >= 8; n -= 4, out += 8) {
-                const __m128d n01 = two(), n23 = two();
-                add(a01, out, true);
-                add(a23, out + 4, true);
-                a01 = n01;
-                a23 = n23;
-            }
-            add(a01, out, true);
-            add(a23, out + 4, true);
-            n -= 4;
-            out += 8;
-        }
-        for (; n >= 2; n -= 2, out += 4)
-            add(two(), out, true);
-        if (n) {
-            const uint64 b0 = next();
-            add(product(b0, b0), out, false);
-            out += 2;
-        }
-        r = double(xr) * rr.unit;
-        if constexpr (Windowed) w = double(xw) * wr.unit;
+        r = double(p.xr) * rr.unit;
+        if constexpr (Windowed) w = double(p.xw) * wr.unit;
     }
     c.r = r;
     c.w = w;
@@ -322,9 +478,9 @@ void Mix(const Job& job, Cursor& c, int32 f, int32 end, int32 base, Acc* acc) {
             MixChecked<false>(g, c, f, end, base, s, job.lastSource, acc);
     } else {
         if (g.windowed)
-            MixFast<true>(g, c, f, end, base, s, acc);
+            MixFast<true>(g, c, f, end, base, s, job.lastSource, job.isa, acc);
         else
-            MixFast<false>(g, c, f, end, base, s, acc);
+            MixFast<false>(g, c, f, end, base, s, job.lastSource, job.isa, acc);
     }
 }
 
@@ -592,6 +748,8 @@ namespace {
 
 // Mixes job.grains into frames job.firstFrame .. job.endFrame - 1 on up to `threads` threads.
 void MixJob(Job& job, int threads, bool headroom, RenderStats* stats) {
+    const MixInstructions chosen = MixInstructions(gInstructions.load());
+    job.isa = chosen == MixInstructions::Best ? BestInstructions() : chosen;
     stats->grains = int32(job.grains.size());
     for (const Grain& g : job.grains)
         stats->grainFrames += std::min(g.d1, job.endFrame) - std::max(g.d0, job.firstFrame);
@@ -636,6 +794,12 @@ void MixJob(Job& job, int threads, bool headroom, RenderStats* stats) {
 
 } // namespace
 
+bool ChooseMixInstructions(MixInstructions which) {
+    if (!Available(which)) return false;
+    gInstructions = int(which);
+    return true;
+}
+
 RenderStats RenderGrains(table& pattern, const int16* source, int32 sourceFrames, int16* destL,
                          int16* destR, int32 destFrames, int threads, RenderProgress* progress,
                          bool headroom) {
@@ -670,17 +834,24 @@ RenderStats RenderSpan(const table& pattern, const int16* source, int32 sourceFr
     job.endFrame = int32(std::min<int64>(int64(lastFrame) + 1, job.destFrames));
     RenderStats stats;
     if (job.endFrame <= job.firstFrame) return stats;
+    const double ns1 = double(sourceFrames) - 1, nd1 = double(job.destFrames) - 1;
+    // Clipping only shortens a grain along its line, so one whose drawn extent misses the
+    // span by more than rounding can move it is passed over: it is neither copied nor clipped.
+    // A grain with a coordinate that is not a number is kept, for ToGrain to leave out.
+    const double margin = 4 + nd1 * 1e-6;
+    const double lo = (double(job.firstFrame) - margin) / nd1;
+    const double hi = (double(job.endFrame) + margin) / nd1;
     std::vector<grainNode> nodes;
-    {
+    // With no source the span is silent, as a whole render is.
+    if (sourceFrames > 0) {
         // Locking changes nothing of the pattern.
         table& shared = const_cast<table&>(pattern);
         table::Locker lock(shared);
-        for (const grainNode* g = shared.Root(); g; g = g->next)
-            nodes.push_back(*g);
+        for (const grainNode* g = shared.Root(); g; g = g->next) {
+            const double a = g->destStart, b = g->destEnd;
+            if (!(std::max(a, b) < lo || std::min(a, b) > hi)) nodes.push_back(*g);
+        }
     }
-    const double ns1 = double(sourceFrames) - 1, nd1 = double(job.destFrames) - 1;
-    // With no source the span is silent, as a whole render is.
-    if (sourceFrames <= 0) nodes.clear();
     for (grainNode& node : nodes) {
         Grain g;
         if (ClipGrain(&node) && ToGrain(node, ns1, nd1, &g) && g.d0 < job.endFrame &&

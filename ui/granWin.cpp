@@ -7,6 +7,7 @@
 #include "app/Messenger.h"
 #include "app/granApp.h"
 #include "app/granSettings.h"
+#include "app/liveRender.h"
 #include "app/utils.h"
 #include "audio/soundPlay.h"
 #include "interface/Menu.h"
@@ -156,9 +157,10 @@ void granWin::SetMenus() {
     samplesMenu->AddItem(formats);
     samplesMenu->AddSeparatorItem();
     addItem(samplesMenu, "Render !", MSG_RENDER, 'g');
-    liveItem = addItem(samplesMenu, "Render as you draw", MSG_LIVE_RENDER);
-    liveItem->SetMarked(true);
-    headroomItem = addItem(samplesMenu, "Render with headroom", MSG_HEADROOM);
+    liveItem = addItem(samplesMenu, kRenderAsYouDraw, MSG_LIVE_RENDER);
+    liveItem->SetMarked(application()->GetLive()->Enabled());
+    headroomItem = addItem(samplesMenu, kRenderWithHeadroom, MSG_HEADROOM);
+    headroomItem->SetMarked(application()->RendersWithHeadroom());
     samplesMenu->AddSeparatorItem();
     addItem(samplesMenu, "Normalize", MSG_NORMALIZE);
     addItem(samplesMenu, "Interpolation", MSG_INTERPOLATE);

@@ -119,7 +119,8 @@ patternView::~patternView() {
 
 void patternView::MakePicture(BRect bounds) {
     BRect picture(0, 0, std::max(bounds.Width(), 0.f), std::max(bounds.Height(), 0.f));
-    auto* bitmap = new BBitmap(picture, B_RGB32, true);
+    // At the screen's resolution: lines one screen pixel wide.
+    auto* bitmap = new BBitmap(picture, B_RGB32, true, false, Window() ? Window()->Scale() : 1);
     auto* view = new BView(picture, "", 0, 0);
     bitmap->AddChild(view);
     SetViewBitmap(bitmap);
@@ -168,7 +169,7 @@ void patternView::Draw(BRect) {
     BRect bounds = Bounds();
     // Compared with the bounds it was made for: a bitmap's own are whole pixels.
     if (!offscreen || bounds.Width() != fPictureFor.Width() ||
-        bounds.Height() != fPictureFor.Height())
+        bounds.Height() != fPictureFor.Height() || offscreen->Scale() != Window()->Scale())
         MakePicture(bounds);
     if (!offscreen->IsValid()) { // no memory for the picture: the background only
         SetHighColor(248, 248, 248);
@@ -200,9 +201,9 @@ void patternView::SetPlayhead(float x, float y) {
     // The picture is only copied back, never redrawn: the grains stay as the last frame
     // drew them. A picture not made for these bounds waits for its frame instead.
     const BRect bounds = Bounds();
-    const bool current = offscreen && offscreen->IsValid() &&
-                         bounds.Width() == fPictureFor.Width() &&
-                         bounds.Height() == fPictureFor.Height();
+    const bool current =
+        offscreen && offscreen->IsValid() && bounds.Width() == fPictureFor.Width() &&
+        bounds.Height() == fPictureFor.Height() && offscreen->Scale() == Window()->Scale();
     for (BRect& strip : fPlayStrips) {
         if (!strip.IsValid()) continue;
         if (current)
@@ -260,6 +261,7 @@ void patternView::DrawLabels() {
 void patternView::DrawGrains() {
     // Copy under the table's lock, draw after it: nobody waits for the lines.
     fDrawn.clear();
+    fPicked.clear();
     size_t selected = SIZE_MAX, picked = 0;
     if (attachedTable) {
         table::Locker lock(attachedTable);
@@ -277,8 +279,8 @@ void patternView::DrawGrains() {
                 fWalked.push_back(g);
             if (g == selection) selected = fDrawn.size();
             picked += g->picked != 0;
-            fDrawn.push_back({g->destStart, g->srcStart, g->destEnd, g->srcEnd, g->volume, g->pan,
-                              g->picked != 0});
+            fDrawn.push_back({g->destStart, g->srcStart, g->destEnd, g->srcEnd, g->volume, g->pan});
+            fPicked.push_back(g->picked);
         }
         fWalked.resize(i);
     }
@@ -289,14 +291,16 @@ void patternView::DrawGrains() {
         if (onSelectionShown) onSelectionShown(has, shown.x0, shown.y0, shown.x1, shown.y1);
     }
     const BPrivate::PixelBuffer pic = offscreen->Buffer();
+    const float scale = float(offscreen->Scale()); // the picture's pixels to a view pixel
     const float sx = xFactor * PlaneWidth(), sy = yFactor * PlaneHeight();
     const float ox = xOffset / 100, oy = yOffset / 100;
     const bool handles = picked <= patternView::kMostHandles;
     for (size_t i = 0; i < fDrawn.size(); i++) {
         const Drawn& g = fDrawn[i];
         BPoint p1((g.x0 - ox) * sx, (g.y0 - oy) * sy), p2((g.x1 - ox) * sx, (g.y1 - oy) * sy);
-        rgb_color color = g.picked ? kPicked : grainColor(g.volume, g.pan);
-        int32 ax = pixelOf(p1.x), ay = pixelOf(p1.y), bx = pixelOf(p2.x), by = pixelOf(p2.y);
+        rgb_color color = fPicked[i] ? kPicked : grainColor(g.volume, g.pan);
+        int32 ax = pixelOf(p1.x * scale), ay = pixelOf(p1.y * scale), bx = pixelOf(p2.x * scale),
+              by = pixelOf(p2.y * scale);
         bool outside = (ax < 0 && bx < 0) || (ay < 0 && by < 0) ||
                        (ax >= pic.width && bx >= pic.width) ||
                        (ay >= pic.height && by >= pic.height);
@@ -310,7 +314,7 @@ void patternView::DrawGrains() {
             offscreenView->SetHighColor(color);
             offscreenView->FillRect(BRect(p1.x - 4, p1.y - 4, p1.x + 4, p1.y + 4));
             offscreenView->FillRect(BRect(p2.x - 4, p2.y - 4, p2.x + 4, p2.y + 4));
-        } else if (g.picked && handles) {
+        } else if (fPicked[i] && handles) {
             offscreenView->SetHighColor(color);
             offscreenView->FillRect(BRect(p1.x - 2, p1.y - 2, p1.x + 2, p1.y + 2));
             offscreenView->FillRect(BRect(p2.x - 2, p2.y - 2, p2.x + 2, p2.y + 2));

@@ -83,7 +83,6 @@ private:
     struct Drawn {
         float x0, y0, x1, y1;
         float volume, pan;
-        bool picked;
     };
 
     BPoint PixelOf(float x, float y) const; // plane point to view pixel
@@ -114,6 +113,7 @@ private:
 
     BRect fPictureFor;                // the view's bounds when offscreen was made
     std::vector<Drawn> fDrawn;        // reused by every frame
+    std::vector<uint8> fPicked;       // beside fDrawn: which grains are in the group
     std::vector<const void*> fWalked; // the grains of the last frame, in list order
     Drawn fSelected{};
     bool fHasSelected = false;

@@ -266,21 +266,29 @@ TEST(Render, HostileGrainsRenderWithoutUndefinedBehaviour) {
     EXPECT_EQ(pan.r[0], -32768);
 }
 
-// The same bytes for any number of threads, equal to the frame-by-frame mix.
+// The same bytes for any number of threads and on every instruction set, equal to the
+// frame-by-frame mix; sources of one and two samples read at their ends too.
 TEST(Render, ThreadCountDoesNotChangeTheResult) {
-    const std::vector<int16> s = RandomSource(44100 * 2, 5);
     const int32 nd = 44100 * 6;
     const std::vector<Seg> pattern = RandomPattern(3000, 6);
-    const Stereo ref = ReferenceMix(Clipped(pattern), s, nd);
-    for (int threads : {1, 2, 3, 8}) {
-        table t;
-        Fill(t, pattern);
-        RenderStats stats;
-        Stereo out = Render(t, s, nd, threads, &stats);
-        EXPECT_EQ(stats.threads, threads);
-        EXPECT_GT(stats.grains, 2500);
-        ASSERT_TRUE(out == ref) << threads << " threads";
+    for (int32 ns : {44100 * 2, 2, 1}) {
+        const std::vector<int16> s = RandomSource(ns, 5);
+        const Stereo ref = ReferenceMix(Clipped(pattern), s, nd);
+        for (MixInstructions isa :
+             {MixInstructions::Portable, MixInstructions::Sse2, MixInstructions::Avx2}) {
+            if (!ChooseMixInstructions(isa)) continue;
+            for (int threads : {1, 2, 3, 8}) {
+                table t;
+                Fill(t, pattern);
+                RenderStats stats;
+                Stereo out = Render(t, s, nd, threads, &stats);
+                EXPECT_EQ(stats.threads, threads);
+                EXPECT_GT(stats.grains, 2500);
+                ASSERT_TRUE(out == ref) << threads << " threads, set " << int(isa) << ", " << ns;
+            }
+        }
     }
+    ChooseMixInstructions(MixInstructions::Best);
 }
 
 // A render smaller than the threads asked for: however it shares the work out, the one

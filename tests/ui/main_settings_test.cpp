@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app/granSettings.h"
+#include "app/liveRender.h"
 #include "interface/Menu.h"
 #include "interface/MenuBar.h"
 #include "interface/MenuItem.h"
@@ -228,4 +229,22 @@ TEST_F(SettingsTest, OpenRecentListsTheLastFilesNewestFirstGreysTheMissingAndCle
     })) << "nothing left to clear";
     EXPECT_EQ(Recent("Samples"), std::vector<std::string>{"render.wav"}) << "only that list";
     Screenshot(MainWindow(), "recent-cleared");
+}
+
+// "Render as you draw" (on at first) and "Render with headroom" (off at first) come back as
+// the last run left them, and the live re-mix and the renderer with them.
+TEST_F(SettingsTest, TheSamplesMenusMarksComeBack) {
+    auto marked = [&](const char* label) {
+        BMenu* samples = Menu("Samples");
+        return Locked<bool>(MainWindow(), [&] { return samples->FindItem(label)->IsMarked(); });
+    };
+    EXPECT_TRUE(marked(kRenderAsYouDraw));
+    EXPECT_FALSE(marked(kRenderWithHeadroom));
+    Command(MSG_LIVE_RENDER);
+    Command(MSG_HEADROOM);
+    Restart();
+    EXPECT_FALSE(marked(kRenderAsYouDraw));
+    EXPECT_TRUE(marked(kRenderWithHeadroom));
+    EXPECT_FALSE(app->GetLive()->Enabled());
+    EXPECT_TRUE(app->RendersWithHeadroom());
 }
