@@ -744,7 +744,10 @@ void SdlDisplay::SetTitle(int32 id, const char* title) {
     Impl* impl = fImpl.get();
     std::string text = title ? title : "";
     fImpl->Request([impl, id, text] {
-        if (Win* win = impl->Find(id)) SDL_SetWindowTitle(win->sdl, text.c_str());
+        if (Win* win = impl->Find(id)) {
+            SDL_SetWindowTitle(win->sdl, text.c_str());
+            set_utf8_title(win->sdl, text.c_str());
+        }
     });
 }
 

@@ -131,6 +131,18 @@ void survive_x_errors() {
     if (set) set(passOverXError);
 }
 
+void set_utf8_title(SDL_Window* window, const char* title) {
+    const Xlib* x = xlib();
+    Display* d;
+    Window w;
+    if (!x || !title || !x_window(window, &d, &w)) return;
+    const Atom utf8 = x->internAtom(d, "UTF8_STRING", False);
+    for (const char* property : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"})
+        x->changeProperty(d, w, x->internAtom(d, property, False), utf8, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(title), int(strlen(title)));
+    x->flush(d);
+}
+
 void raise_quietly(SDL_Window* window) {
     const Xlib* x = xlib();
     Display* d;

@@ -43,6 +43,11 @@ struct WindowFunctions {
 };
 void set_window_functions(SDL_Window* window, WindowFunctions functions);
 
+// The title as the window manager reads it (_NET_WM_NAME, UTF-8): SDL's own conversion
+// leaves a title with characters outside ASCII ("• take.pattern — Poudrelle") unchanged
+// there in the C locale.
+void set_utf8_title(SDL_Window* window, const char* title);
+
 // A resource of the X server's resource database (RESOURCE_MANAGER, as xrdb sets it), such
 // as "Xft.dpi"; empty when there is none or no X server. Any thread, before SDL's windows.
 std::string x_resource(const char* name);
