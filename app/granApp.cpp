@@ -35,6 +35,7 @@
 #include "ui/granWin.h"
 #include "ui/paletteWin.h"
 #include "ui/splashWin.h"
+#include "ui/tools.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     // A render locks the destination, then the source.
     fDestination->SetLockRank(B_LOCK_RANK_DESTINATION_SOUND);
     fDestination->Set(44100, 44100, false);
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < kToolCount; ++i) {
         size_t size = 0;
         const void* data =
             AppResources() ? AppResources()->LoadResource('CURS', i, &size) : nullptr;
@@ -253,7 +254,7 @@ granApp::~granApp() {
 }
 
 BCursor* granApp::GetCurseur(int tool) const {
-    return tool >= 0 && tool < 9 ? fCursors[tool].get() : nullptr;
+    return IsTool(tool) ? fCursors[tool].get() : nullptr;
 }
 
 void granApp::PostToMainWindow(std::function<void(granWin*)> work) {
@@ -310,7 +311,7 @@ void granApp::HistoryChanged() {
 }
 
 void granApp::SetActiveTool(int tool) {
-    if (tool >= 1 && tool <= 4) {
+    if (DrawsGrains(tool)) {
         fMotif->DeSelect();
         SelectionChanged();
     }
@@ -391,7 +392,7 @@ void granApp::MessageReceived(BMessage* message) {
     }
     case MSG_DELETE_GRAIN: {
         Gesture step(this, historyStep::kDelete);
-        if (GetActiveTool() == 0) fMotif->RemoveSelection();
+        if (GetActiveTool() == kSelectTool) fMotif->RemoveSelection();
         SelectionChanged();
         break;
     }

@@ -18,6 +18,7 @@
 #include "storage/Entry.h"
 #include "synthesis/granularRenderer.h"
 #include "synthesis/history.h"
+#include "ui/tools.h"
 
 class soundWave;
 class soundPlay;
@@ -232,7 +233,7 @@ private:
     std::atomic<int32> fSelectedCodec{0};
     std::atomic<bool> fHeadroom{false}; // "Render with headroom"
 
-    std::unique_ptr<BCursor> fCursors[9];
+    std::unique_ptr<BCursor> fCursors[kToolCount];
     std::unique_ptr<BMessageRunner> fSplashTicks;
     std::unique_ptr<BMessageRunner> fShowWindows;
 };
