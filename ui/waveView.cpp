@@ -275,8 +275,7 @@ void waveView::MouseUp(BPoint) {
         break;
     case kPlayTool:
         application()->GetLecteur()->Stop();
-        application()->GetLecteur()->Play(wave, 0);
-        if (granWin* main = application()->GetWin()) main->StartPlayhead();
+        application()->StartPlaying(wave);
         break;
     case kStopTool:
         application()->GetLecteur()->Stop();
