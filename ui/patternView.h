@@ -65,9 +65,26 @@ private:
     void DrawGrains();
     void DrawGrid();
     void DrawGlyphs(const char* text, BPoint first, BPoint step);
-    void DrawPlayhead();   // the lines where they are now, noted in fPlayStrips
-    void Stamp(BPoint at); // adds the model grain's copy starting at a plane point
-    void Notify();         // the selection notice
+    void DrawPlayhead(); // the lines where they are now, noted in fPlayStrips
+    void Notify();       // the selection notice
+
+    // The tools' handlers, one pair a tool, in kToolHandlers (by Tool). Window's thread,
+    // the table attached.
+    struct ToolHandlers {
+        void (patternView::*press)(BPoint where);
+        void (patternView::*release)(BPoint where);
+        bool cursor = true; // the tool's cursor while the button is down
+    };
+    static const ToolHandlers kToolHandlers[];
+    void SelectPress(BPoint where);
+    void SelectRelease(BPoint where);
+    void StampPress(BPoint where);
+    void StampRelease(BPoint where);
+    void LinePress(BPoint where);
+    void SprayPress(BPoint where);
+    void EraserPress(BPoint where);
+    void ZoomInRelease(BPoint where);
+    void ZoomOutRelease(BPoint where);
     void DefaultCursor();
 
     BBitmap* offscreen = nullptr;
