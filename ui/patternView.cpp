@@ -345,8 +345,14 @@ const patternView::ToolHandlers patternView::kToolHandlers[kToolCount] = {
 
 void patternView::MouseDown(BPoint where) {
     granApp* app = theApp();
-    pressed = true;
     MakeFocus(true);
+    BMessage* current = Window() ? Window()->CurrentMessage() : nullptr;
+    if (current && (current->GetInt32("buttons", 0) & B_TERTIARY_MOUSE_BUTTON)) {
+        pressed = false; // the release after a pan does nothing else
+        Pan();
+        return;
+    }
+    pressed = true;
     if (!app || !attachedTable) return;
     const int tool = app->GetActiveTool();
     if (!IsTool(tool)) return;
@@ -522,6 +528,62 @@ void patternView::Gomme() {
     });
 }
 
+// ---- zoom and pan
+
+void patternView::ZoomAround(BPoint pixel, float by) {
+    if (!onZoom) return;
+    if (by == 0) {
+        onZoom(1, 1, 0, 0);
+        return;
+    }
+    const BPoint at = PlanePoint(pixel);
+    const float xf = std::clamp(xFactor * by, kMinFactor, kMaxFactor);
+    const float yf = std::clamp(yFactor * by, kMinFactor, kMaxFactor);
+    const float pw = std::max(PlaneWidth(), 1.f), ph = std::max(PlaneHeight(), 1.f);
+    onZoom(xf, yf, 100 * (at.x - pixel.x / (pw * xf)), 100 * (at.y - pixel.y / (ph * yf)));
+}
+
+void patternView::Pan() {
+    BPoint start, now;
+    uint32 buttons = 0;
+    GetMouse(&start, &buttons, false);
+    const float xo = xOffset, yo = yOffset;
+    const float pw = std::max(PlaneWidth(), 1.f), ph = std::max(PlaneHeight(), 1.f);
+    do {
+        GetMouse(&now, &buttons, true);
+        if (onZoom)
+            onZoom(xFactor, yFactor, xo - 100 * (now.x - start.x) / (pw * xFactor),
+                   yo - 100 * (now.y - start.y) / (ph * yFactor));
+        snooze(kDragPoll);
+    } while (buttons);
+}
+
+void patternView::MessageReceived(BMessage* message) {
+    if (message->what == B_MOUSE_WHEEL_CHANGED &&
+        (message->GetInt32("modifiers", 0) & B_COMMAND_KEY)) {
+        const float notches = message->GetFloat("be:wheel_delta_y", 0);
+        BPoint where;
+        uint32 buttons;
+        GetMouse(&where, &buttons, false);
+        // A turn away from the user zooms in, as in every editor.
+        if (notches != 0) ZoomAround(where, notches < 0 ? 2 : 0.5f);
+        return;
+    }
+    BView::MessageReceived(message);
+}
+
+void patternView::MouseMoved(BPoint where, uint32 transit, const BMessage*) {
+    if (!onPointer) return;
+    const bool over = transit != B_EXITED_VIEW && transit != B_OUTSIDE_VIEW && where.x >= 0 &&
+                      where.y >= 0 && where.x <= PlaneWidth() && where.y <= PlaneHeight();
+    if (!over) {
+        onPointer(NAN, NAN);
+        return;
+    }
+    const BPoint at = PlanePoint(where);
+    onPointer(at.x, at.y);
+}
+
 // ---- keys
 
 void patternView::KeyDown(const char* bytes, int32 numBytes) {
@@ -537,6 +599,13 @@ void patternView::KeyDown(const char* bytes, int32 numBytes) {
         // Carried out on the application's thread, after what the window asked it before.
         int tool = kSelectTool + (c - '1');
         app->PostRequest([app, tool] { app->SetActiveTool(tool); });
+    } else if (c == '+' || c == '=' || c == '-' || c == '0') {
+        BPoint where;
+        uint32 buttons;
+        GetMouse(&where, &buttons, false);
+        if (!(where.x >= 0 && where.y >= 0 && where.x <= PlaneWidth() && where.y <= PlaneHeight()))
+            where = BPoint(PlaneWidth() / 2, PlaneHeight() / 2);
+        ZoomAround(where, c == '0' ? 0 : c == '-' ? 0.5f : 2);
     } else if (c == B_ESCAPE) {
         if (attachedTable) attachedTable->DeSelect();
         Notify();
