@@ -90,6 +90,11 @@ bool strokeInside(const BPrivate::PixelBuffer& pic, int32 ax, int32 ay, int32 bx
     return true;
 }
 
+// The screen pixels to a pixel of the view's window (1 while the view has no window).
+int32 screenScale(const BView* view) {
+    return view->Window() ? view->Window()->Scale() : 1;
+}
+
 // The pixel of a coordinate, by the kit's one rounding rule, inlined for the grain loop.
 inline int32 pixelOf(float c) {
     if (!(c > -2e9f && c < 2e9f)) return c > 0 ? INT32_MAX : c < 0 ? INT32_MIN : 0;
@@ -122,7 +127,7 @@ patternView::~patternView() {
 void patternView::MakePicture(BRect bounds) {
     BRect picture(0, 0, std::max(bounds.Width(), 0.f), std::max(bounds.Height(), 0.f));
     // At the screen's resolution: lines one screen pixel wide.
-    auto* bitmap = new BBitmap(picture, B_RGB32, true, false, Window() ? Window()->Scale() : 1);
+    auto* bitmap = new BBitmap(picture, B_RGB32, true, false, screenScale(this));
     auto* view = new BView(picture, "", 0, 0);
     bitmap->AddChild(view);
     SetViewBitmap(bitmap);
@@ -171,7 +176,7 @@ void patternView::Draw(BRect) {
     BRect bounds = Bounds();
     // Compared with the bounds it was made for: a bitmap's own are whole pixels.
     if (!offscreen || bounds.Width() != fPictureFor.Width() ||
-        bounds.Height() != fPictureFor.Height() || offscreen->Scale() != Window()->Scale())
+        bounds.Height() != fPictureFor.Height() || offscreen->Scale() != screenScale(this))
         MakePicture(bounds);
     if (!offscreen->IsValid()) { // no memory for the picture: the background only
         SetHighColor(248, 248, 248);
@@ -205,7 +210,7 @@ void patternView::SetPlayhead(float x, float y) {
     const BRect bounds = Bounds();
     const bool current =
         offscreen && offscreen->IsValid() && bounds.Width() == fPictureFor.Width() &&
-        bounds.Height() == fPictureFor.Height() && offscreen->Scale() == Window()->Scale();
+        bounds.Height() == fPictureFor.Height() && offscreen->Scale() == screenScale(this);
     for (BRect& strip : fPlayStrips) {
         if (!strip.IsValid()) continue;
         if (current)
