@@ -1,5 +1,7 @@
 #include "ui/waveView.h"
 
+#include "ui/selectionColor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -19,7 +21,6 @@ namespace {
 const float kMaxZoom = 32, kMinZoom = 1;
 const rgb_color kPlayhead = {0, 112, 224, 255};
 const rgb_color kClipped = {255, 0, 0, 255};
-const rgb_color kSelectionColor = {255, 140, 0, 255};
 const float kEdge = 3;                // thickness of the clip marks and of the band
 const bigtime_t kSoundWait = 10000;   // what a redraw waits for the sound before giving up
 const bigtime_t kRetryAfter = 100000; // and when it tries again
@@ -284,4 +285,17 @@ void waveView::MouseUp(BPoint) {
         break;
     }
     SetViewCursor(B_CURSOR_SYSTEM_DEFAULT);
+}
+
+void waveView::MouseMoved(BPoint where, uint32 transit, const BMessage*) {
+    if (!onPointer) return;
+    const BRect b = Bounds();
+    if (transit == B_EXITED_VIEW || transit == B_OUTSIDE_VIEW || !b.Contains(where)) {
+        onPointer(NAN);
+        return;
+    }
+    const bool across = horizontal != 0;
+    const float span = std::max(across ? b.Width() : b.Height(), 1.f);
+    const float pos = across ? where.x - b.left : where.y - b.top;
+    onPointer(offset / 100 + pos / (zoom * span));
 }
