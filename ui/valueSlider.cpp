@@ -24,8 +24,7 @@ const char* valueSlider::UpdateText() const {
 
 BRect valueSlider::ValueFrame() const {
     const BRect bar = BarFrame();
-    return BRect(Bounds().left + Bounds().Width() / 2, Bounds().top, Bounds().right,
-                 bar.top - 1);
+    return BRect(Bounds().left + Bounds().Width() / 2, Bounds().top, Bounds().right, bar.top - 1);
 }
 
 void valueSlider::MouseDown(BPoint where) {
@@ -54,8 +53,7 @@ valueEditWin::valueEditWin(BRect screenFrame, const char* slider, const char* te
     : BWindow(screenFrame, "value", B_BORDERED_WINDOW_LOOK, B_FLOATING_APP_WINDOW_FEEL,
               B_NOT_RESIZABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE),
       fSlider(slider), fTarget(std::move(target)) {
-    fField = new BTextControl(Bounds(), "field", nullptr, text, new BMessage(kEnter),
-                              B_FOLLOW_ALL);
+    fField = new BTextControl(Bounds(), "field", nullptr, text, new BMessage(kEnter), B_FOLLOW_ALL);
     AddChild(fField);
     fField->MakeFocus(true);
     fField->Buffer().SelectAll();

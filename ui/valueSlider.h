@@ -20,8 +20,8 @@ public:
     using Format = std::function<std::string(const valueSlider&)>;
     using Parse = std::function<bool(const std::string&, int32* value)>;
 
-    valueSlider(BRect frame, const char* name, const char* label, BMessage* message,
-                int32 minimum, int32 maximum, Format format, Parse parse);
+    valueSlider(BRect frame, const char* name, const char* label, BMessage* message, int32 minimum,
+                int32 maximum, Format format, Parse parse);
 
     const char* UpdateText() const override;
     void MouseDown(BPoint where) override;

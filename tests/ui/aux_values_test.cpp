@@ -63,8 +63,8 @@ TEST_F(ValuesTest, EachSliderShowsItsValueInTheUsersUnits) {
         float position;
         const char* shown;
     } cases[] = {
-        {"Vol", 0, "10 %"},     {"Vol", 0.5f, "55 %"},   {"Pan", 0, "L 100 %"},
-        {"Pan", 0.35f, "L 30 %"}, {"Pan", 1, "R 100 %"}, {"Tim", 0.25f, "250 ms"},
+        {"Vol", 0, "10 %"},           {"Vol", 0.5f, "55 %"}, {"Pan", 0, "L 100 %"},
+        {"Pan", 0.35f, "L 30 %"},     {"Pan", 1, "R 100 %"}, {"Tim", 0.25f, "250 ms"},
         {"Tra", 0.75f, "4800 cents"},
     };
     for (const Case& c : cases) {
@@ -88,7 +88,7 @@ TEST_F(ValuesTest, ATypedValueIsAppliedAtEnterAsOneStepAndLeftAtEscape) {
         const char* typed;
         float grainField; // what the model grain holds after
     } cases[] = {
-        {"Pan", "L 30 %", 0.35f}, {"Pan", "r 100", 1}, {"Pan", "C", 0.5f},
+        {"Pan", "L 30 %", 0.35f}, {"Pan", "r 100", 1},    {"Pan", "C", 0.5f},
         {"Tim", "250 ms", 0.25f}, {"Tra", "-1200", 0.5f}, // ratio: an octave down
     };
     for (const Case& c : cases) {
