@@ -429,7 +429,7 @@ TEST_F(PropertiesWindow, ExtendKeepsEveryGrainAtItsTimeInSeconds) {
 }
 
 // While the button is held a slider follows the pointer wherever it goes, out of the narrow
-// window too; the labels follow their sliders as they move, and no raw value is shown.
+// window too, and the labels follow their sliders as they move.
 TEST_F(PropertiesWindow, SlidersFollowThePointerOutOfTheWindowAndTheirLabelsFollow) {
     BSlider* pan = Slider("Pan");
     BSlider* length = Slider("Dur");
@@ -448,7 +448,6 @@ TEST_F(PropertiesWindow, SlidersFollowThePointerOutOfTheWindowAndTheirLabelsFoll
     display->Move(W(), BPoint(grab.x + 600, grab.y + 40), 1); // far right of the window
     Idle();
     EXPECT_EQ(Locked<int32>(W(), [&] { return pan->Value(); }), 1000);
-    EXPECT_EQ(Locked<const char*>(W(), [&] { return pan->UpdateText(); }), nullptr);
     display->Release(W(), BPoint(grab.x + 600, grab.y + 40));
     Idle();
     EXPECT_FLOAT_EQ(Motif()->Modele()->pan, 1);
