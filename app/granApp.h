@@ -59,9 +59,9 @@ enum : uint32 {
     MSG_SAVE_PATTERN = 'sprq',
     MSG_UNDO = 'UNDO',
     MSG_REDO = 'REDO',
-    MSG_PLAY_KEY = 'PLKY',     // Space: "source" (bool) for Shift+Space
-    MSG_OPEN_RECENT = 'ORCT',  // "path" (string), "pattern" (bool): which list
-    MSG_CLEAR_RECENT = 'CRCT', // "pattern" (bool)
+    MSG_PLAY_KEY = 'PLKY',        // Space: "source" (bool) for Shift+Space
+    MSG_OPEN_RECENT = 'ORCT',     // "path" (string), "pattern" (bool): which list
+    MSG_CLEAR_RECENT = 'CRCT',    // "pattern" (bool)
     MSG_NO_SOUND_OUTPUT = 'NOSO', // "reason": why the sound output did not start
     MSG_IMPORT_TEXT_PANEL = 'ITXP',
     MSG_EXPORT_TEXT_PANEL = 'ETXP',

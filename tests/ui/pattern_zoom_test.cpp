@@ -55,7 +55,9 @@ TEST_F(ZoomTest, CtrlWheelKeepsThePointUnderThePointerAndKeysZoomToo) {
         uint32 modifiers;
         float proportion;
     } steps[] = {
-        {-1, B_COMMAND_KEY, 0.5f}, {-1, B_COMMAND_KEY, 0.25f}, {1, B_COMMAND_KEY, 0.5f},
+        {-1, B_COMMAND_KEY, 0.5f},
+        {-1, B_COMMAND_KEY, 0.25f},
+        {1, B_COMMAND_KEY, 0.5f},
         {-1, 0, 0.5f}, // a plain wheel scrolls, it does not zoom
     };
     for (const Step& step : steps) {
@@ -97,8 +99,8 @@ TEST_F(ZoomTest, AMiddleButtonDragPansWithoutEditing) {
     double t0, s0;
     ASSERT_TRUE(Readout(&t0, &s0));
     const float pw = Locked<float>(win, [&] { return view->Bounds().right - 14; });
-    display->Drag(win, {{origin + p, 4}, {origin + p + BPoint(-25, 0), 4},
-                        {origin + p + BPoint(-50, 0), 4}});
+    display->Drag(
+        win, {{origin + p, 4}, {origin + p + BPoint(-25, 0), 4}, {origin + p + BPoint(-50, 0), 4}});
     Idle();
     MoveTo(p);
     double t, s;
