@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "app/granApp.h"
 #include "app/granSettings.h"
@@ -10,6 +11,7 @@
 #include "interface/CheckBox.h"
 #include "interface/Slider.h"
 #include "interface/StringView.h"
+#include "synthesis/grainGroup.h"
 #include "synthesis/history.h"
 #include "synthesis/table.h"
 #include "ui/granWin.h"
@@ -19,6 +21,7 @@ namespace {
 constexpr rgb_color kFace = {192, 192, 192, 255};
 constexpr int32 kTuneRange = 9600;        // cents either way
 constexpr int32 kDestinationRate = 44100; // the destination is only ever made at this rate
+constexpr float kWidth = 131, kHeight = 360, kGroupHeight = 420; // the window's bounds
 
 granApp* App() {
     return dynamic_cast<granApp*>(be_app);
@@ -95,6 +98,15 @@ attribsView::attribsView(BRect frame)
                          B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE));
     AddChild(new BButton(BRect(10, 330, 120, 350), "Go", "Extend", new BMessage(MSG_EXTEND),
                          B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE));
+    // Below the others, for a group only: the window grows to show them.
+    for (auto [top, name, label, what] :
+         {std::tuple{360.f, "Align", "Align start", MSG_ALIGN_START},
+          std::tuple{390.f, "Spread", "Spread in time", MSG_SPREAD}}) {
+        auto* button = new BButton(BRect(10, top, 120, top + 20), name, label, new BMessage(what),
+                                   B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+        AddChild(button);
+        button->Hide();
+    }
 }
 
 attribsView::~attribsView() = default;
@@ -134,9 +146,10 @@ void attribsWin::DataToSliders() {
     if (!attachedTable) return;
     float k = SpeedFactor(); // before the table's lock: it takes the sounds' locks
     Attributes g;
-    bool ratioDefined = true;
+    bool ratioDefined = true, group = false;
     {
         table::Locker lock(attachedTable);
+        group = grainGroup::Count(*attachedTable) > 1;
         grainNode* selected = attachedTable->Selection();
         // The notice derived it already; derived again on a copy, as the end points may have
         // moved since, and for whether it has a slope.
@@ -150,6 +163,45 @@ void attribsWin::DataToSliders() {
     Reverse()->SetValue(g.ratio < 0 ? 1 : 0);
     Slider("Tra")->SetValue(ratioDefined ? CentsOf(k * g.ratio) : 0);
     SetColorBars();
+    fShown = ReadShown();
+    ShowGroupButtons(group);
+}
+
+attribsWin::Shown attribsWin::ReadShown() {
+    return {Slider("Vol")->Value(), Slider("Pan")->Value(), Slider("Tim")->Value(),
+            Slider("Tra")->Value(), Reverse()->Value()};
+}
+
+void attribsWin::ShowGroupButtons(bool group) {
+    if (group == fGroup) return;
+    fGroup = group;
+    for (const char* name : {"Align", "Spread"}) {
+        BView* button = FindView(name);
+        if (group)
+            button->Show();
+        else
+            button->Hide();
+    }
+    ResizeTo(kWidth, group ? kGroupHeight : kHeight);
+    panel->ResizeTo(kWidth, group ? kGroupHeight : kHeight);
+}
+
+void attribsWin::EditGroup() {
+    grainNode* selected = attachedTable->Selection();
+    if (!selected) return;
+    table& t = *attachedTable;
+    const Shown now = ReadShown();
+    if (now.volume != fShown.volume)
+        grainGroup::AddVolume(t, Slider("Vol")->Position() * 0.9f + 0.1f - selected->volume);
+    if (now.pan != fShown.pan) grainGroup::AddPan(t, Slider("Pan")->Position() - selected->pan);
+    const float length = selected->destEnd - selected->destStart;
+    if (now.duration != fShown.duration && length > 0)
+        grainGroup::ScaleDuration(t, Slider("Tim")->Position() / length);
+    if (now.tune != fShown.tune)
+        grainGroup::ScaleSpeed(t, std::pow(2.0f, float(now.tune - fShown.tune) / 1200.0f));
+    if (now.reverse != fShown.reverse) grainGroup::Reverse(t);
+    table::Derive(selected);
+    fShown = now;
 }
 
 attribsWin::Controls attribsWin::ReadControls() const {
@@ -260,10 +312,15 @@ void attribsWin::MessageReceived(BMessage* message) {
             // Sliders make a step at their release, and the box at each click.
             granApp::Gesture step(moving ? nullptr : App(), historyStep::kProperties);
             table::Locker lock(attachedTable);
-            selected = Store(attachedTable, a);
-            // As the next selection notice will find them: a step ends on what undo brings
-            // back, and that notice must then change nothing.
-            if (selected) table::Derive(attachedTable->Selection());
+            if (fGroup && attachedTable->Selection()) {
+                EditGroup();
+                selected = true;
+            } else {
+                selected = Store(attachedTable, a);
+                // As the next selection notice will find them: a step ends on what undo
+                // brings back, and that notice must then change nothing.
+                if (selected) table::Derive(attachedTable->Selection());
+            }
         }
         // A change of the model grain alone shows nowhere else.
         granApp* app = App();
@@ -275,6 +332,22 @@ void attribsWin::MessageReceived(BMessage* message) {
     case MSG_EXTEND:
         SetDestinationLength(message->what == MSG_EXTEND);
         break;
+    case MSG_ALIGN_START:
+    case MSG_SPREAD: {
+        if (!attachedTable) break;
+        const bool align = message->what == MSG_ALIGN_START;
+        {
+            granApp::Gesture step(App(), align ? historyStep::kAlignStart : historyStep::kSpread);
+            if (align)
+                grainGroup::AlignStart(*attachedTable);
+            else
+                grainGroup::SpreadInTime(*attachedTable);
+        }
+        granApp* app = App();
+        if (app && app->GetWin()) app->GetWin()->UpdateTable();
+        if (app) app->PatternChanged();
+        break;
+    }
     default:
         BWindow::MessageReceived(message);
         break;
