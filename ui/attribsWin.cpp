@@ -1,6 +1,9 @@
 #include "ui/attribsWin.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <tuple>
 
@@ -15,6 +18,7 @@
 #include "synthesis/history.h"
 #include "synthesis/table.h"
 #include "ui/granWin.h"
+#include "ui/valueSlider.h"
 
 namespace {
 
@@ -27,11 +31,21 @@ granApp* App() {
     return dynamic_cast<granApp*>(be_app);
 }
 
+// What the sliders show and take in the user's units. A typed number may carry its unit
+// ("250 ms", "-700 cents", "L 30 %"); a number alone is in the unit shown.
+struct Units {
+    valueSlider::Format format;
+    valueSlider::Parse parse;
+};
+
 BSlider* AddSlider(BView* panel, BRect frame, const char* name, const char* label, int32 minimum,
                    int32 maximum, rgb_color bar, int32 hashMarks, const char* minLabel,
-                   const char* maxLabel, const rgb_color* fill) {
-    auto* slider = new BSlider(frame, name, label, new BMessage(MSG_SLIDER_CHANGED), minimum,
-                               maximum, B_BLOCK_THUMB, B_FOLLOW_NONE, B_WILL_DRAW);
+                   const char* maxLabel, const rgb_color* fill, const Units* units = nullptr) {
+    BSlider* slider =
+        units ? new valueSlider(frame, name, label, new BMessage(MSG_SLIDER_CHANGED), minimum,
+                                maximum, units->format, units->parse)
+              : new BSlider(frame, name, label, new BMessage(MSG_SLIDER_CHANGED), minimum, maximum,
+                            B_BLOCK_THUMB, B_FOLLOW_NONE, B_WILL_DRAW);
     slider->SetModificationMessage(new BMessage(MSG_SLIDER_MOVED));
     slider->SetBarColor(bar);
     slider->SetHashMarks(B_HASH_MARKS_BOTTOM);
@@ -70,6 +84,80 @@ uint8 Channel(float value) {
     return uint8(std::fmin(std::fmax(value, 0.0f), 255.0f));
 }
 
+bool numberIn(const std::string& text, double* number) {
+    const char* start = text.c_str();
+    while (*start == ' ')
+        start++;
+    char* end = nullptr;
+    *number = std::strtod(start, &end);
+    return end != start && std::isfinite(*number);
+}
+
+// The value of a slider of limits lo..hi at a position.
+int32 valueAt(int32 lo, int32 hi, double position) {
+    return lo + int32(std::lround(std::clamp(position, 0.0, 1.0) * double(hi - lo)));
+}
+
+const Units kVolume = {[](const valueSlider& s) {
+                           return std::to_string(std::lround((s.Position() * 0.9f + 0.1f) * 100)) +
+                                  " %";
+                       },
+                       [](const std::string& text, int32* value) {
+                           double percent;
+                           if (!numberIn(text, &percent)) return false;
+                           *value = valueAt(0, 1000, (percent / 100 - 0.1) / 0.9);
+                           return true;
+                       }};
+
+// Pan as the share away from the centre: "L 30 %", "C", "R 100 %".
+const Units kPan = {[](const valueSlider& s) {
+                        const long off = std::lround((s.Position() - 0.5f) * 200);
+                        if (off == 0) return std::string("C");
+                        return std::string(off < 0 ? "L " : "R ") + std::to_string(std::labs(off)) +
+                               " %";
+                    },
+                    [](const std::string& typed, int32* value) {
+                        std::string text = typed;
+                        while (!text.empty() && text[0] == ' ')
+                            text.erase(0, 1);
+                        double side = 1, share = 0;
+                        const char first = text.empty() ? 0 : char(std::toupper(text[0]));
+                        if (first == 'C') {
+                            *value = valueAt(0, 1000, 0.5);
+                            return true;
+                        }
+                        if (first == 'L' || first == 'R') {
+                            side = first == 'L' ? -1 : 1;
+                            text.erase(0, 1);
+                        }
+                        if (!numberIn(text, &share)) return false;
+                        *value = valueAt(0, 1000, 0.5 + side * share / 200);
+                        return true;
+                    }};
+
+const Units kDuration = {[](const valueSlider& s) {
+                             return std::to_string(std::lround(
+                                        s.Position() * SecondsOf(App()->GetDestination()) * 1000)) +
+                                    " ms";
+                         },
+                         [](const std::string& text, int32* value) {
+                             double ms;
+                             if (!numberIn(text, &ms)) return false;
+                             const float seconds = SecondsOf(App()->GetDestination());
+                             if (!(seconds > 0)) return false;
+                             *value = valueAt(1, 10000, ms / 1000 / seconds);
+                             return true;
+                         }};
+
+const Units kTune = {
+    [](const valueSlider& s) { return std::to_string(s.Value()) + " cents"; },
+    [](const std::string& text, int32* value) {
+        double cents;
+        if (!numberIn(text, &cents)) return false;
+        *value = int32(std::lround(std::clamp(cents, double(-kTuneRange), double(kTuneRange))));
+        return true;
+    }};
+
 } // namespace
 
 attribsView::attribsView(BRect frame)
@@ -78,16 +166,16 @@ attribsView::attribsView(BRect frame)
     const rgb_color timeFill = {64, 64, 64, 255}, tuneFill = {0, 80, 96, 255},
                     lengthFill = {0, 96, 64, 255};
     AddSlider(this, BRect(10, 10, 120, 255), "Tim", "Duration", 1, 10000, kFace, 10, "0%", "100%",
-              &timeFill);
+              &timeFill, &kDuration);
     AddSlider(this, BRect(10, 60, 120, 255), "Tra", "Tune", -kTuneRange, kTuneRange, kFace, 9,
-              nullptr, nullptr, &tuneFill);
+              nullptr, nullptr, &tuneFill, &kTune);
     AddChild(new BStringView(BRect(10, 95, 120, 110), "Zone", "0 tons",
                              B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW));
     AddSlider(this, BRect(10, 120, 120, 275), "Pan", "Pan", 0, 1000, make_color(128, 0, 128), 10,
-              "Left", "Right", nullptr)
+              "Left", "Right", nullptr, &kPan)
         ->SetPosition(0.5f);
     AddSlider(this, BRect(10, 170, 120, 275), "Vol", "Volume", 0, 1000, make_color(0, 0, 0), 10,
-              "10%", "100%", nullptr)
+              "10%", "100%", nullptr, &kVolume)
         ->SetPosition(1);
     AddChild(new BCheckBox(BRect(10, 220, 120, 250), "X", "Reverse",
                            new BMessage(MSG_SLIDER_CHANGED), B_FOLLOW_NONE, B_WILL_DRAW));
@@ -326,6 +414,16 @@ void attribsWin::MessageReceived(BMessage* message) {
         granApp* app = App();
         if (selected && app) app->PostToMainWindow([](granWin* w) { w->UpdateTable(); });
         if (selected && app) app->PatternChanged();
+        break;
+    }
+    case valueSlider::kTyped: {
+        // A typed value is applied as a release of its slider: one step of the history.
+        auto* slider = dynamic_cast<valueSlider*>(FindView(message->GetString("name", "")));
+        int32 value;
+        if (!slider || !slider->ParseTyped(message->GetString("text", ""), &value)) break;
+        slider->SetValue(value);
+        BMessage released(MSG_SLIDER_CHANGED);
+        MessageReceived(&released);
         break;
     }
     case MSG_STRETCH:
