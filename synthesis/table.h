@@ -67,6 +67,7 @@ public:
     size_t RemovePicked();
     // Marks that a grain may be picked, so DeSelect knows to walk the list.
     void NotePicked() { fMayHavePicks = true; }
+    bool MayHavePicks() const { return fMayHavePicks; } // false: no grain is picked
     // Unpicks every grain.
     void DropGroup();
     // Makes g, a grain of the list or nullptr, the selection.

@@ -405,7 +405,7 @@ void patternView::SelectPress(BPoint where) {
         if (grainNode* g = attachedTable->Selection()) {
             p1 = PixelOf(g->destStart, g->srcStart);
             p2 = PixelOf(g->destEnd, g->srcEnd);
-            handles = grainGroup::Count(*attachedTable) <= kMostHandles;
+            handles = grainGroup::CountUpTo(*attachedTable, kMostHandles + 1) <= kMostHandles;
         }
     }
     auto near = [&](BPoint p) {
@@ -630,7 +630,7 @@ void patternView::KeyDown(const char* bytes, int32 numBytes) {
     const float step = modifiers & B_SHIFT_KEY ? 10 : 1;
     const bool arrow =
         c == B_LEFT_ARROW || c == B_RIGHT_ARROW || c == B_UP_ARROW || c == B_DOWN_ARROW;
-    if (arrow && attachedTable && grainGroup::Count(*attachedTable) > 0) {
+    if (arrow && attachedTable && grainGroup::CountUpTo(*attachedTable, 1) > 0) {
         Nudge(c == B_LEFT_ARROW    ? -step
               : c == B_RIGHT_ARROW ? step
                                    : 0,
@@ -716,11 +716,7 @@ bool patternView::MoveGroup(bool oneAxis) {
             moving = true;
             if (oneAxis) (std::fabs(px) >= std::fabs(py) ? py : px) = 0;
             float dx = px * PixelWidth() - appliedX, dy = py * PixelHeight() - appliedY;
-            {
-                table::Locker lock(attachedTable);
-                grainGroup::LimitMove(*attachedTable, &dx, &dy);
-                if (grainGroup::Move(*attachedTable, dx, dy)) appliedX += dx, appliedY += dy;
-            }
+            if (grainGroup::Move(*attachedTable, &dx, &dy)) appliedX += dx, appliedY += dy;
             Notify();
             previous = now;
         }
@@ -787,7 +783,7 @@ namespace {
 // The group, or the selected grain alone when no grain is picked, for the clipboard.
 std::vector<grainNode> ForClipboard(table& t) {
     table::Locker lock(t);
-    if (grainGroup::Count(t) > 0) return grainGroup::Copy(t);
+    if (grainGroup::CountUpTo(t, 1) > 0) return grainGroup::Copy(t);
     std::vector<grainNode> one;
     if (grainNode* g = t.Selection()) {
         one.push_back(*g);
@@ -842,7 +838,7 @@ bool patternView::GroupCommand(uint32 what) {
         if (what == MSG_GROUP_COPY) return true;
         granApp::Gesture step(app, historyStep::kCut);
         table::Locker lock(t);
-        if (grainGroup::Count(t) > 0)
+        if (grainGroup::CountUpTo(t, 1) > 0)
             grainGroup::Delete(t);
         else
             t.RemoveSelection();
@@ -863,7 +859,7 @@ bool patternView::GroupCommand(uint32 what) {
     case MSG_GROUP_DUPLICATE: {
         granApp::Gesture step(app, historyStep::kDuplicate);
         table::Locker lock(t);
-        if (grainGroup::Count(t) == 0) {
+        if (grainGroup::CountUpTo(t, 1) == 0) {
             grainNode* g = t.Selection();
             if (!g) return true;
             t.NotePicked();
