@@ -60,8 +60,8 @@ bool hoverTips::Dispatched(BMessage* message) {
         const std::string text = fOver ? fTextOf(fOver) : "";
         auto* app = dynamic_cast<granApp*>(be_app);
         if (text.empty() || !app || fWindow->PointerButtons() != 0) return true;
-        app->ShowToolTip(text, fWindow->ConvertToScreen(fWindow->PointerPosition()) +
-                                   BPoint(8, 20));
+        app->ShowToolTip(text,
+                         fWindow->ConvertToScreen(fWindow->PointerPosition()) + BPoint(8, 20));
         fShown = true;
         return true;
     }
