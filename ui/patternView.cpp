@@ -156,6 +156,10 @@ BPoint patternView::PlanePoint(BPoint pixel) const {
                   yOffset / 100 + pixel.y / (ph * yFactor));
 }
 
+table::shownPart patternView::Shown() const {
+    return {xOffset / 100, yOffset / 100, xFactor, yFactor};
+}
+
 void patternView::SetAttributes(float xo, float yo, float xf, float yf) {
     xOffset = xo, yOffset = yo, xFactor = xf, yFactor = yf;
 }
@@ -191,6 +195,10 @@ void patternView::Draw(BRect) {
     DrawLabels();
     DrawGrains();
     DrawGrid();
+    // Only the plane shows grains: the corner between the two scroll bars stays clear.
+    offscreenView->SetHighColor(248, 248, 248);
+    offscreenView->FillRect(
+        BRect(PlaneWidth() + 1, PlaneHeight() + 1, bounds.right, bounds.bottom));
     offscreenView->Sync();
     offscreen->Unlock();
     DrawBitmap(offscreen, bounds, bounds);
@@ -366,6 +374,7 @@ const patternView::ToolHandlers patternView::kToolHandlers[kToolCount] = {
 
 void patternView::MouseDown(BPoint where) {
     granApp* app = theApp();
+    draggedEnd = false;
     MakeFocus(true);
     BMessage* current = Window() ? Window()->CurrentMessage() : nullptr;
     if (current && (current->GetInt32("buttons", 0) & B_TERTIARY_MOUSE_BUTTON)) {
@@ -414,18 +423,25 @@ void patternView::SelectPress(BPoint where) {
     if (handles && !(modifiers & B_SHIFT_KEY) && (near(p1) || near(p2))) {
         granApp::Gesture step(theApp(), historyStep::kDrag);
         EditLigne(near(p1));
+        draggedEnd = true;
         return;
     }
     fGroupGesture = GroupPress(where, modifiers);
 }
 
 void patternView::SelectRelease(BPoint where) {
+    // The release that ends an end-point drag lies on that end point, not inside the grain:
+    // the dragged grain stays selected, and the drag was one step.
+    if (draggedEnd) {
+        draggedEnd = false;
+        return;
+    }
     if (fGroupGesture) return; // the group's press did it all
     // The notice brings the newly selected grain's duration and ratio up to date from its
     // end points: part of this gesture, not a step of its own later.
     granApp::Gesture step(theApp(), historyStep::kDrag);
     BPoint at = PlanePoint(where);
-    attachedTable->Select(at.x, at.y);
+    attachedTable->Select(at.x, at.y, Shown());
     Notify();
 }
 
@@ -553,7 +569,7 @@ void patternView::Arrose() {
 
 void patternView::Gomme() {
     EachPass(kErasePoll, [this](BPoint at) {
-        attachedTable->Select(at.x, at.y);
+        attachedTable->Select(at.x, at.y, Shown());
         attachedTable->RemoveSelection();
     });
 }
@@ -678,7 +694,7 @@ bool patternView::GroupPress(BPoint where, uint32 modifiers) {
     bool hit, wasPicked;
     {
         table::Locker lock(attachedTable);
-        grainNode* g = attachedTable->Hit(at.x, at.y);
+        grainNode* g = attachedTable->Hit(at.x, at.y, Shown());
         hit = g != nullptr;
         wasPicked = g && g->picked;
         if (shift && g && !wasPicked) grainGroup::Toggle(*attachedTable, g);
@@ -691,7 +707,7 @@ bool patternView::GroupPress(BPoint where, uint32 modifiers) {
     if (!moved && shift && wasPicked) {
         {
             table::Locker lock(attachedTable);
-            if (grainNode* g = attachedTable->Hit(at.x, at.y); g && g->picked)
+            if (grainNode* g = attachedTable->Hit(at.x, at.y, Shown()); g && g->picked)
                 grainGroup::Toggle(*attachedTable, g);
         }
         Notify();
