@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/granSettings.h"
 #include "app/liveRender.h"
@@ -159,6 +160,8 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     // A render locks the destination, then the source.
     fDestination->SetLockRank(B_LOCK_RANK_DESTINATION_SOUND);
     fDestination->Set(44100, 44100, false);
+    fAudition = std::make_unique<soundWave>();
+    fAudition->SetLockRank(B_LOCK_RANK_DESTINATION_SOUND); // rendered into like the destination
     for (int i = 0; i < 9; ++i) {
         size_t size = 0;
         const void* data =
@@ -724,6 +727,57 @@ void granApp::SaveWave(BMessage* message) {
 
 void granApp::DoStop() {
     fLecteur->Stop();
+}
+
+void granApp::PlayAt(float x, float y) {
+    // The grain the select tool would take there, found without changing the selection.
+    grainNode hit{};
+    bool found = false;
+    {
+        table::Locker lock(fMotif.get());
+        size_t selected = 0, i = 0;
+        bool had = false;
+        for (grainNode* g = fMotif->Root(); g; g = g->next, ++i)
+            if (g == fMotif->Selection()) selected = i, had = true;
+        fMotif->Select(x, y);
+        if (grainNode* g = fMotif->Selection()) hit = *g, found = true;
+        if (had)
+            fMotif->SelectAt(selected);
+        else
+            fMotif->DeSelect();
+    }
+    fLecteur->Stop();
+    if (!found) {
+        fLecteur->Play(fDestination.get(), std::clamp(x, 0.0f, 1.0f));
+        PostToMainWindow([](granWin* w) { w->StartPlayhead(); });
+        return;
+    }
+    // The grain clipped as a render clips it, mixed alone over the destination's frames; its
+    // own frames d0 .. d1 - 1 make the scratch sound.
+    hit.next = nullptr;
+    table one;
+    one.Splice(0, 0, &hit, 1);
+    one.Clip();
+    const int32 frames = fDestination->Length();
+    int32 d0 = 0, d1 = 0;
+    {
+        table::Locker lock(one);
+        if (grainNode* g = one.Root()) {
+            d0 = int32(double(g->destStart) * (double(frames) - 1));
+            d1 = int32(double(g->destEnd) * (double(frames) - 1));
+        }
+    }
+    if (d1 <= d0) return;
+    std::vector<int16> left(static_cast<size_t>(frames)), right(left.size());
+    fSource->pas_touche();
+    RenderGrains(one, fSource->SampleL(), fSource->Length(), left.data(), right.data(), frames);
+    fSource->touche();
+    if (!fAudition->Set(d1 - d0, fDestination->SampleRate(), false)) return;
+    fAudition->pas_touche();
+    std::copy(left.begin() + d0, left.begin() + d1, fAudition->SampleL());
+    std::copy(right.begin() + d0, right.begin() + d1, fAudition->SampleR());
+    fAudition->touche();
+    fLecteur->Play(fAudition.get(), 0, false);
 }
 
 // As the play and stop tools on a wave view: the sound that is looping stops, any other

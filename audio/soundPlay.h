@@ -38,6 +38,7 @@ struct play_cursor {
     std::atomic<float>* loopStart;     // where playback wraps to
     int32 loopFrame;                   // that frame's index
     play_position* position = nullptr; // told of each buffer when there is one
+    bool once = false;                 // at endFrame, silence instead of wrapping
 };
 
 class soundPlay {
@@ -48,8 +49,9 @@ public:
     soundPlay& operator=(const soundPlay&) = delete;
 
     // Loops wave from the fraction start of its length (clamped into the sound); does
-    // nothing while playing, or for an empty sound.
-    void Play(soundWave* wave, float start);
+    // nothing while playing, or for an empty sound. With loop false it plays wave once and
+    // then silence, until Stop.
+    void Play(soundWave* wave, float start, bool loop = true);
     // Refreshes the copy being played from wave if it is that sound at the same length.
     void Replay(soundWave* wave);
     // The same for frames first to last (inclusive, clamped into the sound) only: the audio

@@ -387,6 +387,11 @@ void patternView::MouseUp(BPoint where) {
     int tool = app ? app->GetActiveTool() : -1;
     DefaultCursor();
     BPoint at = PlanePoint(where);
+    if (pressed && app && tool == 7) {
+        // The play tool: the grain under the click alone, or the destination from there;
+        // on the application's thread, which renders the grain.
+        app->PostRequest([app, at] { app->PlayAt(at.x, at.y); });
+    }
     if (pressed && app && attachedTable && tool >= 0 && tool <= 6) {
         switch (tool) {
         case 0: {

@@ -17,26 +17,14 @@
 #include "synthesis/granularRenderer.h"
 #include "synthesis/history.h"
 #include "synthesis/table.h"
+#include "tests/support/DiskAudio.h"
 #include "tests/support/FullRender.h"
-#include "tests/support/TempDir.h"
 #include "tests/synthesis/grains.h"
 
 namespace {
 
 class LiveRender : public ::testing::Test {
 protected:
-    static TempDir* dir;
-    static std::string recording;
-
-    static void SetUpTestSuite() {
-        dir = new TempDir;
-        recording = *dir / "played.raw";
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "4", 1); // ms per buffer: faster than real time
-    }
-    static void TearDownTestSuite() { delete dir; }
-
     soundWave source, destination;
     table pattern;
     soundPlay player;
@@ -90,13 +78,8 @@ protected:
         destination.touche();
         return silent;
     }
-    static off_t Recorded() {
-        struct stat st;
-        return stat(recording.c_str(), &st) == 0 ? st.st_size : 0;
-    }
+    static off_t Recorded() { return DiskAudio::Recorded(); }
 };
-TempDir* LiveRender::dir = nullptr;
-std::string LiveRender::recording;
 
 float Uniform(std::mt19937& r, float lo, float hi) {
     return lo + (hi - lo) * float(r() % 100000) / 100000.0f;
@@ -271,18 +254,16 @@ TEST_F(LiveRender, TheLoopsNextPassPlaysTheChange) {
     destination.touche();
     const off_t start = Recorded();
     player.Play(&destination, 0);
-    while (Recorded() < start + 3 * 9000 * 8)
-        snooze(2000);
+    ASSERT_TRUE(DiskAudio::WaitFor(start + 3 * 9000 * 8));
     Append(pattern, {0.3f, 0.5f, 0.7f, 0.9f, 2.0f, 0.1f});
     Changed();
     const off_t changed = Recorded();
-    while (Recorded() < changed + 4 * 9000 * 8 + 2 * 32768)
-        snooze(2000);
+    ASSERT_TRUE(DiskAudio::WaitFor(changed + 4 * 9000 * 8 + 2 * 32768));
     const off_t end = Recorded(); // after the Stop the device records silence
     player.Stop();
     auto second = FullRender();
 
-    std::ifstream in(recording, std::ios::binary);
+    std::ifstream in(DiskAudio::path, std::ios::binary);
     in.seekg(start);
     std::vector<float> floats(size_t(end - start) / 4);
     in.read(reinterpret_cast<char*>(floats.data()), std::streamsize(floats.size() * 4));
