@@ -503,6 +503,8 @@ void granApp::MessageReceived(BMessage* message) {
         // windows come as the last run left them.
         const bool palette = fSettings->Shown("palette", true);
         const bool properties = fSettings->Shown("properties", true);
+        fSettings->SetShown("palette", palette);
+        fSettings->SetShown("properties", properties);
         for (BWindow* w : {static_cast<BWindow*>(fMainWindow),
                            palette ? static_cast<BWindow*>(fPalette) : nullptr,
                            properties ? static_cast<BWindow*>(fProperties) : nullptr})
@@ -814,11 +816,15 @@ void granApp::RestoreFrames() {
     };
     for (Kept k : {Kept{fMainWindow, "main", true}, Kept{fPalette, "palette", false},
                    Kept{fProperties, "properties", false}}) {
+        if (!k.window) continue;
         BRect frame;
-        if (!k.window || !fSettings->Frame(k.name, &frame) || !onScreen(frame)) continue;
         k.window->Lock();
-        k.window->MoveTo(frame.LeftTop());
-        if (k.sized) k.window->ResizeTo(frame.Width(), frame.Height());
+        if (fSettings->Frame(k.name, &frame) && onScreen(frame)) {
+            k.window->MoveTo(frame.LeftTop());
+            if (k.sized) k.window->ResizeTo(frame.Width(), frame.Height());
+        }
+        // Kept from the start, so the file says where every window is; moves follow.
+        fSettings->SetFrame(k.name, k.window->Frame());
         k.window->Unlock();
     }
 }

@@ -174,16 +174,23 @@ void granWin::UpdateRecentMenus() {
     OnOwnThread([this] {
         for (bool patterns : {true, false}) {
             BMenu* menu = patterns ? recentPatterns : recentSamples;
+            // Rebuilt only when it changed: a change closes the menu if it is open.
+            std::vector<std::pair<std::string, bool>> files;
+            for (const std::string& file : application()->RecentFiles(patterns)) {
+                std::error_code ignored;
+                files.emplace_back(file, std::filesystem::is_regular_file(file, ignored));
+            }
+            auto& shown = patterns ? shownPatterns : shownSamples;
+            if (menu->CountItems() > 0 && files == shown) continue;
+            shown = files;
             while (menu->CountItems() > 0)
                 delete menu->RemoveItem(int32(0));
-            const std::vector<std::string> files = application()->RecentFiles(patterns);
-            for (const std::string& file : files) {
+            for (const auto& [file, exists] : files) {
                 auto* message = new BMessage(MSG_OPEN_RECENT);
                 message->AddString("path", file.c_str());
                 message->AddBool("pattern", patterns);
                 auto* item = new BMenuItem(std::filesystem::path(file).filename().c_str(), message);
-                std::error_code ignored;
-                item->SetEnabled(std::filesystem::is_regular_file(file, ignored));
+                item->SetEnabled(exists);
                 menu->AddItem(item);
             }
             if (!files.empty()) menu->AddSeparatorItem();

@@ -11,6 +11,9 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/MessageRunner.h"
 #include "interface/View.h"
@@ -87,6 +90,7 @@ private:
 
     BMenu* recentPatterns = nullptr;
     BMenu* recentSamples = nullptr;
+    std::vector<std::pair<std::string, bool>> shownPatterns, shownSamples; // file, exists
     BMenuItem* undoItem = nullptr;
     BMenuItem* redoItem = nullptr;
     std::unique_ptr<BMessageRunner> playheadTicks;

@@ -49,14 +49,15 @@ void waveView::SetZoomAttributes(float z, float o) {
 }
 
 // The picture is as big as the view, so a strip drawn wider or taller than it was at
-// start is drawn to its edge.
+// start is drawn to its edge, and made at the screen's resolution.
 void waveView::FitBitmap() {
     BRect size(0, 0, Bounds().Width(), Bounds().Height());
-    if (offscreen && pictureSize == size) return;
+    const int32 scale = Window() ? Window()->Scale() : 1;
+    if (offscreen && pictureSize == size && offscreen->Scale() == scale) return;
     pictureSize = size;
     ClearViewBitmap();
     delete offscreen; // and offscreenView with it
-    offscreen = new BBitmap(size, B_CMAP8, true);
+    offscreen = new BBitmap(size, B_CMAP8, true, false, scale);
     offscreenView = new BView(size, "", 0, 0);
     offscreen->AddChild(offscreenView);
     // White until its first waveform, in case the sound is busy when it is first shown.
@@ -95,7 +96,9 @@ void waveView::Draw(BRect update) {
     const int16* L = wave->SampleL();
     const int16* R = wave->IsMono() ? L : wave->SampleR();
     const long length = wave->Length();
-    const long N = long(across ? w : h);
+    // One column a pixel of the screen: the picture has scale of them to a view pixel.
+    const long scale = offscreen->Scale();
+    const long N = long(across ? w : h) * scale;
     const float mid = across ? h / 2 : w / 2;
     const long S = N > 0 ? long(length / (zoom * N)) : 0;
     const long step = S / 10 + 1;
@@ -109,16 +112,17 @@ void waveView::Draw(BRect update) {
         const long start = std::max(0L, long(offset * length / 100));
         long first = start;
         auto line = [&](long k, float from, float to, rgb_color c) {
+            const float at = float(k) / float(scale);
             if (across)
-                offscreenView->AddLine(BPoint(k, from), BPoint(k, to), c);
+                offscreenView->AddLine(BPoint(at, from), BPoint(at, to), c);
             else
-                offscreenView->AddLine(BPoint(from, k), BPoint(to, k), c);
+                offscreenView->AddLine(BPoint(from, at), BPoint(to, at), c);
         };
         // Only the columns the update covers: a live mix redraws the few it changed.
         const float along = across ? update.left - Bounds().left : update.top - Bounds().top;
         const float until = across ? update.right - Bounds().left : update.bottom - Bounds().top;
-        const long kFrom = std::clamp(long(std::floor(along)), 0L, N);
-        const long kTo = std::clamp(long(std::ceil(until)) + 1, kFrom, N);
+        const long kFrom = std::clamp(long(std::floor(along)) * scale, 0L, N);
+        const long kTo = std::clamp((long(std::ceil(until)) + 1) * scale, kFrom, N);
         first += kFrom * S;
         offscreenView->BeginLineArray(4 * (kTo - kFrom));
         for (long k = kFrom; k < kTo; ++k, first += S) {
@@ -191,7 +195,8 @@ void waveView::SetPlayhead(float fraction) {
 void waveView::InvalidateFrames(int32 firstFrame, int32 lastFrame, int32 frames) {
     const BRect b = Bounds();
     const bool across = horizontal != 0;
-    const long N = long(across ? b.Width() : b.Height());
+    const long scale = offscreen ? offscreen->Scale() : 1;
+    const long N = long(across ? b.Width() : b.Height()) * scale; // columns, as Draw has them
     if (!wave || N <= 0 || frames <= 0 || wave->Length() != frames) return Invalidate();
     // As Draw lays the frames out: column k starts at start + k * S, or, when a column
     // covers less than a frame, at start + k * frames / (zoom * N).
@@ -201,7 +206,8 @@ void waveView::InvalidateFrames(int32 firstFrame, int32 lastFrame, int32 frames)
     const double k0 = std::floor((double(firstFrame) - double(start)) / per) - 1;
     const double k1 = std::ceil((double(lastFrame) - double(start)) / per) + 1;
     if (k1 < 0 || k0 > double(N - 1)) return;
-    const float from = float(std::max(k0, 0.0)), to = float(std::min(k1, double(N - 1)));
+    const float from = float(std::floor(std::max(k0, 0.0) / double(scale)));
+    const float to = float(std::ceil(std::min(k1, double(N - 1)) / double(scale)));
     Invalidate(across ? BRect(b.left + from, b.top, b.left + to, b.bottom)
                       : BRect(b.left, b.top + from, b.right, b.top + to));
 }

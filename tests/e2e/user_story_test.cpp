@@ -549,8 +549,9 @@ TEST_F(UserStory, FromTheSplashToQuitThroughMouseAndKeys) {
         {"save-wav",
          [&] {
              // The menus by the keyboard: F10 opens the first, Right the next. The Samples
-             // menu is the one whose second item opens a submenu, the export formats; on
-             // an item without one, Right goes on to the next menu.
+             // menu is the one whose second item opens a submenu (Open recent), the export
+             // formats the item after it; on an item without one, Right goes on to the next
+             // menu.
              Park();
              auto walk = [&] {
                  Key("F10");
@@ -564,6 +565,15 @@ TEST_F(UserStory, FromTheSplashToQuitThroughMouseAndKeys) {
                      });
                  }
                  if (Menus().size() != 2) return false;
+                 // That second item is "Open recent"; the formats are the next item's.
+                 auto submenuTop = [&] {
+                     std::vector<XScreen::Shown> open = Menus();
+                     if (open.size() != 2) return -1;
+                     return open[0].x > open[1].x ? open[0].y : open[1].y;
+                 };
+                 const int recentTop = submenuTop();
+                 Key("Left Down Right");
+                 if (!wait_for([&] { return submenuTop() > recentTop; }, 10)) return false;
                  for (int i = 0; i < wav_menu_index(); ++i)
                      Key("Down");
                  Key("Return");

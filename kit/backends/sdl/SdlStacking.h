@@ -3,6 +3,8 @@
 // above the one it is modal for by itself. Main thread (the one that drives SDL).
 #pragma once
 
+#include <string>
+
 struct SDL_Window;
 
 namespace BPrivate {
@@ -40,6 +42,15 @@ struct WindowFunctions {
     bool resize, minimize, maximize, close;
 };
 void set_window_functions(SDL_Window* window, WindowFunctions functions);
+
+// The title as the window manager reads it (_NET_WM_NAME, UTF-8): SDL's own conversion
+// leaves a title with characters outside ASCII ("• take.pattern — Poudrelle") unchanged
+// there in the C locale.
+void set_utf8_title(SDL_Window* window, const char* title);
+
+// A resource of the X server's resource database (RESOURCE_MANAGER, as xrdb sets it), such
+// as "Xft.dpi"; empty when there is none or no X server. Any thread, before SDL's windows.
+std::string x_resource(const char* name);
 
 // Xlib's own handler ends the program on any protocol error, such as a request about a
 // window that has just gone (SDL can still be sending to a destroyed window). From now on
