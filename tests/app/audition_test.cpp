@@ -13,8 +13,8 @@
 #include "backends/headless/HeadlessDisplay.h"
 #include "kernel/OS.h"
 #include "synthesis/table.h"
-#include "tests/support/FullRender.h"
 #include "tests/support/DiskAudio.h"
+#include "tests/support/FullRender.h"
 #include "tests/synthesis/grains.h"
 
 namespace {
@@ -39,18 +39,6 @@ protected:
         delete app;
     }
     static off_t Recorded() { return DiskAudio::Recorded(); }
-    // The frames recorded from byte start on, as floats, the silence before playback left out.
-    static std::vector<float> Played(off_t start, off_t end) {
-        std::ifstream in(DiskAudio::path, std::ios::binary);
-        in.seekg(start);
-        std::vector<float> floats(size_t(end - start) / 4);
-        in.read(reinterpret_cast<char*>(floats.data()), std::streamsize(floats.size() * 4));
-        size_t lead = 0;
-        while (lead + 1 < floats.size() && floats[lead] == 0 && floats[lead + 1] == 0)
-            lead += 2;
-        floats.erase(floats.begin(), floats.begin() + long(lead));
-        return floats;
-    }
 };
 
 } // namespace
@@ -65,7 +53,7 @@ TEST_F(Audition, AGrainPlaysItsOwnFramesOnce) {
     const off_t start = Recorded();
     app->PlayAt(0.375f, 0.35f);
     const int32 d0 = 11024, d1 = 22049, n = d1 - d0;
-    ASSERT_TRUE(DiskAudio::WaitFor(start + off_t(n) * 8 + 4 * 32768));
+    ASSERT_TRUE(DiskAudio::WaitFor(start, size_t(n) + 3 * 4096));
     const off_t end = Recorded();
     app->GetLecteur()->Stop();
 
@@ -73,7 +61,7 @@ TEST_F(Audition, AGrainPlaysItsOwnFramesOnce) {
     Append(alone, {0.25f, 0.1f, 0.5f, 0.6f, 0.9f, 0.3f});
     soundWave* s = app->GetSource();
     RenderedSound expected = FullRenderOf(alone, s->SampleL(), s->Length(), 44100);
-    std::vector<float> heard = Played(start, end);
+    std::vector<float> heard = DiskAudio::Played(start, end);
     ASSERT_GE(heard.size(), size_t(2 * n + 2 * 4096));
     for (int32 i = 0; i < n; ++i) {
         ASSERT_EQ(heard[2 * size_t(i)], float(expected.right[size_t(d0 + i)]) / 32768) << i;

@@ -254,34 +254,29 @@ TEST_F(LiveRender, TheLoopsNextPassPlaysTheChange) {
     destination.touche();
     const off_t start = Recorded();
     player.Play(&destination, 0);
-    ASSERT_TRUE(DiskAudio::WaitFor(start + 3 * 9000 * 8));
+    ASSERT_TRUE(DiskAudio::WaitFor(start, 3 * 9000));
     Append(pattern, {0.3f, 0.5f, 0.7f, 0.9f, 2.0f, 0.1f});
     Changed();
-    const off_t changed = Recorded();
-    ASSERT_TRUE(DiskAudio::WaitFor(changed + 4 * 9000 * 8 + 2 * 32768));
+    // Frames played before the change's; the device may have had two buffers queued.
+    const size_t before = DiskAudio::Played(start).size() / 2;
+    ASSERT_TRUE(DiskAudio::WaitFor(start, before + 4 * 9000 + 2 * 4096));
     const off_t end = Recorded(); // after the Stop the device records silence
     player.Stop();
     auto second = FullRender();
 
-    std::ifstream in(DiskAudio::path, std::ios::binary);
-    in.seekg(start);
-    std::vector<float> floats(size_t(end - start) / 4);
-    in.read(reinterpret_cast<char*>(floats.data()), std::streamsize(floats.size() * 4));
     // Playback begins with frame 0, the first that is not silent.
-    size_t lead = 0;
-    while (lead + 1 < floats.size() && floats[lead] == 0 && floats[lead + 1] == 0)
-        lead += 2;
+    const std::vector<float> floats = DiskAudio::Played(start, end);
     auto loopIs = [&](size_t loop, const std::pair<std::vector<int16>, std::vector<int16>>& s) {
         for (size_t i = 0; i < 9000; ++i) {
-            size_t at = lead + 2 * (loop * 9000 + i);
+            size_t at = 2 * (loop * 9000 + i);
             if (floats[at] != float(s.second[i]) / 32768 ||
                 floats[at + 1] != float(s.first[i]) / 32768)
                 return false;
         }
         return true;
     };
-    size_t loopsBefore = size_t(changed - start) / (9000 * 8) - 2;
-    size_t lastLoop = (floats.size() - lead) / 2 / 9000 - 1;
+    size_t loopsBefore = before / 9000 - 1;
+    size_t lastLoop = floats.size() / 2 / 9000 - 1;
     ASSERT_GT(lastLoop, loopsBefore + 2);
     EXPECT_TRUE(loopIs(0, first));
     EXPECT_TRUE(loopIs(loopsBefore - 1, first));

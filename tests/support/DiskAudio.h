@@ -8,9 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 
@@ -30,11 +33,28 @@ public:
         return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
     }
 
-    // Waits until the file holds bytes bytes; false after 20 s.
-    static bool WaitFor(off_t bytes) {
-        for (int i = 0; i < 10000 && Recorded() < bytes; ++i)
-            usleep(2000);
-        return Recorded() >= bytes;
+    // The floats recorded from byte start up to end (now when -1), without the silence that
+    // comes before playback begins: a parked device records silence.
+    static std::vector<float> Played(off_t start, off_t end = -1) {
+        if (end < 0) end = Recorded();
+        std::ifstream in(path, std::ios::binary);
+        in.seekg(start);
+        std::vector<float> floats(size_t(std::max<off_t>(end - start, 0)) / 8 * 2);
+        in.read(reinterpret_cast<char*>(floats.data()), std::streamsize(floats.size() * 4));
+        floats.resize(size_t(in.gcount()) / 8 * 2);
+        size_t lead = 0;
+        while (lead + 1 < floats.size() && floats[lead] == 0 && floats[lead + 1] == 0)
+            lead += 2;
+        floats.erase(floats.begin(), floats.begin() + long(lead));
+        return floats;
+    }
+    // Waits until frames frames have been played since start; false after 20 s.
+    static bool WaitFor(off_t start, size_t frames) {
+        for (int i = 0; i < 2000; ++i) {
+            if (Played(start).size() >= 2 * frames) return true;
+            usleep(10000);
+        }
+        return false;
     }
 
     static inline std::unique_ptr<TempDir> dir;
