@@ -36,6 +36,7 @@
 #include "ui/granWin.h"
 #include "ui/paletteWin.h"
 #include "ui/splashWin.h"
+#include "ui/tools.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ const char kSignature[] = "application/x-vnd.poudrelle";
 const unsigned long kReady = 100, kInterpolating = 101, kNormalizing = 102, kRendering = 103,
                     kDecoding = 104;
 const unsigned long kSampleNotSaved = 204, kPatternNotSaved = 205, kNotAPattern = 206,
-                    kPatternNotOpened = 208, kSavedAs = 210, kNoSource = 211;
+                    kPatternNotOpened = 208, kSavedAs = 210, kNoSource = 211, kNoSoundOutput = 212;
 
 enum class SaveTarget { kNone, kUnreachable, kFile };
 
@@ -162,7 +163,7 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     fDestination->Set(44100, 44100, false);
     fAudition = std::make_unique<soundWave>();
     fAudition->SetLockRank(B_LOCK_RANK_DESTINATION_SOUND); // rendered into like the destination
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < kToolCount; ++i) {
         size_t size = 0;
         const void* data =
             AppResources() ? AppResources()->LoadResource('CURS', i, &size) : nullptr;
@@ -256,7 +257,7 @@ granApp::~granApp() {
 }
 
 BCursor* granApp::GetCurseur(int tool) const {
-    return tool >= 0 && tool < 9 ? fCursors[tool].get() : nullptr;
+    return IsTool(tool) ? fCursors[tool].get() : nullptr;
 }
 
 void granApp::PostToMainWindow(std::function<void(granWin*)> work) {
@@ -313,7 +314,7 @@ void granApp::HistoryChanged() {
 }
 
 void granApp::SetActiveTool(int tool) {
-    if (tool >= 1 && tool <= 4) {
+    if (DrawsGrains(tool)) {
         fMotif->DeSelect();
         SelectionChanged();
     }
@@ -353,6 +354,14 @@ void granApp::ShowPanel(BFilePanel* panel) {
 }
 
 void granApp::RefsReceived(BMessage* message) {
+    if (!fWindowsShown) {
+        // Opened when the windows come, so an alert of theirs never hides behind the splash.
+        if (!fRefsAtStart) fRefsAtStart = std::make_unique<BMessage>(B_REFS_RECEIVED);
+        entry_ref asked;
+        for (int32 i = 0; message->FindRef("refs", i, &asked) == B_OK; ++i)
+            fRefsAtStart->AddRef("refs", &asked);
+        return;
+    }
     entry_ref ref, sample, pattern, other;
     bool haveSample = false, havePattern = false, haveOther = false, text = false;
     for (int32 i = 0; message->FindRef("refs", i, &ref) == B_OK; ++i) {
@@ -394,7 +403,7 @@ void granApp::MessageReceived(BMessage* message) {
     }
     case MSG_DELETE_GRAIN: {
         Gesture step(this, historyStep::kDelete);
-        if (GetActiveTool() == 0) fMotif->RemoveSelection();
+        if (GetActiveTool() == kSelectTool) fMotif->RemoveSelection();
         SelectionChanged();
         break;
     }
@@ -417,6 +426,11 @@ void granApp::MessageReceived(BMessage* message) {
         if (on) PatternChanged(); // what was drawn meanwhile joins the loop
         break;
     }
+    case MSG_NO_SOUND_OUTPUT:
+        fDestination->Warn(
+            (std::string(StringRC(kNoSoundOutput)) + "\n" + message->GetString("reason", ""))
+                .c_str());
+        break;
     case MSG_OPEN_PATTERN_PANEL:
         ShowPanel(fOpenPattern.get());
         break;
@@ -513,6 +527,14 @@ void granApp::MessageReceived(BMessage* message) {
             w->SetPaletteMark(palette);
             w->SetAttribsMark(properties);
         });
+        fWindowsShown = true;
+        if (fRefsAtStart) {
+            // The splash goes first: what these files say comes in front of the windows.
+            if (!fSplash->IsHidden()) fSplash->Hide();
+            fSplashGrace = false;
+            std::unique_ptr<BMessage> refs = std::move(fRefsAtStart);
+            RefsReceived(refs.get());
+        }
         break;
     }
     case MSG_TOGGLE_PALETTE:
@@ -750,8 +772,7 @@ void granApp::PlayAt(float x, float y) {
     }
     fLecteur->Stop();
     if (!found) {
-        fLecteur->Play(fDestination.get(), std::clamp(x, 0.0f, 1.0f));
-        PostToMainWindow([](granWin* w) { w->StartPlayhead(); });
+        StartPlaying(fDestination.get(), std::clamp(x, 0.0f, 1.0f));
         return;
     }
     // The grain clipped as a render clips it, mixed alone over the destination's frames; its
@@ -779,7 +800,7 @@ void granApp::PlayAt(float x, float y) {
     std::copy(left.begin() + d0, left.begin() + d1, fAudition->SampleL());
     std::copy(right.begin() + d0, right.begin() + d1, fAudition->SampleR());
     fAudition->touche();
-    fLecteur->Play(fAudition.get(), 0, false);
+    StartPlaying(fAudition.get(), 0, false);
 }
 
 // As the play and stop tools on a wave view: the sound that is looping stops, any other
@@ -791,8 +812,19 @@ void granApp::PlayOrStop(bool source) {
     const bool playing = fLecteur->Position(&heard, &frame);
     fLecteur->Stop();
     if (playing && heard == wave) return;
-    fLecteur->Play(wave, 0);
-    PostToMainWindow([](granWin* w) { w->StartPlayhead(); });
+    StartPlaying(wave);
+}
+
+void granApp::StartPlaying(soundWave* wave, float start, bool loop) {
+    std::string reason;
+    if (fLecteur->Play(wave, start, &reason, loop)) {
+        if (loop) PostToMainWindow([](granWin* w) { w->StartPlayhead(); });
+        return;
+    }
+    if (fToldNoSound.exchange(true)) return;
+    BMessage tell(MSG_NO_SOUND_OUTPUT);
+    tell.AddString("reason", reason.c_str());
+    PostMessage(&tell);
 }
 
 bool granApp::PlayKey(BWindow* window, BMessage* message) {

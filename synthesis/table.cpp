@@ -88,6 +88,26 @@ bool table::AddNode() {
     return true;
 }
 
+bool table::AddGrain(const grainNode& g) {
+    Locker lock(this);
+    if (!AddNode()) return false;
+    grainNode* next = fSelection->next;
+    *fSelection = g;
+    fSelection->next = next;
+    return true;
+}
+
+grainNode table::ModelGrainAt(float x, float y, float length) {
+    grainNode g{};
+    g.destStart = x;
+    g.srcStart = y;
+    g.destEnd = x + length;
+    g.srcEnd = length == 0 ? y : y + length * fModel->ratio;
+    g.volume = fModel->volume;
+    g.pan = fModel->pan;
+    return g;
+}
+
 void table::RemoveSelection() {
     Locker lock(this);
     if (!fSelection) return;

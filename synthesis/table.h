@@ -48,6 +48,12 @@ public:
     // Appends a grain (next = nullptr, every other field zero) and selects it. When memory
     // runs out nothing is appended, the selection becomes none and the result is false.
     bool AddNode();
+    // Appends a copy of g (every field but next) and selects it; false as AddNode.
+    bool AddGrain(const grainNode& g);
+    // A grain made from the model grain at a point: it starts at (x, y) with the model's
+    // volume and pan and runs length in time along the model's slope; unwindowed, its
+    // derived fields zero. Not in the list: hand it to AddGrain. The caller holds the lock.
+    grainNode ModelGrainAt(float x, float y, float length);
     void RemoveSelection();
     void Extermination(); // removes every grain; the model grain stays
     void DeSelect();      // and the group

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "synthesis/table.h"
 #include "translation/TranslationUtils.h"
 #include "ui/granWin.h"
+#include "ui/tools.h"
 
 namespace {
 
@@ -322,125 +324,136 @@ void patternView::DefaultCursor() {
     SetViewCursor(B_CURSOR_SYSTEM_DEFAULT, true);
 }
 
+// Each tool's press and release; a tool without one does nothing there. Whatever a tool
+// does in the plane is in its two handlers (and the tracking loops they run).
+const patternView::ToolHandlers patternView::kToolHandlers[kToolCount] = {
+    /* kSelectTool   */ {&patternView::SelectPress, &patternView::SelectRelease},
+    /* kStampTool    */ {&patternView::StampPress, &patternView::StampRelease},
+    /* kLineTool     */ {&patternView::LinePress, nullptr},
+    /* kSprayTool    */ {&patternView::SprayPress, nullptr},
+    /* kEraserTool   */ {&patternView::EraserPress, nullptr},
+    /* kZoomInTool   */ {nullptr, &patternView::ZoomInRelease},
+    /* kZoomOutTool  */ {nullptr, &patternView::ZoomOutRelease},
+    /* kPlayTool     */ {nullptr, &patternView::PlayRelease, false},
+    /* kStopTool     */ {nullptr, nullptr, false},
+};
+
 void patternView::MouseDown(BPoint where) {
     granApp* app = theApp();
-    pressed = true;
     MakeFocus(true);
+    BMessage* current = Window() ? Window()->CurrentMessage() : nullptr;
+    if (current && (current->GetInt32("buttons", 0) & B_TERTIARY_MOUSE_BUTTON)) {
+        pressed = false; // the release after a pan does nothing else
+        Pan();
+        return;
+    }
+    pressed = true;
     if (!app || !attachedTable) return;
-    if (app->GetActiveTool() <= 6) SetViewCursor(app->GetCurseur(app->GetActiveTool()), true);
-    switch (app->GetActiveTool()) {
-    case 0: {
-        BPoint p1, p2;
-        {
-            table::Locker lock(attachedTable);
-            grainNode* g = attachedTable->Selection();
-            if (!g) break;
-            p1 = PixelOf(g->destStart, g->srcStart);
-            p2 = PixelOf(g->destEnd, g->srcEnd);
-        }
-        auto near = [&](BPoint p) {
-            return std::fabs(where.x - p.x) < 5 && std::fabs(where.y - p.y) < 5;
-        };
-        if (near(p1) || near(p2)) {
-            granApp::Gesture step(app, historyStep::kDrag);
-            EditLigne(near(p1));
-        }
-        break;
-    }
-    case 1:
-        attachedTable->DeSelect();
-        break;
-    case 2: {
-        granApp::Gesture step(app, historyStep::kLine);
-        BPoint at = PlanePoint(where);
-        bool added;
-        {
-            table::Locker lock(attachedTable);
-            added = attachedTable->AddNode();
-            if (added) {
-                grainNode* g = attachedTable->Selection();
-                grainNode* model = attachedTable->Modele();
-                g->destStart = g->destEnd = at.x;
-                g->srcStart = g->srcEnd = at.y;
-                g->pan = model->pan;
-                g->volume = model->volume;
-                g->windowed = 0;
-            }
-        }
-        if (added) EditLigne(false);
-        break;
-    }
-    case 3: {
-        granApp::Gesture step(app, historyStep::kSpray);
-        Arrose();
-        break;
-    }
-    case 4: {
-        granApp::Gesture step(app, historyStep::kErase);
-        Gomme();
-        break;
-    }
-    default:
-        break;
-    }
+    const int tool = app->GetActiveTool();
+    if (!IsTool(tool)) return;
+    const ToolHandlers& handlers = kToolHandlers[tool];
+    if (handlers.cursor) SetViewCursor(app->GetCurseur(tool), true);
+    if (handlers.press) (this->*handlers.press)(where);
 }
 
 void patternView::MouseUp(BPoint where) {
     granApp* app = theApp();
-    int tool = app ? app->GetActiveTool() : -1;
+    const int tool = app ? app->GetActiveTool() : -1;
     DefaultCursor();
-    BPoint at = PlanePoint(where);
-    if (pressed && app && tool == 7) {
-        // The play tool: the grain under the click alone, or the destination from there;
-        // on the application's thread, which renders the grain.
-        app->PostRequest([app, at] { app->PlayAt(at.x, at.y); });
-    }
-    if (pressed && app && attachedTable && tool >= 0 && tool <= 6) {
-        switch (tool) {
-        case 0: {
-            // The notice brings the newly selected grain's duration and ratio up to date
-            // from its end points: part of this gesture, not a step of its own later.
-            granApp::Gesture step(app, historyStep::kDrag);
-            attachedTable->Select(at.x, at.y);
-            Notify();
-            break;
-        }
-        case 1: {
-            granApp::Gesture step(app, historyStep::kStamp);
-            Stamp(at);
-            Notify();
-            break;
-        }
-        case 5:
-        case 6:
-            if (tool == 5) {
-                xFactor = std::min(xFactor * 2, kMaxFactor);
-                yFactor = std::min(yFactor * 2, kMaxFactor);
-            } else {
-                xFactor = std::max(xFactor / 2, kMinFactor);
-                yFactor = std::max(yFactor / 2, kMinFactor);
-            }
-            if (app->GetWin()) app->GetWin()->SetFactors(xFactor, yFactor);
-            break;
-        default:
-            break;
-        }
-    }
+    if (pressed && app && attachedTable && IsTool(tool) && kToolHandlers[tool].release)
+        (this->*kToolHandlers[tool].release)(where);
     pressed = false;
 }
 
-void patternView::Stamp(BPoint at) {
-    table::Locker lock(attachedTable);
-    if (!attachedTable->AddNode()) return;
-    grainNode* g = attachedTable->Selection();
-    grainNode* model = attachedTable->Modele();
-    g->destStart = at.x;
-    g->srcStart = at.y;
-    g->pan = model->pan;
-    g->volume = model->volume;
-    g->destEnd = at.x + model->duration;
-    g->srcEnd = at.y + model->duration * model->ratio;
-    g->windowed = 0;
+// Select: a press near an end point of the selected grain drags that end; a release
+// selects the grain under the pointer.
+void patternView::SelectPress(BPoint where) {
+    BPoint p1, p2;
+    {
+        table::Locker lock(attachedTable);
+        grainNode* g = attachedTable->Selection();
+        if (!g) return;
+        p1 = PixelOf(g->destStart, g->srcStart);
+        p2 = PixelOf(g->destEnd, g->srcEnd);
+    }
+    auto near = [&](BPoint p) {
+        return std::fabs(where.x - p.x) < 5 && std::fabs(where.y - p.y) < 5;
+    };
+    if (near(p1) || near(p2)) {
+        granApp::Gesture step(theApp(), historyStep::kDrag);
+        EditLigne(near(p1));
+    }
+}
+
+void patternView::SelectRelease(BPoint where) {
+    // The notice brings the newly selected grain's duration and ratio up to date from its
+    // end points: part of this gesture, not a step of its own later.
+    granApp::Gesture step(theApp(), historyStep::kDrag);
+    BPoint at = PlanePoint(where);
+    attachedTable->Select(at.x, at.y);
+    Notify();
+}
+
+// Stamp: the model grain's copy where the button is released.
+void patternView::StampPress(BPoint) {
+    attachedTable->DeSelect();
+}
+
+void patternView::StampRelease(BPoint where) {
+    granApp::Gesture step(theApp(), historyStep::kStamp);
+    BPoint at = PlanePoint(where);
+    {
+        table::Locker lock(attachedTable);
+        attachedTable->AddGrain(
+            attachedTable->ModelGrainAt(at.x, at.y, attachedTable->Modele()->duration));
+    }
+    Notify();
+}
+
+// Line: a grain from the press, its end point following the pointer until the release.
+void patternView::LinePress(BPoint where) {
+    granApp::Gesture step(theApp(), historyStep::kLine);
+    BPoint at = PlanePoint(where);
+    bool added;
+    {
+        table::Locker lock(attachedTable);
+        added = attachedTable->AddGrain(attachedTable->ModelGrainAt(at.x, at.y, 0));
+    }
+    if (added) EditLigne(false);
+}
+
+void patternView::SprayPress(BPoint) {
+    granApp::Gesture step(theApp(), historyStep::kSpray);
+    Arrose();
+}
+
+void patternView::EraserPress(BPoint) {
+    granApp::Gesture step(theApp(), historyStep::kErase);
+    Gomme();
+}
+
+// Zoom in and out: both axes at once, the main window keeping the bars and the wave views
+// in step.
+void patternView::ZoomInRelease(BPoint) {
+    xFactor = std::min(xFactor * 2, kMaxFactor);
+    yFactor = std::min(yFactor * 2, kMaxFactor);
+    granApp* app = theApp();
+    if (app->GetWin()) app->GetWin()->SetFactors(xFactor, yFactor);
+}
+
+void patternView::ZoomOutRelease(BPoint) {
+    xFactor = std::max(xFactor / 2, kMinFactor);
+    yFactor = std::max(yFactor / 2, kMinFactor);
+    granApp* app = theApp();
+    if (app->GetWin()) app->GetWin()->SetFactors(xFactor, yFactor);
+}
+
+// Play: the grain under the click alone, or the destination from there; on the
+// application's thread, which renders the grain.
+void patternView::PlayRelease(BPoint where) {
+    granApp* app = theApp();
+    BPoint at = PlanePoint(where);
+    app->PostRequest([app, at] { app->PlayAt(at.x, at.y); });
 }
 
 // Every loop reads the pointer with the queue check on, so the window redraws what the last
@@ -499,23 +512,14 @@ void patternView::EachPass(bigtime_t interval, const std::function<void(BPoint)>
 
 void patternView::Arrose() {
     EachPass(kDragPoll, [this](BPoint at) {
-        if (attachedTable->AddNode()) {
-            grainNode* g = attachedTable->Selection();
-            grainNode* model = attachedTable->Modele();
-            g->destStart = at.x;
-            g->srcStart = at.y;
-            int r1 = rand();
-            g->pan = model->pan + float(r1 % 200) / 200 - 0.5f;
-            if (g->pan > 1) g->pan = 1;
-            if (g->pan < 0) g->pan = 0;
-            int r2 = rand();
-            g->volume = model->volume * (0.5f + float(r2 % 100) / 200);
-            int r3 = rand();
-            float length = (model->duration / 25) * (0.5f + float(r3 % 100) / 200);
-            g->destEnd = g->destStart + length;
-            g->srcEnd = g->srcStart + length * model->ratio;
-            g->windowed = 1;
-        }
+        grainNode* model = attachedTable->Modele();
+        const int r1 = rand(), r2 = rand(), r3 = rand(); // pan, volume, length
+        float length = (model->duration / 25) * (0.5f + float(r3 % 100) / 200);
+        grainNode g = attachedTable->ModelGrainAt(at.x, at.y, length);
+        g.pan = std::clamp(model->pan + float(r1 % 200) / 200 - 0.5f, 0.0f, 1.0f);
+        g.volume = model->volume * (0.5f + float(r2 % 100) / 200);
+        g.windowed = 1;
+        attachedTable->AddGrain(g);
         attachedTable->DeSelect();
     });
 }
@@ -525,6 +529,62 @@ void patternView::Gomme() {
         attachedTable->Select(at.x, at.y);
         attachedTable->RemoveSelection();
     });
+}
+
+// ---- zoom and pan
+
+void patternView::ZoomAround(BPoint pixel, float by) {
+    if (!onZoom) return;
+    if (by == 0) {
+        onZoom(1, 1, 0, 0);
+        return;
+    }
+    const BPoint at = PlanePoint(pixel);
+    const float xf = std::clamp(xFactor * by, kMinFactor, kMaxFactor);
+    const float yf = std::clamp(yFactor * by, kMinFactor, kMaxFactor);
+    const float pw = std::max(PlaneWidth(), 1.f), ph = std::max(PlaneHeight(), 1.f);
+    onZoom(xf, yf, 100 * (at.x - pixel.x / (pw * xf)), 100 * (at.y - pixel.y / (ph * yf)));
+}
+
+void patternView::Pan() {
+    BPoint start, now;
+    uint32 buttons = 0;
+    GetMouse(&start, &buttons, false);
+    const float xo = xOffset, yo = yOffset;
+    const float pw = std::max(PlaneWidth(), 1.f), ph = std::max(PlaneHeight(), 1.f);
+    do {
+        GetMouse(&now, &buttons, true);
+        if (onZoom)
+            onZoom(xFactor, yFactor, xo - 100 * (now.x - start.x) / (pw * xFactor),
+                   yo - 100 * (now.y - start.y) / (ph * yFactor));
+        snooze(kDragPoll);
+    } while (buttons);
+}
+
+void patternView::MessageReceived(BMessage* message) {
+    if (message->what == B_MOUSE_WHEEL_CHANGED &&
+        (message->GetInt32("modifiers", 0) & B_COMMAND_KEY)) {
+        const float notches = message->GetFloat("be:wheel_delta_y", 0);
+        BPoint where;
+        uint32 buttons;
+        GetMouse(&where, &buttons, false);
+        // A turn away from the user zooms in, as in every editor.
+        if (notches != 0) ZoomAround(where, notches < 0 ? 2 : 0.5f);
+        return;
+    }
+    BView::MessageReceived(message);
+}
+
+void patternView::MouseMoved(BPoint where, uint32 transit, const BMessage*) {
+    if (!onPointer) return;
+    const bool over = transit != B_EXITED_VIEW && transit != B_OUTSIDE_VIEW && where.x >= 0 &&
+                      where.y >= 0 && where.x <= PlaneWidth() && where.y <= PlaneHeight();
+    if (!over) {
+        onPointer(NAN, NAN);
+        return;
+    }
+    const BPoint at = PlanePoint(where);
+    onPointer(at.x, at.y);
 }
 
 // ---- keys
@@ -539,9 +599,16 @@ void patternView::KeyDown(const char* bytes, int32 numBytes) {
     if (c == B_DELETE || c == B_BACKSPACE) {
         app->PostMessage(MSG_DELETE_GRAIN);
     } else if (c >= '1' && c <= '9') {
-        // Carried out on the application's thread: it locks the palette, another window.
-        int tool = c - '1';
+        // Carried out on the application's thread, after what the window asked it before.
+        int tool = kSelectTool + (c - '1');
         app->PostRequest([app, tool] { app->SetActiveTool(tool); });
+    } else if (c == '+' || c == '=' || c == '-' || c == '0') {
+        BPoint where;
+        uint32 buttons;
+        GetMouse(&where, &buttons, false);
+        if (!(where.x >= 0 && where.y >= 0 && where.x <= PlaneWidth() && where.y <= PlaneHeight()))
+            where = BPoint(PlaneWidth() / 2, PlaneHeight() / 2);
+        ZoomAround(where, c == '0' ? 0 : c == '-' ? 0.5f : 2);
     } else if (c == B_ESCAPE) {
         if (attachedTable) attachedTable->DeSelect();
         Notify();

@@ -7,7 +7,9 @@
 // short spans and never hold it across a selection notice.
 //
 // Keys (when the view has the focus): Delete or Backspace asks the application to delete
-// the selected grain, 1 to 9 choose tools 0 to 8, Escape drops the selection.
+// the selected grain, 1 to 9 choose tools 0 to 8, Escape drops the selection, + and -
+// zoom in and out around the pointer (the plane's centre when it is elsewhere), 0 shows the
+// whole plane.
 #pragma once
 
 #include <functional>
@@ -30,6 +32,9 @@ public:
     void MouseUp(BPoint where) override;
     void ScrollTo(BPoint where) override;
     void KeyDown(const char* bytes, int32 numBytes) override;
+    // Ctrl+wheel zooms around the pointer; any other wheel scrolls.
+    void MessageReceived(BMessage* message) override;
+    void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
 
     void SetAttributes(float xOffset, float yOffset, float xFactor, float yFactor);
     void SetAttachedTable(table* grains);
@@ -44,12 +49,25 @@ public:
     // the stretches it reads and writes.
     std::function<void(bool has, float x0, float y0, float x1, float y1)> onSelectionShown;
 
+    // Asked to show the plane with these factors and offsets (the owner clamps the offsets
+    // to what its scroll bars allow): Ctrl+wheel, the +, - and 0 keys and a middle-button
+    // drag. Window's thread.
+    std::function<void(float xFactor, float yFactor, float xOffset, float yOffset)> onZoom;
+    // Told the plane point under the pointer as it moves over the plane, NaN when it
+    // leaves. Window's thread.
+    std::function<void(float x, float y)> onPointer;
+
+    // Doubles (by 2) or halves (by 0.5) both factors within 1 to 32, keeping the plane point
+    // under pixel where it is; by 0, back to factor 1 and offset 0.
+    void ZoomAround(BPoint pixel, float by);
+
     void EditLigne(bool start);
     void Arrose();
     void Gomme();
 
 private:
     void EachPass(bigtime_t interval, const std::function<void(BPoint)>& pass);
+    void Pan(); // middle-button drag: the plane follows the pointer until release
     // What a frame needs of one grain, copied under the table's lock.
     struct Drawn {
         float x0, y0, x1, y1;
@@ -65,9 +83,27 @@ private:
     void DrawGrains();
     void DrawGrid();
     void DrawGlyphs(const char* text, BPoint first, BPoint step);
-    void DrawPlayhead();   // the lines where they are now, noted in fPlayStrips
-    void Stamp(BPoint at); // adds the model grain's copy starting at a plane point
-    void Notify();         // the selection notice
+    void DrawPlayhead(); // the lines where they are now, noted in fPlayStrips
+    void Notify();       // the selection notice
+
+    // The tools' handlers, one pair a tool, in kToolHandlers (by Tool). Window's thread,
+    // the table attached.
+    struct ToolHandlers {
+        void (patternView::*press)(BPoint where);
+        void (patternView::*release)(BPoint where);
+        bool cursor = true; // the tool's cursor while the button is down
+    };
+    static const ToolHandlers kToolHandlers[];
+    void SelectPress(BPoint where);
+    void SelectRelease(BPoint where);
+    void StampPress(BPoint where);
+    void StampRelease(BPoint where);
+    void PlayRelease(BPoint where);
+    void LinePress(BPoint where);
+    void SprayPress(BPoint where);
+    void EraserPress(BPoint where);
+    void ZoomInRelease(BPoint where);
+    void ZoomOutRelease(BPoint where);
     void DefaultCursor();
 
     BBitmap* offscreen = nullptr;

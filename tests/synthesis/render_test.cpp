@@ -274,8 +274,8 @@ TEST(Render, ThreadCountDoesNotChangeTheResult) {
     for (int32 ns : {44100 * 2, 2, 1}) {
         const std::vector<int16> s = RandomSource(ns, 5);
         const Stereo ref = ReferenceMix(Clipped(pattern), s, nd);
-        for (MixInstructions isa :
-             {MixInstructions::Portable, MixInstructions::Sse2, MixInstructions::Avx2}) {
+        for (MixInstructions isa : {MixInstructions::Portable, MixInstructions::Sse2,
+                                    MixInstructions::Avx2, MixInstructions::Bmi2}) {
             if (!ChooseMixInstructions(isa)) continue;
             for (int threads : {1, 2, 3, 8}) {
                 table t;
