@@ -38,14 +38,24 @@ struct Units {
     valueSlider::Parse parse;
 };
 
+// A slider whose own label says its value (the length's "12 s"): the raw value shown beside
+// the label while the thumb moves would be a stray number there.
+class labelledSlider : public BSlider {
+public:
+    using BSlider::BSlider;
+    const char* UpdateText() const override { return nullptr; }
+};
+
 BSlider* AddSlider(BView* panel, BRect frame, const char* name, const char* label, int32 minimum,
                    int32 maximum, rgb_color bar, int32 hashMarks, const char* minLabel,
                    const char* maxLabel, const rgb_color* fill, const Units* units = nullptr) {
-    BSlider* slider =
-        units ? new valueSlider(frame, name, label, new BMessage(MSG_SLIDER_CHANGED), minimum,
-                                maximum, units->format, units->parse)
-              : new BSlider(frame, name, label, new BMessage(MSG_SLIDER_CHANGED), minimum, maximum,
-                            B_BLOCK_THUMB, B_FOLLOW_NONE, B_WILL_DRAW);
+    BSlider* slider;
+    if (units)
+        slider = new valueSlider(frame, name, label, new BMessage(MSG_SLIDER_CHANGED), minimum,
+                                 maximum, units->format, units->parse);
+    else
+        slider = new labelledSlider(frame, name, label, new BMessage(MSG_SLIDER_CHANGED), minimum,
+                                    maximum, B_BLOCK_THUMB, B_FOLLOW_NONE, B_WILL_DRAW);
     slider->SetModificationMessage(new BMessage(MSG_SLIDER_MOVED));
     slider->SetBarColor(bar);
     slider->SetHashMarks(B_HASH_MARKS_BOTTOM);
