@@ -37,6 +37,7 @@
 #include "ui/granWin.h"
 #include "ui/paletteWin.h"
 #include "ui/splashWin.h"
+#include "ui/toolTip.h"
 #include "ui/tools.h"
 
 namespace {
@@ -197,6 +198,7 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     fMainWindow = new granWin();
     fPalette = new paletteWin();
     fProperties = new attribsWin();
+    fToolTip = new toolTipWin();
     fMainToken = fMainWindow->Token();
     fMainMessenger = BMessenger(fMainWindow);
     fPaletteToken = fPalette->Token();
@@ -917,4 +919,16 @@ void granApp::OpenRecent(BMessage* message) {
         LoadPattern(&open);
     else
         LoadWave(&open);
+}
+
+void granApp::ShowToolTip(const std::string& text, BPoint screen) {
+    PostRequest([this, text, screen] {
+        if (fToolTip) fToolTip->ShowTip(text.c_str(), screen);
+    });
+}
+
+void granApp::HideToolTip() {
+    PostRequest([this] {
+        if (fToolTip) fToolTip->HideTip();
+    });
 }

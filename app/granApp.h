@@ -28,6 +28,7 @@ class granWin;
 class paletteWin;
 class attribsWin;
 class splashWin;
+class toolTipWin;
 class BWindow;
 class BCursor;
 class BWindow;
@@ -132,6 +133,10 @@ public:
     paletteWin* GetPalette() const { return fPalette; }
     attribsWin* GetProperties() const { return fProperties; }
     splashWin* GetSplash() const { return fSplash; }
+    toolTipWin* GetToolTip() const { return fToolTip; }
+    // The one tooltip window, shown and hidden on the application's thread. Any thread.
+    void ShowToolTip(const std::string& text, BPoint screen);
+    void HideToolTip();
     BCursor* GetCurseur(int tool) const;
     // What the editor remembers between runs (see granSettings.h). Any thread.
     granSettings& Settings() const { return *fSettings; }
@@ -225,6 +230,7 @@ private:
     paletteWin* fPalette = nullptr;
     attribsWin* fProperties = nullptr;
     splashWin* fSplash = nullptr;
+    toolTipWin* fToolTip = nullptr;
     bool fSplashGrace = false;
     bool fQuitAfterSave = false;            // the save panel was last shown by the quit question
     bool fSourceSilent = false;             // the last render read a source of silence only
