@@ -108,9 +108,15 @@ public:
     void SaveWave(BMessage* message);
     RenderStats Synthese();
     void DoStop();
-    // Loops wave from its first frame. When the sound output cannot start, the first time in
-    // the run an alert says why (on the application's thread). Any thread.
-    void StartPlaying(soundWave* wave);
+    // The play tool's click in the pattern view at plane point (x, y): a grain there is
+    // played alone, once, from a scratch sound of its own frames; on empty plane the
+    // destination loops from time x. Application's thread (it renders).
+    void PlayAt(float x, float y);
+    soundWave* GetAudition() const { return fAudition.get(); } // the scratch sound
+    // Loops wave from its first frame (from the fraction start, or once when loop is false).
+    // When the sound output cannot start, the first time in the run an alert says why (on
+    // the application's thread). Any thread.
+    void StartPlaying(soundWave* wave, float start = 0, bool loop = true);
 
     // Any thread. What they return is borrowed and lives as long as the application, but
     // for the main window, which goes when it is closed: other threads reach it only
@@ -239,6 +245,7 @@ private:
     std::unique_ptr<BFilePanel> fImportText, fExportText;
     std::unique_ptr<soundWave> fSource;
     std::unique_ptr<soundWave> fDestination;
+    std::unique_ptr<soundWave> fAudition; // one grain's frames, for the play tool
     std::unique_ptr<table> fMotif;
     std::unique_ptr<patternHistory> fHistory; // of fMotif
     std::unique_ptr<soundPlay> fLecteur;
