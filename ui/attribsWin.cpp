@@ -20,10 +20,6 @@ constexpr rgb_color kFace = {192, 192, 192, 255};
 constexpr int32 kTuneRange = 9600;        // cents either way
 constexpr int32 kDestinationRate = 44100; // the destination is only ever made at this rate
 
-granApp* App() {
-    return dynamic_cast<granApp*>(be_app);
-}
-
 BSlider* AddSlider(BView* panel, BRect frame, const char* name, const char* label, int32 minimum,
                    int32 maximum, rgb_color bar, int32 hashMarks, const char* minLabel,
                    const char* maxLabel, const rgb_color* fill) {
@@ -48,7 +44,7 @@ float SecondsOf(soundWave* sound) {
 // srcSec / dstSec: a grain of ratio r reads r times this many source seconds per
 // destination second. 1 when either sound has no usable length.
 float SpeedFactor() {
-    granApp* app = App();
+    granApp* app = granApp::Current();
     if (!app) return 1;
     float k = SecondsOf(app->GetSource()) / SecondsOf(app->GetDestination());
     return std::isfinite(k) && k > 0 ? k : 1;
@@ -211,7 +207,7 @@ void attribsWin::SetColorBars() {
 }
 
 void attribsWin::SetDestinationLength(bool keepTimes) {
-    granApp* app = App();
+    granApp* app = granApp::Current();
     if (!app || !attachedTable) return;
     table* t = attachedTable;
     Controls c = ReadControls();
@@ -222,7 +218,7 @@ void attribsWin::SetDestinationLength(bool keepTimes) {
 // Both change the model grain's ratio, Extend the grains' times too; the sound's new length
 // is not part of the pattern, so undoing leaves it.
 void attribsWin::ResizeDestination(table* t, const Controls& c, int32 seconds, bool keepTimes) {
-    granApp* app = App();
+    granApp* app = granApp::Current();
     if (!app) return;
     granApp::Gesture step(app, keepTimes ? historyStep::kExtend : historyStep::kStretch);
     soundWave* destination = app->GetDestination();
@@ -254,11 +250,12 @@ void attribsWin::MessageReceived(BMessage* message) {
         Attributes a = AttributesOf(ReadControls());
         const bool moving = message->what == MSG_SLIDER_MOVED;
         // What a drag changed on its way is recorded at its release as the same step.
-        if (!moving && App()) App()->History().Note(historyStep::kProperties);
+        if (!moving && granApp::Current())
+            granApp::Current()->History().Note(historyStep::kProperties);
         bool selected;
         {
             // Sliders make a step at their release, and the box at each click.
-            granApp::Gesture step(moving ? nullptr : App(), historyStep::kProperties);
+            granApp::Gesture step(moving ? nullptr : granApp::Current(), historyStep::kProperties);
             table::Locker lock(attachedTable);
             selected = Store(attachedTable, a);
             // As the next selection notice will find them: a step ends on what undo brings
@@ -266,7 +263,7 @@ void attribsWin::MessageReceived(BMessage* message) {
             if (selected) table::Derive(attachedTable->Selection());
         }
         // A change of the model grain alone shows nowhere else.
-        granApp* app = App();
+        granApp* app = granApp::Current();
         if (selected && app) app->PostToMainWindow([](granWin* w) { w->UpdateTable(); });
         if (selected && app) app->PatternChanged();
         break;
@@ -286,5 +283,5 @@ void attribsWin::DispatchMessage(BMessage* message, BHandler* handler) {
 }
 
 void attribsWin::FrameMoved(BPoint) {
-    if (auto* app = dynamic_cast<granApp*>(be_app)) app->Settings().SetFrame("properties", Frame());
+    if (auto* app = granApp::Current()) app->Settings().SetFrame("properties", Frame());
 }

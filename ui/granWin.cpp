@@ -28,10 +28,6 @@ const unsigned long kReady = 100;
 const uint32 MSG_PLAYHEAD_TICK = 'PLHD';
 const bigtime_t kPlayheadTick = 25000;
 
-granApp* application() {
-    return static_cast<granApp*>(be_app);
-}
-
 BMenuItem* addItem(BMenu* menu, const char* label, uint32 what, char shortcut = 0) {
     auto* item = new BMenuItem(label, new BMessage(what));
     menu->AddItem(item);
@@ -46,7 +42,8 @@ statusbarView::statusbarView(BRect frame)
     SetViewColor(192, 192, 192);
     // The whole bar, which ends where the horizontal scroll bar begins; a longer text ends
     // in "…".
-    statusText = new BStringView(BRect(0, 0, frame.Width(), kBar), "Zone", StringRC(kReady),
+    fText = StringRC(kReady);
+    statusText = new BStringView(BRect(0, 0, frame.Width(), kBar), "Zone", fText.c_str(),
                                  B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
     AddChild(statusText);
 }
@@ -54,7 +51,20 @@ statusbarView::statusbarView(BRect frame)
 statusbarView::~statusbarView() = default;
 
 void statusbarView::status(const char* text) {
-    statusText->SetText(text);
+    fOverride.clear();
+    fText = text ? text : "";
+    statusText->SetText(fText.c_str());
+}
+
+void statusbarView::SetOverride(const char* text) {
+    fOverride = text ? text : "";
+    statusText->SetText(fOverride.c_str());
+}
+
+void statusbarView::EndOverride(const char* text) {
+    if (fOverride.empty() || fOverride != (text ? text : "")) return;
+    fOverride.clear();
+    statusText->SetText(fText.c_str());
 }
 
 granWin::granWin()
@@ -69,16 +79,29 @@ granWin::granWin()
     statusBar = new statusbarView(BRect(0, H - kBar, 0.2f * W, H));
     AddChild(statusBar);
     sourceView = new waveView(BRect(0, 0.2f * H + kMenuHeight, 0.2f * W, H - kBar), false);
-    sourceView->SetAttachedWave(application()->GetSource());
+    sourceView->SetAttachedWave(granApp::Current()->GetSource());
     AddChild(sourceView);
     destinationView =
         new waveView(BRect(0.2f * W, kMenuHeight, W - kBar, 0.2f * H + kMenuHeight), true);
-    destinationView->SetAttachedWave(application()->GetDestination());
+    destinationView->SetAttachedWave(granApp::Current()->GetDestination());
     destinationView->SetMarksClipping(true);
     AddChild(destinationView);
     pattern = new patternView(BRect(0.2f * W + 1, 0.2f * H + kMenuHeight + 1, W, H));
-    pattern->SetAttachedTable(application()->GetMotif());
+    pattern->SetAttachedTable(granApp::Current()->GetMotif());
     // The three views linked: the selected grain's stretches on both sounds.
+    pattern->onZoom = [this](float x, float y) { SetFactors(x, y); };
+    pattern->onScroll = [this] { SetOffsets(); };
+    for (waveView* wave : {sourceView, destinationView}) {
+        const bool horizontal = wave == destinationView;
+        wave->onZoom = [this, horizontal](float zoom) { SetZoomFactor(zoom, horizontal); };
+        wave->onPlay = [this](soundWave* sound) {
+            soundPlay* player = granApp::Current()->GetLecteur();
+            player->Stop();
+            player->Play(sound, 0);
+            StartPlayhead();
+        };
+        wave->onStop = [] { granApp::Current()->GetLecteur()->Stop(); };
+    }
     pattern->onSelectionShown = [this](bool has, float x0, float y0, float x1, float y1) {
         destinationView->SetBand(has ? x0 : NAN, has ? x1 : NAN);
         sourceView->SetBand(has ? y0 : NAN, has ? y1 : NAN);
@@ -148,9 +171,9 @@ void granWin::SetMenus() {
     samplesMenu->AddSeparatorItem();
     addItem(samplesMenu, "Render !", MSG_RENDER, 'g');
     liveItem = addItem(samplesMenu, kRenderAsYouDraw, MSG_LIVE_RENDER);
-    liveItem->SetMarked(application()->GetLive()->Enabled());
+    liveItem->SetMarked(granApp::Current()->GetLive()->Enabled());
     headroomItem = addItem(samplesMenu, kRenderWithHeadroom, MSG_HEADROOM);
-    headroomItem->SetMarked(application()->RendersWithHeadroom());
+    headroomItem->SetMarked(granApp::Current()->RendersWithHeadroom());
     samplesMenu->AddSeparatorItem();
     addItem(samplesMenu, "Normalize", MSG_NORMALIZE);
     addItem(samplesMenu, "Interpolation", MSG_INTERPOLATE);
@@ -176,7 +199,7 @@ void granWin::UpdateRecentMenus() {
             BMenu* menu = patterns ? recentPatterns : recentSamples;
             // Rebuilt only when it changed: a change closes the menu if it is open.
             std::vector<std::pair<std::string, bool>> files;
-            for (const std::string& file : application()->RecentFiles(patterns)) {
+            for (const std::string& file : granApp::Current()->RecentFiles(patterns)) {
                 std::error_code ignored;
                 files.emplace_back(file, std::filesystem::is_regular_file(file, ignored));
             }
@@ -210,7 +233,7 @@ void granWin::WindowActivated(bool active) {
 }
 
 void granWin::FrameMoved(BPoint) {
-    application()->Settings().SetFrame("main", Frame());
+    granApp::Current()->Settings().SetFrame("main", Frame());
 }
 
 granWin::~granWin() = default;
@@ -220,11 +243,11 @@ bool granWin::QuitRequested() {
     BMessage quit(B_QUIT_REQUESTED);
     quit.AddBool(kAskToSave, true);
     be_app->PostMessage(&quit);
-    return !application()->History().NeedsSaving();
+    return !granApp::Current()->History().NeedsSaving();
 }
 
 void granWin::FrameResized(float width, float height) {
-    application()->Settings().SetFrame("main", Frame());
+    granApp::Current()->Settings().SetFrame("main", Frame());
     const float w = width, h = height;
     pattern->MoveTo(0.2f * w + 1, 0.2f * h + kMenuHeight + 1);
     pattern->ResizeTo(0.8f * w, 0.8f * h - kMenuHeight);
@@ -337,12 +360,12 @@ void granWin::UpdateDestinationFrames(int32 first, int32 last, int32 frames) {
 
 void granWin::UpdateEditMenu() {
     OnOwnThread([this] {
-        patternHistory& history = application()->History();
+        patternHistory& history = granApp::Current()->History();
         undoItem->SetLabel(history.UndoLabel().c_str());
         undoItem->SetEnabled(history.CanUndo());
         redoItem->SetLabel(history.RedoLabel().c_str());
         redoItem->SetEnabled(history.CanRedo());
-        SetTitle(application()->WindowTitle().c_str());
+        SetTitle(granApp::Current()->WindowTitle().c_str());
     });
 }
 
@@ -357,7 +380,7 @@ void granWin::StartPlayhead() {
 }
 
 void granWin::ShowPlayhead() {
-    granApp* app = application();
+    granApp* app = granApp::Current();
     soundWave* heard = nullptr;
     int32 frame = 0, frames = 0;
     const bool playing = app->GetLecteur()->Position(&heard, &frame, &frames);
@@ -384,4 +407,14 @@ void granWin::DispatchMessage(BMessage* message, BHandler* handler) {
 void granWin::Status(const char* text) {
     std::string copy = text ? text : "";
     OnOwnThread([this, copy] { statusBar->status(copy.c_str()); });
+}
+
+void granWin::StatusOverride(const char* text, bool shown) {
+    std::string copy = text ? text : "";
+    OnOwnThread([this, copy, shown] {
+        if (shown)
+            statusBar->SetOverride(copy.c_str());
+        else
+            statusBar->EndOverride(copy.c_str());
+    });
 }

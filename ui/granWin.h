@@ -30,10 +30,15 @@ class statusbarView : public BView {
 public:
     explicit statusbarView(BRect frame);
     ~statusbarView() override;
-    void status(const char* text); // copied
+    void status(const char* text); // copied; ends any override
+    // Shown instead of the status while a control is hovered (copied); EndOverride with the
+    // same text gives the status back, and a status written meanwhile stays.
+    void SetOverride(const char* text);
+    void EndOverride(const char* text);
 
 private:
     BStringView* statusText;
+    std::string fText, fOverride;
 };
 
 class granWin : public BWindow {
@@ -74,6 +79,8 @@ public:
     // thread, window locked.
     void ShowPlayhead();
     void Status(const char* text);
+    // The status bar's override text (a hovered control's name) shown, or ended.
+    void StatusOverride(const char* text, bool shown);
 
 private:
     // One axis of the zoom: its bar, factor, offset and wave view.

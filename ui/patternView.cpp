@@ -29,10 +29,6 @@ const bigtime_t kErasePoll = 1000;
 const float kMaxFactor = 32, kMinFactor = 1;
 const rgb_color kPlayhead = {0, 112, 224, 255};
 
-granApp* theApp() {
-    return dynamic_cast<granApp*>(be_app);
-}
-
 // One component of a grain's colour, truncated; volumes outside 0..1 stay in range.
 uint8 component(float value) {
     if (!(value > 0)) return 0;
@@ -151,9 +147,8 @@ void patternView::SetAttachedTable(table* grains) {
 }
 
 void patternView::ScrollTo(BPoint) {
-    // The view never scrolls its contents: the main window reads the bars and sets the offsets.
-    granApp* app = theApp();
-    if (app && app->GetWin()) app->GetWin()->SetOffsets();
+    // The view never scrolls its contents: its owner reads the bars and sets the offsets.
+    if (onScroll) onScroll();
 }
 
 // ---- drawing
@@ -225,7 +220,7 @@ void patternView::DrawGlyphs(const char* text, BPoint first, BPoint step) {
 
 void patternView::DrawLabels() {
     float durations[2] = {0, 0}; // destination, source
-    if (granApp* app = theApp()) {
+    if (granApp* app = granApp::Current()) {
         soundWave* sounds[2] = {app->GetDestination(), app->GetSource()};
         for (int k = 0; k < 2; k++) {
             if (!sounds[k]) continue;
@@ -317,7 +312,7 @@ void patternView::DrawGrid() {
 // ---- tools
 
 void patternView::Notify() {
-    if (granApp* app = theApp()) app->SelectionChanged();
+    if (granApp* app = granApp::Current()) app->SelectionChanged();
 }
 
 void patternView::DefaultCursor() {
@@ -339,7 +334,7 @@ const patternView::ToolHandlers patternView::kToolHandlers[kToolCount] = {
 };
 
 void patternView::MouseDown(BPoint where) {
-    granApp* app = theApp();
+    granApp* app = granApp::Current();
     pressed = true;
     MakeFocus(true);
     if (!app || !attachedTable) return;
@@ -351,7 +346,7 @@ void patternView::MouseDown(BPoint where) {
 }
 
 void patternView::MouseUp(BPoint where) {
-    granApp* app = theApp();
+    granApp* app = granApp::Current();
     const int tool = app ? app->GetActiveTool() : -1;
     DefaultCursor();
     if (pressed && app && attachedTable && IsTool(tool) && kToolHandlers[tool].release)
@@ -374,7 +369,7 @@ void patternView::SelectPress(BPoint where) {
         return std::fabs(where.x - p.x) < 5 && std::fabs(where.y - p.y) < 5;
     };
     if (near(p1) || near(p2)) {
-        granApp::Gesture step(theApp(), historyStep::kDrag);
+        granApp::Gesture step(granApp::Current(), historyStep::kDrag);
         EditLigne(near(p1));
     }
 }
@@ -382,7 +377,7 @@ void patternView::SelectPress(BPoint where) {
 void patternView::SelectRelease(BPoint where) {
     // The notice brings the newly selected grain's duration and ratio up to date from its
     // end points: part of this gesture, not a step of its own later.
-    granApp::Gesture step(theApp(), historyStep::kDrag);
+    granApp::Gesture step(granApp::Current(), historyStep::kDrag);
     BPoint at = PlanePoint(where);
     attachedTable->Select(at.x, at.y);
     Notify();
@@ -394,7 +389,7 @@ void patternView::StampPress(BPoint) {
 }
 
 void patternView::StampRelease(BPoint where) {
-    granApp::Gesture step(theApp(), historyStep::kStamp);
+    granApp::Gesture step(granApp::Current(), historyStep::kStamp);
     BPoint at = PlanePoint(where);
     {
         table::Locker lock(attachedTable);
@@ -406,7 +401,7 @@ void patternView::StampRelease(BPoint where) {
 
 // Line: a grain from the press, its end point following the pointer until the release.
 void patternView::LinePress(BPoint where) {
-    granApp::Gesture step(theApp(), historyStep::kLine);
+    granApp::Gesture step(granApp::Current(), historyStep::kLine);
     BPoint at = PlanePoint(where);
     bool added;
     {
@@ -417,29 +412,32 @@ void patternView::LinePress(BPoint where) {
 }
 
 void patternView::SprayPress(BPoint) {
-    granApp::Gesture step(theApp(), historyStep::kSpray);
+    granApp::Gesture step(granApp::Current(), historyStep::kSpray);
     Arrose();
 }
 
 void patternView::EraserPress(BPoint) {
-    granApp::Gesture step(theApp(), historyStep::kErase);
+    granApp::Gesture step(granApp::Current(), historyStep::kErase);
     Gomme();
 }
 
 // Zoom in and out: both axes at once, the main window keeping the bars and the wave views
 // in step.
 void patternView::ZoomInRelease(BPoint) {
-    xFactor = std::min(xFactor * 2, kMaxFactor);
-    yFactor = std::min(yFactor * 2, kMaxFactor);
-    granApp* app = theApp();
-    if (app->GetWin()) app->GetWin()->SetFactors(xFactor, yFactor);
+    Zoomed(std::min(xFactor * 2, kMaxFactor), std::min(yFactor * 2, kMaxFactor));
 }
 
 void patternView::ZoomOutRelease(BPoint) {
-    xFactor = std::max(xFactor / 2, kMinFactor);
-    yFactor = std::max(yFactor / 2, kMinFactor);
-    granApp* app = theApp();
-    if (app->GetWin()) app->GetWin()->SetFactors(xFactor, yFactor);
+    Zoomed(std::max(xFactor / 2, kMinFactor), std::max(yFactor / 2, kMinFactor));
+}
+
+// The owner keeps its bars and wave views in step; a view nobody listens to redraws alone.
+void patternView::Zoomed(float x, float y) {
+    xFactor = x, yFactor = y;
+    if (onZoom)
+        onZoom(x, y);
+    else
+        Invalidate();
 }
 
 // Every loop reads the pointer with the queue check on, so the window redraws what the last
@@ -520,7 +518,7 @@ void patternView::Gomme() {
 // ---- keys
 
 void patternView::KeyDown(const char* bytes, int32 numBytes) {
-    granApp* app = theApp();
+    granApp* app = granApp::Current();
     if (!app || numBytes != 1) {
         BView::KeyDown(bytes, numBytes);
         return;

@@ -43,6 +43,10 @@ public:
     // elsewhere than the last (has false when none is selected), so the wave views can mark
     // the stretches it reads and writes.
     std::function<void(bool has, float x0, float y0, float x1, float y1)> onSelectionShown;
+    // Told, on the window's thread, that the zoom tools set these factors (the view has
+    // taken them already), and that a scroll bar inside the view moved.
+    std::function<void(float xFactor, float yFactor)> onZoom;
+    std::function<void()> onScroll;
 
     void EditLigne(bool start);
     void Arrose();
@@ -85,6 +89,7 @@ private:
     void EraserPress(BPoint where);
     void ZoomInRelease(BPoint where);
     void ZoomOutRelease(BPoint where);
+    void Zoomed(float xFactor, float yFactor);
     void DefaultCursor();
 
     BBitmap* offscreen = nullptr;

@@ -95,15 +95,16 @@ TEST_P(HiDpi, WindowsAndCursorsFollowTheServersDpi) {
         side = image ? image->width : 0;
         if (image) XFree(image);
         return side == 16 * c.scale;
-    })) << "the cursor is " << side << " pixels wide";
+    })) << "the cursor is "
+        << side << " pixels wide";
     driver::run(xdotool + "mouseup 1");
     if (c.scale == 2) {
         const char* dir = getenv("POUDRELLE_ARTIFACTS");
         std::string artifacts = dir ? dir : "artifacts/hidpi";
         driver::run("mkdir -p " + driver::quoted(artifacts));
         std::string path = artifacts + "/editor-192dpi.png";
-        EXPECT_TRUE(driver::run("import -display " + x.Name() + " -window root " +
-                                driver::quoted(path)));
+        EXPECT_TRUE(
+            driver::run("import -display " + x.Name() + " -window root " + driver::quoted(path)));
         printf("screenshot: %s\n", path.c_str());
     }
     program.Kill();
