@@ -43,7 +43,7 @@ const char kSignature[] = "application/x-vnd.poudrelle";
 const unsigned long kReady = 100, kInterpolating = 101, kNormalizing = 102, kRendering = 103,
                     kDecoding = 104;
 const unsigned long kSampleNotSaved = 204, kPatternNotSaved = 205, kNotAPattern = 206,
-                    kPatternNotOpened = 208, kSavedAs = 210, kNoSource = 211;
+                    kPatternNotOpened = 208, kSavedAs = 210, kNoSource = 211, kNoSoundOutput = 212;
 
 enum class SaveTarget { kNone, kUnreachable, kFile };
 
@@ -351,6 +351,14 @@ void granApp::ShowPanel(BFilePanel* panel) {
 }
 
 void granApp::RefsReceived(BMessage* message) {
+    if (!fWindowsShown) {
+        // Opened when the windows come, so an alert of theirs never hides behind the splash.
+        if (!fRefsAtStart) fRefsAtStart = std::make_unique<BMessage>(B_REFS_RECEIVED);
+        entry_ref asked;
+        for (int32 i = 0; message->FindRef("refs", i, &asked) == B_OK; ++i)
+            fRefsAtStart->AddRef("refs", &asked);
+        return;
+    }
     entry_ref ref, sample, pattern, other;
     bool haveSample = false, havePattern = false, haveOther = false, text = false;
     for (int32 i = 0; message->FindRef("refs", i, &ref) == B_OK; ++i) {
@@ -415,6 +423,11 @@ void granApp::MessageReceived(BMessage* message) {
         if (on) PatternChanged(); // what was drawn meanwhile joins the loop
         break;
     }
+    case MSG_NO_SOUND_OUTPUT:
+        fDestination->Warn(
+            (std::string(StringRC(kNoSoundOutput)) + "\n" + message->GetString("reason", ""))
+                .c_str());
+        break;
     case MSG_OPEN_PATTERN_PANEL:
         ShowPanel(fOpenPattern.get());
         break;
@@ -511,6 +524,14 @@ void granApp::MessageReceived(BMessage* message) {
             w->SetPaletteMark(palette);
             w->SetAttribsMark(properties);
         });
+        fWindowsShown = true;
+        if (fRefsAtStart) {
+            // The splash goes first: what these files say comes in front of the windows.
+            if (!fSplash->IsHidden()) fSplash->Hide();
+            fSplashGrace = false;
+            std::unique_ptr<BMessage> refs = std::move(fRefsAtStart);
+            RefsReceived(refs.get());
+        }
         break;
     }
     case MSG_TOGGLE_PALETTE:
@@ -738,8 +759,19 @@ void granApp::PlayOrStop(bool source) {
     const bool playing = fLecteur->Position(&heard, &frame);
     fLecteur->Stop();
     if (playing && heard == wave) return;
-    fLecteur->Play(wave, 0);
-    PostToMainWindow([](granWin* w) { w->StartPlayhead(); });
+    StartPlaying(wave);
+}
+
+void granApp::StartPlaying(soundWave* wave) {
+    std::string reason;
+    if (fLecteur->Play(wave, 0, &reason)) {
+        PostToMainWindow([](granWin* w) { w->StartPlayhead(); });
+        return;
+    }
+    if (fToldNoSound.exchange(true)) return;
+    BMessage tell(MSG_NO_SOUND_OUTPUT);
+    tell.AddString("reason", reason.c_str());
+    PostMessage(&tell);
 }
 
 bool granApp::PlayKey(BWindow* window, BMessage* message) {

@@ -59,9 +59,10 @@ enum : uint32 {
     MSG_SAVE_PATTERN = 'sprq',
     MSG_UNDO = 'UNDO',
     MSG_REDO = 'REDO',
-    MSG_PLAY_KEY = 'PLKY',     // Space: "source" (bool) for Shift+Space
-    MSG_OPEN_RECENT = 'ORCT',  // "path" (string), "pattern" (bool): which list
-    MSG_CLEAR_RECENT = 'CRCT', // "pattern" (bool)
+    MSG_PLAY_KEY = 'PLKY',        // Space: "source" (bool) for Shift+Space
+    MSG_OPEN_RECENT = 'ORCT',     // "path" (string), "pattern" (bool): which list
+    MSG_CLEAR_RECENT = 'CRCT',    // "pattern" (bool)
+    MSG_NO_SOUND_OUTPUT = 'NOSO', // "reason": why the sound output did not start
     MSG_IMPORT_TEXT_PANEL = 'ITXP',
     MSG_EXPORT_TEXT_PANEL = 'ETXP',
     MSG_IMPORT_TEXT = 'itrq', // the import panel's answer
@@ -110,6 +111,9 @@ public:
     void SaveWave(BMessage* message);
     RenderStats Synthese();
     void DoStop();
+    // Loops wave from its first frame. When the sound output cannot start, the first time in
+    // the run an alert says why (on the application's thread). Any thread.
+    void StartPlaying(soundWave* wave);
 
     // Any thread. What they return is borrowed and lives as long as the application, but
     // for the main window, which goes when it is closed: other threads reach it only
@@ -220,9 +224,12 @@ private:
     attribsWin* fProperties = nullptr;
     splashWin* fSplash = nullptr;
     bool fSplashGrace = false;
-    bool fQuitAfterSave = false;  // the save panel was last shown by the quit question
-    bool fSourceSilent = false;   // the last render read a source of silence only
-    mutable std::mutex fFileLock; // guards the two below
+    bool fQuitAfterSave = false;            // the save panel was last shown by the quit question
+    bool fSourceSilent = false;             // the last render read a source of silence only
+    std::atomic<bool> fToldNoSound{false};  // the output's failure was shown once
+    bool fWindowsShown = false;             // the start-up's windows have come
+    std::unique_ptr<BMessage> fRefsAtStart; // files asked for before that
+    mutable std::mutex fFileLock;           // guards the two below
     entry_ref fPatternFile;
     bool fHasPatternFile = false;
     std::unique_ptr<AudioFileFilter> fSampleFilter;

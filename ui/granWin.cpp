@@ -1,6 +1,8 @@
 #include "ui/granWin.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "app/liveRender.h"
 #include "app/utils.h"
 #include "audio/soundPlay.h"
+#include "audio/soundWave.h"
 #include "interface/Menu.h"
 #include "interface/MenuBar.h"
 #include "interface/MenuItem.h"
@@ -42,8 +45,8 @@ statusbarView::statusbarView(BRect frame)
     SetViewColor(192, 192, 192);
     // The whole bar, which ends where the horizontal scroll bar begins; a longer text ends
     // in "…".
-    fText = StringRC(kReady);
-    statusText = new BStringView(BRect(0, 0, frame.Width(), kBar), "Zone", fText.c_str(),
+    fStatus = StringRC(kReady);
+    statusText = new BStringView(BRect(0, 0, frame.Width(), kBar), "Zone", fStatus.c_str(),
                                  B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
     AddChild(statusText);
 }
@@ -51,21 +54,27 @@ statusbarView::statusbarView(BRect frame)
 statusbarView::~statusbarView() = default;
 
 void statusbarView::status(const char* text) {
-    fOverride.clear();
-    fText = text ? text : "";
-    statusText->SetText(fText.c_str());
+    fStatus = text ? text : "";
+    if (!fOverridden) statusText->SetText(fStatus.c_str());
 }
 
 void statusbarView::SetOverride(const char* text) {
+    fOverridden = text != nullptr;
     fOverride = text ? text : "";
-    statusText->SetText(fOverride.c_str());
+    statusText->SetText(text ? text : fStatus.c_str());
 }
 
 void statusbarView::EndOverride(const char* text) {
-    if (fOverride.empty() || fOverride != (text ? text : "")) return;
-    fOverride.clear();
-    statusText->SetText(fText.c_str());
+    if (fOverridden && fOverride == (text ? text : "")) SetOverride(nullptr);
 }
+
+namespace {
+// A sound's length in seconds, read without its lock as the labels read it.
+float Seconds(soundWave* sound) {
+    const int32 rate = sound ? sound->SampleRate() : 0;
+    return rate > 0 ? float(sound->Length()) / float(rate) : 0;
+}
+} // namespace
 
 granWin::granWin()
     : BWindow(BRect(170, 100, 750, 550), "Poudrelle", B_DOCUMENT_WINDOW,
@@ -89,16 +98,13 @@ granWin::granWin()
     pattern = new patternView(BRect(0.2f * W + 1, 0.2f * H + kMenuHeight + 1, W, H));
     pattern->SetAttachedTable(granApp::Current()->GetMotif());
     // The three views linked: the selected grain's stretches on both sounds.
-    pattern->onZoom = [this](float x, float y) { SetFactors(x, y); };
     pattern->onScroll = [this] { SetOffsets(); };
     for (waveView* wave : {sourceView, destinationView}) {
         const bool horizontal = wave == destinationView;
         wave->onZoom = [this, horizontal](float zoom) { SetZoomFactor(zoom, horizontal); };
-        wave->onPlay = [this](soundWave* sound) {
-            soundPlay* player = granApp::Current()->GetLecteur();
-            player->Stop();
-            player->Play(sound, 0);
-            StartPlayhead();
+        wave->onPlay = [](soundWave* sound) {
+            granApp::Current()->GetLecteur()->Stop();
+            granApp::Current()->StartPlaying(sound);
         };
         wave->onStop = [] { granApp::Current()->GetLecteur()->Stop(); };
     }
@@ -106,6 +112,26 @@ granWin::granWin()
         destinationView->SetBand(has ? x0 : NAN, has ? x1 : NAN);
         sourceView->SetBand(has ? y0 : NAN, has ? y1 : NAN);
     };
+    // Where the pointer is, in the status bar: destination time ← source position.
+    pattern->onPointer = [this](float x, float y) {
+        if (std::isnan(x)) return statusBar->SetOverride(nullptr);
+        char text[64];
+        snprintf(text, sizeof text, "%.3f s \u2190 %.3f s",
+                 double(x * Seconds(granApp::Current()->GetDestination())),
+                 double(y * Seconds(granApp::Current()->GetSource())));
+        statusBar->SetOverride(text);
+    };
+    pattern->onZoom = [this](float xf, float yf, float xo, float yo) { ZoomTo(xf, yf, xo, yo); };
+    for (waveView* wave : {sourceView, destinationView}) {
+        soundWave* sound = wave == sourceView ? granApp::Current()->GetSource()
+                                              : granApp::Current()->GetDestination();
+        wave->onPointer = [this, sound](float at) {
+            if (std::isnan(at)) return statusBar->SetOverride(nullptr);
+            char text[32];
+            snprintf(text, sizeof text, "%.3f s", double(at * Seconds(sound)));
+            statusBar->SetOverride(text);
+        };
+    }
     AddChild(pattern);
 
     const float w = pattern->Bounds().right, h = pattern->Bounds().bottom;
@@ -289,6 +315,23 @@ void granWin::SetFactors(float x, float y) {
     Lock();
     ZoomAxis(y, false);
     ZoomAxis(x, true);
+    UpdateAll();
+    Unlock();
+}
+
+void granWin::ZoomTo(float xf, float yf, float xo, float yo) {
+    Lock();
+    ZoomAxis(yf, false);
+    ZoomAxis(xf, true);
+    for (bool horizontal : {true, false}) {
+        Axis axis = AxisOf(horizontal);
+        const float max = 101 - 100 / *axis.factor;
+        const float wanted = (horizontal ? xo : yo) + 1;
+        axis.bar->SetValue(std::isfinite(wanted) ? std::clamp(wanted, 1.f, std::max(max, 1.f)) : 1);
+        *axis.offset = std::max(axis.bar->Value() - 1, 0.f);
+        axis.wave->SetZoomAttributes(*axis.factor, *axis.offset);
+    }
+    pattern->SetAttributes(xOffset, yOffset, xFactor, yFactor);
     UpdateAll();
     Unlock();
 }

@@ -30,15 +30,19 @@ class statusbarView : public BView {
 public:
     explicit statusbarView(BRect frame);
     ~statusbarView() override;
-    void status(const char* text); // copied; ends any override
-    // Shown instead of the status while a control is hovered (copied); EndOverride with the
-    // same text gives the status back, and a status written meanwhile stays.
+    void status(const char* text); // copied
+    // Shown in place of the status text (copied) while the pointer is over the plane, a wave
+    // view or a palette button; nullptr gives the status text back, which a status written
+    // meanwhile has become. EndOverride gives it back only while this text is shown, so a
+    // button left after the next one was entered takes nothing away.
     void SetOverride(const char* text);
     void EndOverride(const char* text);
 
 private:
     BStringView* statusText;
-    std::string fText, fOverride;
+    std::string fStatus;   // the status text, kept while an override is shown
+    std::string fOverride; // what is shown instead
+    bool fOverridden = false;
 };
 
 class granWin : public BWindow {
@@ -55,6 +59,9 @@ public:
     void SetMenus();
     void SetZoomFactor(float factor, bool horizontal);
     void SetFactors(float x, float y);
+    // Both axes at once: the factors, and offsets as near these as the bars allow; the
+    // pattern view's Ctrl+wheel, keys and middle-button drag. Window's thread.
+    void ZoomTo(float xFactor, float yFactor, float xOffset, float yOffset);
     void SetOffsets();
 
     void UpdateTable();

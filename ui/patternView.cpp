@@ -77,6 +77,11 @@ bool strokeInside(const BPrivate::PixelBuffer& pic, int32 ax, int32 ay, int32 bx
     return true;
 }
 
+// The screen pixels to a pixel of the view's window (1 while the view has no window).
+int32 screenScale(const BView* view) {
+    return view->Window() ? view->Window()->Scale() : 1;
+}
+
 // The pixel of a coordinate, by the kit's one rounding rule, inlined for the grain loop.
 inline int32 pixelOf(float c) {
     if (!(c > -2e9f && c < 2e9f)) return c > 0 ? INT32_MAX : c < 0 ? INT32_MIN : 0;
@@ -109,7 +114,7 @@ patternView::~patternView() {
 void patternView::MakePicture(BRect bounds) {
     BRect picture(0, 0, std::max(bounds.Width(), 0.f), std::max(bounds.Height(), 0.f));
     // At the screen's resolution: lines one screen pixel wide.
-    auto* bitmap = new BBitmap(picture, B_RGB32, true, false, Window() ? Window()->Scale() : 1);
+    auto* bitmap = new BBitmap(picture, B_RGB32, true, false, screenScale(this));
     auto* view = new BView(picture, "", 0, 0);
     bitmap->AddChild(view);
     SetViewBitmap(bitmap);
@@ -157,7 +162,7 @@ void patternView::Draw(BRect) {
     BRect bounds = Bounds();
     // Compared with the bounds it was made for: a bitmap's own are whole pixels.
     if (!offscreen || bounds.Width() != fPictureFor.Width() ||
-        bounds.Height() != fPictureFor.Height() || offscreen->Scale() != Window()->Scale())
+        bounds.Height() != fPictureFor.Height() || offscreen->Scale() != screenScale(this))
         MakePicture(bounds);
     if (!offscreen->IsValid()) { // no memory for the picture: the background only
         SetHighColor(248, 248, 248);
@@ -187,7 +192,7 @@ void patternView::SetPlayhead(float x, float y) {
     const BRect bounds = Bounds();
     const bool current =
         offscreen && offscreen->IsValid() && bounds.Width() == fPictureFor.Width() &&
-        bounds.Height() == fPictureFor.Height() && offscreen->Scale() == Window()->Scale();
+        bounds.Height() == fPictureFor.Height() && offscreen->Scale() == screenScale(this);
     for (BRect& strip : fPlayStrips) {
         if (!strip.IsValid()) continue;
         if (current)
@@ -335,8 +340,14 @@ const patternView::ToolHandlers patternView::kToolHandlers[kToolCount] = {
 
 void patternView::MouseDown(BPoint where) {
     granApp* app = granApp::Current();
-    pressed = true;
     MakeFocus(true);
+    BMessage* current = Window() ? Window()->CurrentMessage() : nullptr;
+    if (current && (current->GetInt32("buttons", 0) & B_TERTIARY_MOUSE_BUTTON)) {
+        pressed = false; // the release after a pan does nothing else
+        Pan();
+        return;
+    }
+    pressed = true;
     if (!app || !attachedTable) return;
     const int tool = app->GetActiveTool();
     if (!IsTool(tool)) return;
@@ -435,7 +446,7 @@ void patternView::ZoomOutRelease(BPoint) {
 void patternView::Zoomed(float x, float y) {
     xFactor = x, yFactor = y;
     if (onZoom)
-        onZoom(x, y);
+        onZoom(x, y, xOffset, yOffset);
     else
         Invalidate();
 }
@@ -515,6 +526,62 @@ void patternView::Gomme() {
     });
 }
 
+// ---- zoom and pan
+
+void patternView::ZoomAround(BPoint pixel, float by) {
+    if (!onZoom) return;
+    if (by == 0) {
+        onZoom(1, 1, 0, 0);
+        return;
+    }
+    const BPoint at = PlanePoint(pixel);
+    const float xf = std::clamp(xFactor * by, kMinFactor, kMaxFactor);
+    const float yf = std::clamp(yFactor * by, kMinFactor, kMaxFactor);
+    const float pw = std::max(PlaneWidth(), 1.f), ph = std::max(PlaneHeight(), 1.f);
+    onZoom(xf, yf, 100 * (at.x - pixel.x / (pw * xf)), 100 * (at.y - pixel.y / (ph * yf)));
+}
+
+void patternView::Pan() {
+    BPoint start, now;
+    uint32 buttons = 0;
+    GetMouse(&start, &buttons, false);
+    const float xo = xOffset, yo = yOffset;
+    const float pw = std::max(PlaneWidth(), 1.f), ph = std::max(PlaneHeight(), 1.f);
+    do {
+        GetMouse(&now, &buttons, true);
+        if (onZoom)
+            onZoom(xFactor, yFactor, xo - 100 * (now.x - start.x) / (pw * xFactor),
+                   yo - 100 * (now.y - start.y) / (ph * yFactor));
+        snooze(kDragPoll);
+    } while (buttons);
+}
+
+void patternView::MessageReceived(BMessage* message) {
+    if (message->what == B_MOUSE_WHEEL_CHANGED &&
+        (message->GetInt32("modifiers", 0) & B_COMMAND_KEY)) {
+        const float notches = message->GetFloat("be:wheel_delta_y", 0);
+        BPoint where;
+        uint32 buttons;
+        GetMouse(&where, &buttons, false);
+        // A turn away from the user zooms in, as in every editor.
+        if (notches != 0) ZoomAround(where, notches < 0 ? 2 : 0.5f);
+        return;
+    }
+    BView::MessageReceived(message);
+}
+
+void patternView::MouseMoved(BPoint where, uint32 transit, const BMessage*) {
+    if (!onPointer) return;
+    const bool over = transit != B_EXITED_VIEW && transit != B_OUTSIDE_VIEW && where.x >= 0 &&
+                      where.y >= 0 && where.x <= PlaneWidth() && where.y <= PlaneHeight();
+    if (!over) {
+        onPointer(NAN, NAN);
+        return;
+    }
+    const BPoint at = PlanePoint(where);
+    onPointer(at.x, at.y);
+}
+
 // ---- keys
 
 void patternView::KeyDown(const char* bytes, int32 numBytes) {
@@ -530,6 +597,13 @@ void patternView::KeyDown(const char* bytes, int32 numBytes) {
         // Carried out on the application's thread, after what the window asked it before.
         int tool = kSelectTool + (c - '1');
         app->PostRequest([app, tool] { app->SetActiveTool(tool); });
+    } else if (c == '+' || c == '=' || c == '-' || c == '0') {
+        BPoint where;
+        uint32 buttons;
+        GetMouse(&where, &buttons, false);
+        if (!(where.x >= 0 && where.y >= 0 && where.x <= PlaneWidth() && where.y <= PlaneHeight()))
+            where = BPoint(PlaneWidth() / 2, PlaneHeight() / 2);
+        ZoomAround(where, c == '0' ? 0 : c == '-' ? 0.5f : 2);
     } else if (c == B_ESCAPE) {
         if (attachedTable) attachedTable->DeSelect();
         Notify();

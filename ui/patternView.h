@@ -7,7 +7,9 @@
 // short spans and never hold it across a selection notice.
 //
 // Keys (when the view has the focus): Delete or Backspace asks the application to delete
-// the selected grain, 1 to 9 choose tools 0 to 8, Escape drops the selection.
+// the selected grain, 1 to 9 choose tools 0 to 8, Escape drops the selection, + and -
+// zoom in and out around the pointer (the plane's centre when it is elsewhere), 0 shows the
+// whole plane.
 #pragma once
 
 #include <functional>
@@ -30,6 +32,9 @@ public:
     void MouseUp(BPoint where) override;
     void ScrollTo(BPoint where) override;
     void KeyDown(const char* bytes, int32 numBytes) override;
+    // Ctrl+wheel zooms around the pointer; any other wheel scrolls.
+    void MessageReceived(BMessage* message) override;
+    void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
 
     void SetAttributes(float xOffset, float yOffset, float xFactor, float yFactor);
     void SetAttachedTable(table* grains);
@@ -43,10 +48,21 @@ public:
     // elsewhere than the last (has false when none is selected), so the wave views can mark
     // the stretches it reads and writes.
     std::function<void(bool has, float x0, float y0, float x1, float y1)> onSelectionShown;
-    // Told, on the window's thread, that the zoom tools set these factors (the view has
-    // taken them already), and that a scroll bar inside the view moved.
-    std::function<void(float xFactor, float yFactor)> onZoom;
+    // Told, on the window's thread, that a scroll bar inside the view moved.
     std::function<void()> onScroll;
+
+    // Asked to show the plane with these factors and offsets (the owner clamps the offsets
+    // to what its scroll bars allow): the zoom tools (which keep the offsets), Ctrl+wheel,
+    // the +, - and 0 keys and a middle-button drag. Window's thread. Unset, the zoom tools
+    // zoom the view alone.
+    std::function<void(float xFactor, float yFactor, float xOffset, float yOffset)> onZoom;
+    // Told the plane point under the pointer as it moves over the plane, NaN when it
+    // leaves. Window's thread.
+    std::function<void(float x, float y)> onPointer;
+
+    // Doubles (by 2) or halves (by 0.5) both factors within 1 to 32, keeping the plane point
+    // under pixel where it is; by 0, back to factor 1 and offset 0.
+    void ZoomAround(BPoint pixel, float by);
 
     void EditLigne(bool start);
     void Arrose();
@@ -54,6 +70,7 @@ public:
 
 private:
     void EachPass(bigtime_t interval, const std::function<void(BPoint)>& pass);
+    void Pan(); // middle-button drag: the plane follows the pointer until release
     // What a frame needs of one grain, copied under the table's lock.
     struct Drawn {
         float x0, y0, x1, y1;

@@ -285,3 +285,16 @@ void waveView::MouseUp(BPoint) {
     }
     SetViewCursor(B_CURSOR_SYSTEM_DEFAULT);
 }
+
+void waveView::MouseMoved(BPoint where, uint32 transit, const BMessage*) {
+    if (!onPointer) return;
+    const BRect b = Bounds();
+    if (transit == B_EXITED_VIEW || transit == B_OUTSIDE_VIEW || !b.Contains(where)) {
+        onPointer(NAN);
+        return;
+    }
+    const bool across = horizontal != 0;
+    const float span = std::max(across ? b.Width() : b.Height(), 1.f);
+    const float pos = across ? where.x - b.left : where.y - b.top;
+    onPointer(offset / 100 + pos / (zoom * span));
+}

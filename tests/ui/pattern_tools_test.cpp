@@ -271,7 +271,9 @@ TEST_F(PatternToolsTest, ZoomInAWindowOfItsOwnZoomsThatViewOnly) {
     Click(BPoint(100, 100)); // nobody listens: the view redraws itself
     EXPECT_EQ(Second(DestinationLabels()), "0.100");
     std::vector<std::pair<float, float>> told;
-    Locked(win, [&] { view->onZoom = [&](float x, float y) { told.push_back({x, y}); }; });
+    Locked(win, [&] {
+        view->onZoom = [&](float x, float y, float, float) { told.push_back({x, y}); };
+    });
     Click(BPoint(100, 100));
     EXPECT_EQ(told, (std::vector<std::pair<float, float>>{{4, 4}}));
     Tool(6);
