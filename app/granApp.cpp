@@ -24,6 +24,7 @@
 #include "storage/Path.h"
 #include "storage/RecentList.h"
 #include "storage/StorageDefs.h"
+#include "synthesis/grainGroup.h"
 #include "synthesis/granularRenderer.h"
 #include "synthesis/history.h"
 #include "synthesis/patternFile.h"
@@ -400,7 +401,8 @@ void granApp::MessageReceived(BMessage* message) {
     }
     case MSG_DELETE_GRAIN: {
         Gesture step(this, historyStep::kDelete);
-        if (GetActiveTool() == kSelectTool) fMotif->RemoveSelection();
+        if (GetActiveTool() == kSelectTool && grainGroup::Delete(*fMotif) == 0)
+            fMotif->RemoveSelection();
         SelectionChanged();
         break;
     }

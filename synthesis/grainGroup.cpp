@@ -90,7 +90,7 @@ size_t PickInBox(table& t, Box box, bool add) {
         }
     }
     grainNode* selected = t.Selection();
-    if (!(selected && selected->picked)) t.SetSelection(last);
+    if (!add || !(selected && selected->picked)) t.SetSelection(last);
     return n;
 }
 

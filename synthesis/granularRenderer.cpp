@@ -589,7 +589,8 @@ void Sweep(const Job& job, int t, RunResult* result) {
             mixed += end - from;
             if (g.d1 > f1) next.push_back(cur);
         }
-        if (job.progress) {
+        // The headroom's second pass is not counted: the progress stays whole, never beyond.
+        if (job.progress && !job.scalePeak) {
             job.progress->grainFrames.fetch_add(mixed, std::memory_order_relaxed);
             job.progress->grains.fetch_add(int32(here.size() - next.size()),
                                            std::memory_order_relaxed);

@@ -175,6 +175,16 @@ void granWin::SetMenus() {
     undoItem->SetEnabled(false);
     redoItem->SetEnabled(false);
     editMenu->SetTargetForItems(be_app);
+    // The group's commands are the pattern view's, carried out on this window's thread.
+    editMenu->AddSeparatorItem();
+    for (BMenuItem* item : {addItem(editMenu, "Cut", MSG_GROUP_CUT, 'x'),
+                            addItem(editMenu, "Copy", MSG_GROUP_COPY, 'c'),
+                            addItem(editMenu, "Paste", MSG_GROUP_PASTE, 'v'),
+                            addItem(editMenu, "Duplicate", MSG_GROUP_DUPLICATE, 'd'),
+                            addItem(editMenu, "Select all", MSG_GROUP_ALL, 'a')}) {
+        item->SetTarget(this);
+        if (item->Message()->what == MSG_GROUP_DUPLICATE) item->SetShortcut('d', B_SHIFT_KEY);
+    }
     bar->AddItem(editMenu);
 
     auto* samplesMenu = new BMenu("Samples", B_ITEMS_IN_COLUMN);
@@ -439,7 +449,7 @@ void granWin::ShowPlayhead() {
 void granWin::MessageReceived(BMessage* message) {
     if (message->what == MSG_PLAYHEAD_TICK)
         ShowPlayhead();
-    else
+    else if (!pattern->GroupCommand(message->what))
         BWindow::MessageReceived(message);
 }
 

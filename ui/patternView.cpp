@@ -11,12 +11,18 @@
 #include "app/granApp.h"
 #include "audio/soundWave.h"
 #include "interface/Bitmap.h"
+#include "interface/Clipboard.h"
 #include "interface/Cursor.h"
+#include "interface/Window.h"
 #include "kernel/OS.h"
+#include "synthesis/grainGroup.h"
 #include "synthesis/history.h"
+#include "synthesis/patternFile.h"
+#include "synthesis/patternText.h"
 #include "synthesis/table.h"
 #include "translation/TranslationUtils.h"
 #include "ui/granWin.h"
+#include "ui/selectionColor.h"
 #include "ui/tools.h"
 
 namespace {
@@ -28,6 +34,9 @@ const bigtime_t kDragPoll = 2000; // end-point drag and spray
 const bigtime_t kErasePoll = 1000;
 const float kMaxFactor = 32, kMinFactor = 1;
 const rgb_color kPlayhead = {0, 112, 224, 255};
+const rgb_color kPicked = kSelectionColor; // the group's grains and the rubber band
+const float kDragStart = 2;                // pixels a press moves before it drags
+const char kTextType[] = "text/plain";
 
 // One component of a grain's colour, truncated; volumes outside 0..1 stay in range.
 uint8 component(float value) {
@@ -181,6 +190,10 @@ void patternView::Draw(BRect) {
     offscreen->Unlock();
     DrawBitmap(offscreen, bounds, bounds);
     DrawPlayhead();
+    if (fBand.IsValid()) {
+        SetHighColor(kPicked);
+        StrokeRect(fBand);
+    }
 }
 
 void patternView::SetPlayhead(float x, float y) {
@@ -250,7 +263,8 @@ void patternView::DrawLabels() {
 void patternView::DrawGrains() {
     // Copy under the table's lock, draw after it: nobody waits for the lines.
     fDrawn.clear();
-    size_t selected = SIZE_MAX;
+    fPicked.clear();
+    size_t selected = SIZE_MAX, picked = 0;
     if (attachedTable) {
         table::Locker lock(attachedTable);
         grainNode* selection = attachedTable->Selection();
@@ -266,7 +280,9 @@ void patternView::DrawGrains() {
             else
                 fWalked.push_back(g);
             if (g == selection) selected = fDrawn.size();
+            picked += g->picked != 0;
             fDrawn.push_back({g->destStart, g->srcStart, g->destEnd, g->srcEnd, g->volume, g->pan});
+            fPicked.push_back(g->picked);
         }
         fWalked.resize(i);
     }
@@ -280,10 +296,11 @@ void patternView::DrawGrains() {
     const float scale = float(offscreen->Scale()); // the picture's pixels to a view pixel
     const float sx = xFactor * PlaneWidth(), sy = yFactor * PlaneHeight();
     const float ox = xOffset / 100, oy = yOffset / 100;
+    const bool handles = picked <= patternView::kMostHandles;
     for (size_t i = 0; i < fDrawn.size(); i++) {
         const Drawn& g = fDrawn[i];
         BPoint p1((g.x0 - ox) * sx, (g.y0 - oy) * sy), p2((g.x1 - ox) * sx, (g.y1 - oy) * sy);
-        rgb_color color = grainColor(g.volume, g.pan);
+        rgb_color color = fPicked[i] ? kPicked : grainColor(g.volume, g.pan);
         int32 ax = pixelOf(p1.x * scale), ay = pixelOf(p1.y * scale), bx = pixelOf(p2.x * scale),
               by = pixelOf(p2.y * scale);
         bool outside = (ax < 0 && bx < 0) || (ay < 0 && by < 0) ||
@@ -295,10 +312,14 @@ void patternView::DrawGrains() {
             offscreenView->SetHighColor(color);
             offscreenView->StrokeLine(p1, p2);
         }
-        if (i == selected) {
+        if (i == selected && handles) {
             offscreenView->SetHighColor(color);
             offscreenView->FillRect(BRect(p1.x - 4, p1.y - 4, p1.x + 4, p1.y + 4));
             offscreenView->FillRect(BRect(p2.x - 4, p2.y - 4, p2.x + 4, p2.y + 4));
+        } else if (fPicked[i] && handles) {
+            offscreenView->SetHighColor(color);
+            offscreenView->FillRect(BRect(p1.x - 2, p1.y - 2, p1.x + 2, p1.y + 2));
+            offscreenView->FillRect(BRect(p2.x - 2, p2.y - 2, p2.x + 2, p2.y + 2));
         }
     }
 }
@@ -363,29 +384,38 @@ void patternView::MouseUp(BPoint where) {
     if (pressed && app && attachedTable && IsTool(tool) && kToolHandlers[tool].release)
         (this->*kToolHandlers[tool].release)(where);
     pressed = false;
+    fGroupGesture = false;
 }
 
-// Select: a press near an end point of the selected grain drags that end; a release
-// selects the grain under the pointer.
+// Select: a press near an end point of the selected grain drags that end, else it may be
+// the group's (GroupPress); a release selects the grain under the pointer.
 void patternView::SelectPress(BPoint where) {
+    BMessage* current = Window() ? Window()->CurrentMessage() : nullptr;
+    const uint32 modifiers = current ? uint32(current->GetInt32("modifiers", 0)) : 0;
+    fGroupGesture = false;
     BPoint p1, p2;
+    bool handles = false;
     {
         table::Locker lock(attachedTable);
-        grainNode* g = attachedTable->Selection();
-        if (!g) return;
-        p1 = PixelOf(g->destStart, g->srcStart);
-        p2 = PixelOf(g->destEnd, g->srcEnd);
+        if (grainNode* g = attachedTable->Selection()) {
+            p1 = PixelOf(g->destStart, g->srcStart);
+            p2 = PixelOf(g->destEnd, g->srcEnd);
+            handles = grainGroup::Count(*attachedTable) <= kMostHandles;
+        }
     }
     auto near = [&](BPoint p) {
         return std::fabs(where.x - p.x) < 5 && std::fabs(where.y - p.y) < 5;
     };
-    if (near(p1) || near(p2)) {
+    if (handles && !(modifiers & B_SHIFT_KEY) && (near(p1) || near(p2))) {
         granApp::Gesture step(granApp::Current(), historyStep::kDrag);
         EditLigne(near(p1));
+        return;
     }
+    fGroupGesture = GroupPress(where, modifiers);
 }
 
 void patternView::SelectRelease(BPoint where) {
+    if (fGroupGesture) return; // the group's press did it all
     // The notice brings the newly selected grain's duration and ratio up to date from its
     // end points: part of this gesture, not a step of its own later.
     granApp::Gesture step(granApp::Current(), historyStep::kDrag);
@@ -571,9 +601,11 @@ void patternView::MessageReceived(BMessage* message) {
 }
 
 void patternView::MouseMoved(BPoint where, uint32 transit, const BMessage*) {
-    if (!onPointer) return;
     const bool over = transit != B_EXITED_VIEW && transit != B_OUTSIDE_VIEW && where.x >= 0 &&
                       where.y >= 0 && where.x <= PlaneWidth() && where.y <= PlaneHeight();
+    fPointer = where; // where a paste goes
+    fPointerInside = over;
+    if (!onPointer) return;
     if (!over) {
         onPointer(NAN, NAN);
         return;
@@ -591,7 +623,19 @@ void patternView::KeyDown(const char* bytes, int32 numBytes) {
         return;
     }
     char c = bytes[0];
-    if (c == B_DELETE || c == B_BACKSPACE) {
+    BMessage* current = Window() ? Window()->CurrentMessage() : nullptr;
+    const uint32 modifiers = current ? uint32(current->GetInt32("modifiers", 0)) : 0;
+    const float step = modifiers & B_SHIFT_KEY ? 10 : 1;
+    const bool arrow =
+        c == B_LEFT_ARROW || c == B_RIGHT_ARROW || c == B_UP_ARROW || c == B_DOWN_ARROW;
+    if (arrow && attachedTable && grainGroup::Count(*attachedTable) > 0) {
+        Nudge(c == B_LEFT_ARROW    ? -step
+              : c == B_RIGHT_ARROW ? step
+                                   : 0,
+              c == B_UP_ARROW     ? -step
+              : c == B_DOWN_ARROW ? step
+                                  : 0);
+    } else if (c == B_DELETE || c == B_BACKSPACE) {
         app->PostMessage(MSG_DELETE_GRAIN);
     } else if (c >= '1' && c <= '9') {
         // Carried out on the application's thread, after what the window asked it before.
@@ -610,4 +654,225 @@ void patternView::KeyDown(const char* bytes, int32 numBytes) {
     } else {
         BView::KeyDown(bytes, numBytes);
     }
+}
+
+// ---- the group
+
+float patternView::PixelWidth() const {
+    return 1 / (std::max(PlaneWidth(), 1.f) * xFactor);
+}
+float patternView::PixelHeight() const {
+    return 1 / (std::max(PlaneHeight(), 1.f) * yFactor);
+}
+
+// A press on empty plane draws a rubber band (Shift adds to the group); a press on a picked
+// grain moves the group; Shift on a grain adds it and moves, or, without a move, takes it
+// out. A plain press on a grain outside the group, and a click that never moved, are left
+// to the release, which selects as always.
+bool patternView::GroupPress(BPoint where, uint32 modifiers) {
+    granApp* app = granApp::Current();
+    const bool shift = modifiers & B_SHIFT_KEY;
+    const BPoint at = PlanePoint(where);
+    bool hit, wasPicked;
+    {
+        table::Locker lock(attachedTable);
+        grainNode* g = attachedTable->Hit(at.x, at.y);
+        hit = g != nullptr;
+        wasPicked = g && g->picked;
+        if (shift && g && !wasPicked) grainGroup::Toggle(*attachedTable, g);
+    }
+    if (!hit) return RubberBand(where, shift) || shift;
+    if (!shift && !wasPicked) return false;
+    if (shift && !wasPicked) Notify();
+    granApp::Gesture step(app, historyStep::kMove);
+    bool moved = MoveGroup(shift);
+    if (!moved && shift && wasPicked) {
+        {
+            table::Locker lock(attachedTable);
+            if (grainNode* g = attachedTable->Hit(at.x, at.y); g && g->picked)
+                grainGroup::Toggle(*attachedTable, g);
+        }
+        Notify();
+    }
+    return moved || shift;
+}
+
+// Follows the pointer from where it was pressed: the group moves by the pointer's way from
+// there, as far as the plane lets it, so going back over an edge keeps the grains under it.
+bool patternView::MoveGroup(bool oneAxis) {
+    BPoint start, now, previous;
+    uint32 buttons = 0;
+    GetMouse(&start, &buttons, false);
+    previous = start;
+    float appliedX = 0, appliedY = 0;
+    bool moving = false;
+    do {
+        GetMouse(&now, &buttons, true);
+        float px = now.x - start.x, py = now.y - start.y;
+        if (!moving && std::fabs(px) <= kDragStart && std::fabs(py) <= kDragStart) px = py = 0;
+        if (now != previous && (px != 0 || py != 0)) {
+            moving = true;
+            if (oneAxis) (std::fabs(px) >= std::fabs(py) ? py : px) = 0;
+            float dx = px * PixelWidth() - appliedX, dy = py * PixelHeight() - appliedY;
+            {
+                table::Locker lock(attachedTable);
+                grainGroup::LimitMove(*attachedTable, &dx, &dy);
+                if (grainGroup::Move(*attachedTable, dx, dy)) appliedX += dx, appliedY += dy;
+            }
+            Notify();
+            previous = now;
+        }
+        snooze(kDragPoll);
+    } while (buttons);
+    DefaultCursor();
+    return moving;
+}
+
+bool patternView::RubberBand(BPoint from, bool add) {
+    const BPoint a = PlanePoint(from);
+    BPoint now, previous = from;
+    uint32 buttons = 0;
+    bool moving = false;
+    if (add) {
+        // The selection joins the group the band adds to.
+        table::Locker lock(attachedTable);
+        if (grainNode* g = attachedTable->Selection(); g && !g->picked) {
+            attachedTable->NotePicked();
+            g->picked = 1;
+        }
+    }
+    do {
+        GetMouse(&now, &buttons, true);
+        if (!moving && std::fabs(now.x - from.x) <= kDragStart &&
+            std::fabs(now.y - from.y) <= kDragStart) {
+            snooze(kDragPoll);
+            continue;
+        }
+        if (now != previous || !moving) {
+            moving = true;
+            fBand = BRect(std::min(from.x, now.x), std::min(from.y, now.y), std::max(from.x, now.x),
+                          std::max(from.y, now.y));
+            const BPoint b = PlanePoint(now);
+            grainGroup::PickInBox(
+                *attachedTable,
+                {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)},
+                add);
+            Invalidate();
+            Notify();
+            previous = now;
+        }
+        snooze(kDragPoll);
+    } while (buttons);
+    if (moving) {
+        fBand = BRect();
+        Invalidate();
+        Notify();
+    }
+    DefaultCursor();
+    return moving;
+}
+
+void patternView::Nudge(float dx, float dy) {
+    {
+        granApp::Gesture step(granApp::Current(), historyStep::kMove);
+        grainGroup::Move(*attachedTable, dx * PixelWidth(), dy * PixelHeight());
+    }
+    Notify();
+}
+
+namespace {
+
+// The group, or the selected grain alone when no grain is picked, for the clipboard.
+std::vector<grainNode> ForClipboard(table& t) {
+    table::Locker lock(t);
+    if (grainGroup::Count(t) > 0) return grainGroup::Copy(t);
+    std::vector<grainNode> one;
+    if (grainNode* g = t.Selection()) {
+        one.push_back(*g);
+        one.back().next = nullptr;
+        one.back().picked = 0;
+    }
+    return one;
+}
+
+// The grains the clipboard holds: this program's own bytes, else a pattern text (from another
+// copy of the program, or typed); none for anything else.
+std::vector<grainNode> FromClipboard() {
+    std::vector<grainNode> grains;
+    if (!be_clipboard->Lock()) return grains;
+    const void* data = nullptr;
+    ssize_t size = 0;
+    BMessage* clip = be_clipboard->Data();
+    if (clip->FindData(kPatternMimeType, B_MIME_TYPE, &data, &size) == B_OK) {
+        ReadPatternRecords(data, size_t(size), &grains);
+    } else if (clip->FindData(kTextType, B_MIME_TYPE, &data, &size) == B_OK) {
+        patternTextError error;
+        if (ParsePatternText(data, size_t(size), &grains, &error) != B_OK) grains.clear();
+    }
+    be_clipboard->Unlock();
+    return grains;
+}
+
+} // namespace
+
+bool patternView::GroupCommand(uint32 what) {
+    granApp* app = granApp::Current();
+    if (!attachedTable) return false;
+    table& t = *attachedTable;
+    switch (what) {
+    case MSG_GROUP_ALL:
+        grainGroup::PickAll(t);
+        break;
+    case MSG_GROUP_COPY:
+    case MSG_GROUP_CUT: {
+        std::vector<grainNode> grains = ForClipboard(t);
+        if (grains.empty()) return true;
+        std::vector<uint8> bytes = EncodeGrains(grains.data(), grains.size());
+        std::string text = GrainsToText(grains.data(), grains.size());
+        if (be_clipboard->Lock()) {
+            be_clipboard->Clear();
+            BMessage* clip = be_clipboard->Data();
+            clip->AddData(kPatternMimeType, B_MIME_TYPE, bytes.data(), ssize_t(bytes.size()));
+            clip->AddData(kTextType, B_MIME_TYPE, text.data(), ssize_t(text.size()));
+            be_clipboard->Commit();
+            be_clipboard->Unlock();
+        }
+        if (what == MSG_GROUP_COPY) return true;
+        granApp::Gesture step(app, historyStep::kCut);
+        table::Locker lock(t);
+        if (grainGroup::Count(t) > 0)
+            grainGroup::Delete(t);
+        else
+            t.RemoveSelection();
+        break;
+    }
+    case MSG_GROUP_PASTE: {
+        std::vector<grainNode> grains = FromClipboard();
+        if (grains.empty()) return true;
+        float x = INFINITY;
+        for (const grainNode& g : grains)
+            x = std::min(x, std::min(g.destStart, g.destEnd));
+        // At the pointer's time when it is over the plane, else where the grains were.
+        if (fPointerInside) x = PlanePoint(fPointer).x;
+        granApp::Gesture step(app, historyStep::kPaste);
+        grainGroup::Paste(t, grains, x);
+        break;
+    }
+    case MSG_GROUP_DUPLICATE: {
+        granApp::Gesture step(app, historyStep::kDuplicate);
+        table::Locker lock(t);
+        if (grainGroup::Count(t) == 0) {
+            grainNode* g = t.Selection();
+            if (!g) return true;
+            t.NotePicked();
+            g->picked = 1;
+        }
+        grainGroup::Duplicate(t, 10 * PixelWidth(), 10 * PixelHeight());
+        break;
+    }
+    default:
+        return false;
+    }
+    Notify();
+    return true;
 }

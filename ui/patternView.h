@@ -7,9 +7,15 @@
 // short spans and never hold it across a selection notice.
 //
 // Keys (when the view has the focus): Delete or Backspace asks the application to delete
-// the selected grain, 1 to 9 choose tools 0 to 8, Escape drops the selection, + and -
-// zoom in and out around the pointer (the plane's centre when it is elsewhere), 0 shows the
-// whole plane.
+// the selected grain (or the group), 1 to 9 choose tools 0 to 8, Escape drops the selection
+// and the group, + and - zoom in and out around the pointer (the plane's centre when it is
+// elsewhere), 0 shows the whole plane, the arrows nudge the group by a pixel (Shift: ten).
+//
+// The group (synthesis/grainGroup.h), with the select tool: a drag from empty plane draws a
+// rubber band, Shift+click adds or removes a grain, dragging a picked grain's body moves the
+// group (Shift at the press keeps it to one axis). The group's commands come as messages
+// (MSG_GROUP_*), sent by the main window's menu (Ctrl+A picks every grain). Picked grains are
+// drawn in the selection colour, with handles while there are 200 of them at most.
 #pragma once
 
 #include <functional>
@@ -20,6 +26,16 @@
 #include "interface/View.h"
 
 class BBitmap;
+class BMessage;
+
+// The group's commands, carried out by the pattern view.
+enum : uint32 {
+    MSG_GROUP_CUT = 'GCUT',
+    MSG_GROUP_COPY = 'GCPY',
+    MSG_GROUP_PASTE = 'GPST',
+    MSG_GROUP_DUPLICATE = 'GDUP',
+    MSG_GROUP_ALL = 'GALL',
+};
 class table;
 class granApp;
 
@@ -35,6 +51,9 @@ public:
     // Ctrl+wheel zooms around the pointer; any other wheel scrolls.
     void MessageReceived(BMessage* message) override;
     void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
+    // A MSG_GROUP_* command; false for any other message.
+    bool GroupCommand(uint32 what);
+    static constexpr size_t kMostHandles = 200; // picked grains drawn with their handles
 
     void SetAttributes(float xOffset, float yOffset, float xFactor, float yFactor);
     void SetAttachedTable(table* grains);
@@ -70,6 +89,14 @@ public:
 
 private:
     void EachPass(bigtime_t interval, const std::function<void(BPoint)>& pass);
+    // The select tool's press for the group; false when it is the single selection's.
+    bool GroupPress(BPoint where, uint32 modifiers);
+    // Tracking loops: true when the pointer moved.
+    bool MoveGroup(bool oneAxis);
+    bool RubberBand(BPoint from, bool add);
+    void Nudge(float dx, float dy); // in view pixels
+    float PixelWidth() const;       // one view pixel in plane units
+    float PixelHeight() const;
     void Pan(); // middle-button drag: the plane follows the pointer until release
     // What a frame needs of one grain, copied under the table's lock.
     struct Drawn {
@@ -115,10 +142,15 @@ private:
     float xOffset = 0, yOffset = 0;
     float xFactor = 1, yFactor = 1;
     bool pressed = false;
+    bool fGroupGesture = false; // the press was the group's: the release selects nothing
+    BRect fBand;                // the rubber band in view pixels; invalid for none
+    BPoint fPointer;            // where the pointer was last seen over the view
+    bool fPointerInside = false;
     table* attachedTable = nullptr;
 
     BRect fPictureFor;                // the view's bounds when offscreen was made
     std::vector<Drawn> fDrawn;        // reused by every frame
+    std::vector<uint8> fPicked;       // beside fDrawn: which grains are in the group
     std::vector<const void*> fWalked; // the grains of the last frame, in list order
     Drawn fSelected{};
     bool fHasSelected = false;

@@ -1,5 +1,7 @@
 #include "ui/waveView.h"
 
+#include "ui/selectionColor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -19,7 +21,6 @@ namespace {
 const float kMaxZoom = 32, kMinZoom = 1;
 const rgb_color kPlayhead = {0, 112, 224, 255};
 const rgb_color kClipped = {255, 0, 0, 255};
-const rgb_color kSelectionColor = {255, 140, 0, 255};
 const float kEdge = 3;                // thickness of the clip marks and of the band
 const bigtime_t kSoundWait = 10000;   // what a redraw waits for the sound before giving up
 const bigtime_t kRetryAfter = 100000; // and when it tries again

@@ -353,8 +353,11 @@ TEST(Render, HeadroomScalesTheWholeMixByItsPeak) {
             table t;
             Fill(t, grains);
             Stereo out(88200, 99);
+            RenderProgress progress;
             RenderStats stats = RenderGrains(t, s.data(), int32(s.size()), out.l.data(),
-                                             out.r.data(), 88200, threads, nullptr, true);
+                                             out.r.data(), 88200, threads, &progress, true);
+            EXPECT_EQ(progress.grainFrames.load(), progress.totalGrainFrames.load());
+            EXPECT_EQ(progress.grains.load(), progress.totalGrains.load());
             if (stats.peak <= 32767) {
                 EXPECT_EQ(stats.scale, 1.0);
                 EXPECT_TRUE(out == ReferenceMix(clipped, s, 88200));
