@@ -234,7 +234,7 @@ void attribsWin::DataToSliders() {
     bool ratioDefined = true, group = false;
     {
         table::Locker lock(attachedTable);
-        group = grainGroup::Count(*attachedTable) > 1;
+        group = grainGroup::CountUpTo(*attachedTable, 2) > 1;
         grainNode* selected = attachedTable->Selection();
         // The notice derived it already; derived again on a copy, as the end points may have
         // moved since, and for whether it has a slope.

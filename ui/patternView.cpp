@@ -152,6 +152,10 @@ BPoint patternView::PlanePoint(BPoint pixel) const {
                   yOffset / 100 + pixel.y / (ph * yFactor));
 }
 
+table::shownPart patternView::Shown() const {
+    return {xOffset / 100, yOffset / 100, xFactor, yFactor};
+}
+
 void patternView::SetAttributes(float xo, float yo, float xf, float yf) {
     xOffset = xo, yOffset = yo, xFactor = xf, yFactor = yf;
 }
@@ -186,6 +190,10 @@ void patternView::Draw(BRect) {
     DrawLabels();
     DrawGrains();
     DrawGrid();
+    // Only the plane shows grains: the corner between the two scroll bars stays clear.
+    offscreenView->SetHighColor(248, 248, 248);
+    offscreenView->FillRect(
+        BRect(PlaneWidth() + 1, PlaneHeight() + 1, bounds.right, bounds.bottom));
     offscreenView->Sync();
     offscreen->Unlock();
     DrawBitmap(offscreen, bounds, bounds);
@@ -361,6 +369,7 @@ const patternView::ToolHandlers patternView::kToolHandlers[kToolCount] = {
 
 void patternView::MouseDown(BPoint where) {
     granApp* app = granApp::Current();
+    draggedEnd = false;
     MakeFocus(true);
     BMessage* current = Window() ? Window()->CurrentMessage() : nullptr;
     if (current && (current->GetInt32("buttons", 0) & B_TERTIARY_MOUSE_BUTTON)) {
@@ -400,7 +409,7 @@ void patternView::SelectPress(BPoint where) {
         if (grainNode* g = attachedTable->Selection()) {
             p1 = PixelOf(g->destStart, g->srcStart);
             p2 = PixelOf(g->destEnd, g->srcEnd);
-            handles = grainGroup::Count(*attachedTable) <= kMostHandles;
+            handles = grainGroup::CountUpTo(*attachedTable, kMostHandles + 1) <= kMostHandles;
         }
     }
     auto near = [&](BPoint p) {
@@ -409,18 +418,25 @@ void patternView::SelectPress(BPoint where) {
     if (handles && !(modifiers & B_SHIFT_KEY) && (near(p1) || near(p2))) {
         granApp::Gesture step(granApp::Current(), historyStep::kDrag);
         EditLigne(near(p1));
+        draggedEnd = true;
         return;
     }
     fGroupGesture = GroupPress(where, modifiers);
 }
 
 void patternView::SelectRelease(BPoint where) {
+    // The release that ends an end-point drag lies on that end point, not inside the grain:
+    // the dragged grain stays selected, and the drag was one step.
+    if (draggedEnd) {
+        draggedEnd = false;
+        return;
+    }
     if (fGroupGesture) return; // the group's press did it all
     // The notice brings the newly selected grain's duration and ratio up to date from its
     // end points: part of this gesture, not a step of its own later.
     granApp::Gesture step(granApp::Current(), historyStep::kDrag);
     BPoint at = PlanePoint(where);
-    attachedTable->Select(at.x, at.y);
+    attachedTable->Select(at.x, at.y, Shown());
     Notify();
 }
 
@@ -551,7 +567,7 @@ void patternView::Arrose() {
 
 void patternView::Gomme() {
     EachPass(kErasePoll, [this](BPoint at) {
-        attachedTable->Select(at.x, at.y);
+        attachedTable->Select(at.x, at.y, Shown());
         attachedTable->RemoveSelection();
     });
 }
@@ -628,7 +644,7 @@ void patternView::KeyDown(const char* bytes, int32 numBytes) {
     const float step = modifiers & B_SHIFT_KEY ? 10 : 1;
     const bool arrow =
         c == B_LEFT_ARROW || c == B_RIGHT_ARROW || c == B_UP_ARROW || c == B_DOWN_ARROW;
-    if (arrow && attachedTable && grainGroup::Count(*attachedTable) > 0) {
+    if (arrow && attachedTable && grainGroup::CountUpTo(*attachedTable, 1) > 0) {
         Nudge(c == B_LEFT_ARROW    ? -step
               : c == B_RIGHT_ARROW ? step
                                    : 0,
@@ -676,7 +692,7 @@ bool patternView::GroupPress(BPoint where, uint32 modifiers) {
     bool hit, wasPicked;
     {
         table::Locker lock(attachedTable);
-        grainNode* g = attachedTable->Hit(at.x, at.y);
+        grainNode* g = attachedTable->Hit(at.x, at.y, Shown());
         hit = g != nullptr;
         wasPicked = g && g->picked;
         if (shift && g && !wasPicked) grainGroup::Toggle(*attachedTable, g);
@@ -689,7 +705,7 @@ bool patternView::GroupPress(BPoint where, uint32 modifiers) {
     if (!moved && shift && wasPicked) {
         {
             table::Locker lock(attachedTable);
-            if (grainNode* g = attachedTable->Hit(at.x, at.y); g && g->picked)
+            if (grainNode* g = attachedTable->Hit(at.x, at.y, Shown()); g && g->picked)
                 grainGroup::Toggle(*attachedTable, g);
         }
         Notify();
@@ -714,11 +730,7 @@ bool patternView::MoveGroup(bool oneAxis) {
             moving = true;
             if (oneAxis) (std::fabs(px) >= std::fabs(py) ? py : px) = 0;
             float dx = px * PixelWidth() - appliedX, dy = py * PixelHeight() - appliedY;
-            {
-                table::Locker lock(attachedTable);
-                grainGroup::LimitMove(*attachedTable, &dx, &dy);
-                if (grainGroup::Move(*attachedTable, dx, dy)) appliedX += dx, appliedY += dy;
-            }
+            if (grainGroup::Move(*attachedTable, &dx, &dy)) appliedX += dx, appliedY += dy;
             Notify();
             previous = now;
         }
@@ -785,7 +797,7 @@ namespace {
 // The group, or the selected grain alone when no grain is picked, for the clipboard.
 std::vector<grainNode> ForClipboard(table& t) {
     table::Locker lock(t);
-    if (grainGroup::Count(t) > 0) return grainGroup::Copy(t);
+    if (grainGroup::CountUpTo(t, 1) > 0) return grainGroup::Copy(t);
     std::vector<grainNode> one;
     if (grainNode* g = t.Selection()) {
         one.push_back(*g);
@@ -840,7 +852,7 @@ bool patternView::GroupCommand(uint32 what) {
         if (what == MSG_GROUP_COPY) return true;
         granApp::Gesture step(app, historyStep::kCut);
         table::Locker lock(t);
-        if (grainGroup::Count(t) > 0)
+        if (grainGroup::CountUpTo(t, 1) > 0)
             grainGroup::Delete(t);
         else
             t.RemoveSelection();
@@ -861,7 +873,7 @@ bool patternView::GroupCommand(uint32 what) {
     case MSG_GROUP_DUPLICATE: {
         granApp::Gesture step(app, historyStep::kDuplicate);
         table::Locker lock(t);
-        if (grainGroup::Count(t) == 0) {
+        if (grainGroup::CountUpTo(t, 1) == 0) {
             grainNode* g = t.Selection();
             if (!g) return true;
             t.NotePicked();

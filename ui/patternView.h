@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "interface/View.h"
+#include "synthesis/table.h"
 
 class BBitmap;
 class BMessage;
@@ -106,6 +107,7 @@ private:
 
     BPoint PixelOf(float x, float y) const; // plane point to view pixel
     BPoint PlanePoint(BPoint pixel) const;  // view pixel to plane point
+    table::shownPart Shown() const;         // what the view shows, for the hit test
     float PlaneWidth() const;               // Pw
     float PlaneHeight() const;              // Ph
     void MakePicture(BRect bounds);         // (re)creates offscreen and offscreenView
@@ -142,6 +144,7 @@ private:
     float xOffset = 0, yOffset = 0;
     float xFactor = 1, yFactor = 1;
     bool pressed = false;
+    bool draggedEnd = false;    // this press dragged an end point of the selected grain
     bool fGroupGesture = false; // the press was the group's: the release selects nothing
     BRect fBand;                // the rubber band in view pixels; invalid for none
     BPoint fPointer;            // where the pointer was last seen over the view

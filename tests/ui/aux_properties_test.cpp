@@ -428,6 +428,40 @@ TEST_F(PropertiesWindow, ExtendKeepsEveryGrainAtItsTimeInSeconds) {
     }
 }
 
+// While the button is held a slider follows the pointer wherever it goes, out of the narrow
+// window too, and the labels follow their sliders as they move.
+TEST_F(PropertiesWindow, SlidersFollowThePointerOutOfTheWindowAndTheirLabelsFollow) {
+    BSlider* pan = Slider("Pan");
+    BSlider* length = Slider("Dur");
+    auto grabOf = [&](BSlider* s) {
+        return Locked<BPoint>(W(), [&] {
+            BRect thumb = s->ThumbFrame();
+            return s->ConvertToWindow(BPoint((thumb.left + thumb.right) / 2, thumb.top + 6));
+        });
+    };
+    BPoint grab = grabOf(pan);
+    display->Press(W(), grab);
+    display->Move(W(), BPoint(grab.x + 20, grab.y), 1);
+    Idle();
+    const int32 inside = Locked<int32>(W(), [&] { return pan->Value(); });
+    EXPECT_GT(inside, 500);
+    display->Move(W(), BPoint(grab.x + 600, grab.y + 40), 1); // far right of the window
+    Idle();
+    EXPECT_EQ(Locked<int32>(W(), [&] { return pan->Value(); }), 1000);
+    display->Release(W(), BPoint(grab.x + 600, grab.y + 40));
+    Idle();
+    EXPECT_FLOAT_EQ(Motif()->Modele()->pan, 1);
+
+    // The length's label says the seconds while the thumb moves, before any release.
+    grab = grabOf(length);
+    display->Press(W(), grab);
+    display->Move(W(), BPoint(grab.x + 600, grab.y), 1);
+    Idle();
+    EXPECT_STREQ(Locked<const char*>(W(), [&] { return length->Label(); }), "60 s");
+    display->Release(W(), BPoint(grab.x + 600, grab.y));
+    Idle();
+}
+
 TEST_F(PropertiesWindow, AGroupIsEditedRelativelyAndHasItsOwnButtons) {
     SetLengths(1, 1);
     EXPECT_TRUE(Locked<bool>(W(), [&] { return ViewOf(W(), "Align")->IsHidden(); }));
