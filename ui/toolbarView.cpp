@@ -107,3 +107,8 @@ void boutonView::MouseMoved(BPoint, uint32 transit, const BMessage*) {
     app->PostToMainWindow(
         [name, entering](granWin* window) { window->StatusOverride(name.c_str(), entering); });
 }
+
+std::string boutonView::ToolTip() const {
+    if (!IsTool(tool)) return "";
+    return std::string(kToolNames[tool]) + " tool (" + std::to_string(tool + 1) + ")";
+}
