@@ -500,7 +500,7 @@ void patternView::Zoomed(float x, float y) {
 // Play: the grain under the click alone, or the destination from there; on the
 // application's thread, which renders the grain.
 void patternView::PlayRelease(BPoint where) {
-    granApp* app = theApp();
+    granApp* app = granApp::Current();
     BPoint at = PlanePoint(where);
     app->PostRequest([app, at] { app->PlayAt(at.x, at.y); });
 }
