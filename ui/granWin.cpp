@@ -64,6 +64,11 @@ void statusbarView::SetOverride(const char* text) {
     statusText->SetText(text ? text : fStatus.c_str());
 }
 
+std::string statusbarView::CutText() const {
+    const std::string shown = statusText->Text();
+    return StringWidth(shown.c_str()) > statusText->Bounds().Width() ? shown : std::string();
+}
+
 void statusbarView::EndOverride(const char* text) {
     if (fOverridden && fOverride == (text ? text : "")) SetOverride(nullptr);
 }
@@ -78,7 +83,11 @@ float Seconds(soundWave* sound) {
 
 granWin::granWin()
     : BWindow(BRect(170, 100, 750, 550), "Poudrelle", B_DOCUMENT_WINDOW,
-              B_WILL_ACCEPT_FIRST_CLICK | B_OUTLINE_RESIZE) {
+              B_WILL_ACCEPT_FIRST_CLICK | B_OUTLINE_RESIZE),
+      tips(this, [this](BView* view) {
+          const bool onBar = view && (view == statusBar || view->Parent() == statusBar);
+          return onBar ? statusBar->CutText() : std::string();
+      }) {
     // The views' pictures follow their sizes, so the window may fill the screen.
     const BRect screen = BScreen(B_MAIN_SCREEN_ID).Frame();
     SetSizeLimits(240, screen.Width(), 180, screen.Height());
@@ -454,6 +463,7 @@ void granWin::MessageReceived(BMessage* message) {
 }
 
 void granWin::DispatchMessage(BMessage* message, BHandler* handler) {
+    if (tips.Dispatched(message)) return;
     if (!granApp::PlayKey(this, message)) BWindow::DispatchMessage(message, handler);
 }
 

@@ -18,6 +18,7 @@
 #include "app/MessageRunner.h"
 #include "interface/View.h"
 #include "interface/Window.h"
+#include "ui/toolTip.h"
 
 class BMenu;
 class BMenuItem;
@@ -37,6 +38,9 @@ public:
     // button left after the next one was entered takes nothing away.
     void SetOverride(const char* text);
     void EndOverride(const char* text);
+    // The text shown when it is too wide for the bar and ends in "…", else "": the main
+    // window's tooltip for the bar, so a long status can still be read whole.
+    std::string CutText() const;
 
 private:
     BStringView* statusText;
@@ -121,4 +125,5 @@ private:
     BScrollBar* hScroll = nullptr;
     float xFactor = 1, yFactor = 1;
     float xOffset = 0, yOffset = 0;
+    hoverTips tips; // the whole status text, when the bar cuts it
 };

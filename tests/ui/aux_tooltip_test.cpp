@@ -86,3 +86,29 @@ TEST_F(ToolTipTest, PropertiesControlsHaveTipsAndAPressTakesThemAway) {
     Rest(clock, hoverTips::kDelay * 2);
     EXPECT_FALSE(TipShown());
 }
+
+// The status bar is narrow: a status it cuts ("…") is shown whole in a tip over the bar, and
+// one that fits has none.
+TEST_F(ToolTipTest, AStatusTheBarCutsIsShownWholeOverTheBar) {
+    BPrivate::VirtualClock clock;
+    granWin* main = MainWindow();
+    const std::string longText = "Rendered: 556 832 samples clipped (12 %)";
+    main->Status(longText.c_str());
+    Idle();
+    const BPoint bar = Centre(main, ViewOf(main, "MyDearStatusbar"));
+    display->Move(main, bar);
+    Idle();
+    Rest(clock, hoverTips::kDelay);
+    ASSERT_TRUE(TipShown());
+    EXPECT_EQ(TipText(), longText);
+    display->Move(main, bar + BPoint(0, -60));
+    Idle();
+    EXPECT_FALSE(TipShown());
+
+    main->Status("Ready");
+    Idle();
+    display->Move(main, bar);
+    Idle();
+    Rest(clock, hoverTips::kDelay * 2);
+    EXPECT_FALSE(TipShown()) << "a status that fits has no tip";
+}
