@@ -1,5 +1,8 @@
 #include "app/granApp.h"
 
+#include <strings.h>
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "app/utils.h"
@@ -50,11 +53,14 @@ SaveTarget targetOfSavePanel(const BMessage* message, entry_ref* target) {
     return entry.GetRef(target) == B_OK ? SaveTarget::kFile : SaveTarget::kUnreachable;
 }
 
-// A file that starts with the pattern signature.
+// A file that starts with the pattern signature. Only a regular file is read to tell: a
+// pipe or a device could make the reading wait for ever.
 bool isPatternFile(const entry_ref& ref) {
     BFile file(&ref, B_READ_ONLY);
     char head[kPatternSignatureSize];
-    return file.InitCheck() == B_OK && file.Read(head, sizeof head) == ssize_t(sizeof head) &&
+    struct stat st;
+    return file.InitCheck() == B_OK && file.GetStat(&st) == B_OK && S_ISREG(st.st_mode) &&
+           file.Read(head, sizeof head) == ssize_t(sizeof head) &&
            memcmp(head, "PulverinthicorePattern", kPatternSignatureSize) == 0;
 }
 
@@ -246,8 +252,15 @@ void granApp::RefsReceived(BMessage* message) {
         else if (!haveOther)
             other = ref, haveOther = true;
     }
-    // Nothing the editor can open: the import says why about the first file.
-    if (!haveSample && !havePattern && haveOther) sample = other, haveSample = true;
+    // Nothing the editor can open: the import says why about the first file (the pattern
+    // reader about one named as a pattern).
+    if (!haveSample && !havePattern && haveOther) {
+        const size_t n = other.name.size();
+        if (n > 8 && strcasecmp(other.name.c_str() + n - 8, ".pattern") == 0)
+            pattern = other, havePattern = true;
+        else
+            sample = other, haveSample = true;
+    }
     if (haveSample) {
         BMessage open(MSG_OPEN_SAMPLE);
         open.AddRef("refs", &sample);
@@ -405,7 +418,8 @@ void granApp::LoadPattern(BMessage* message) {
     }
     if (status == B_OK) fHistory->MarkSaved();
     if (status != B_OK)
-        fDestination->Warn(StringRC(status == B_BAD_DATA ? kNotAPattern : kPatternNotOpened));
+        fDestination->Warn(StringRC(
+            status == B_BAD_DATA || status == B_NOT_A_FILE ? kNotAPattern : kPatternNotOpened));
 }
 
 void granApp::LoadWave(BMessage* message) {

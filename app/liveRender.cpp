@@ -37,8 +37,7 @@ bool FramesOf(const grainNode& g, int32 destFrames, int32* first, int32* last) {
 
 } // namespace
 
-liveRender::liveRender(table& pattern, soundWave& source, soundWave& destination,
-                       soundPlay& player)
+liveRender::liveRender(table& pattern, soundWave& source, soundWave& destination, soundPlay& player)
     : fPattern(pattern), fSource(source), fDestination(destination), fPlayer(player),
       fWorker([this] { Run(); }) {}
 

@@ -68,8 +68,7 @@ protected:
         table copy;
         copy.Splice(0, 0, grains.data(), grains.size());
         std::vector<int16> l(size_t(destination.Length())), r(l.size());
-        RenderGrains(copy, source.SampleL(), source.Length(), l.data(), r.data(),
-                     int32(l.size()));
+        RenderGrains(copy, source.SampleL(), source.Length(), l.data(), r.data(), int32(l.size()));
         return {l, r};
     }
     // Whether the destination holds a full render's bytes; says where not.
