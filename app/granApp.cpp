@@ -3,23 +3,34 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "app/granSettings.h"
+#include "app/liveRender.h"
+#include "app/renderReport.h"
 #include "app/utils.h"
 #include "audio/soundPlay.h"
 #include "audio/soundWave.h"
 #include "interface/Alert.h"
 #include "interface/Cursor.h"
+#include "interface/Screen.h"
+#include "interface/TextControl.h"
 #include "interface/Window.h"
 #include "storage/Directory.h"
 #include "storage/Entry.h"
 #include "storage/File.h"
 #include "storage/NodeInfo.h"
+#include "storage/Path.h"
+#include "storage/RecentList.h"
 #include "storage/StorageDefs.h"
 #include "synthesis/granularRenderer.h"
 #include "synthesis/history.h"
 #include "synthesis/patternFile.h"
+#include "synthesis/patternText.h"
 #include "synthesis/table.h"
+#include "tracker/DirectoryModel.h"
 #include "tracker/FilePanel.h"
 #include "ui/attribsWin.h"
 #include "ui/granWin.h"
@@ -32,25 +43,44 @@ const char kSignature[] = "application/x-vnd.poudrelle";
 const unsigned long kReady = 100, kInterpolating = 101, kNormalizing = 102, kRendering = 103,
                     kDecoding = 104;
 const unsigned long kSampleNotSaved = 204, kPatternNotSaved = 205, kNotAPattern = 206,
-                    kPatternNotOpened = 208;
+                    kPatternNotOpened = 208, kSavedAs = 210, kNoSource = 211;
 
 enum class SaveTarget { kNone, kUnreachable, kFile };
 
-// The file a save panel's answer names: its "directory" and its "name", which must be one
-// entry of that folder. kNone for a missing, empty or unusable name (nothing to write, and
-// nothing to say: the panel refuses those itself); kUnreachable when the name is usable
-// but its folder cannot be reached, which the caller reports as a failed save.
-SaveTarget targetOfSavePanel(const BMessage* message, entry_ref* target) {
-    const char* name = nullptr;
-    if (!message || message->FindString("name", &name) != B_OK || !name || !*name ||
-        strchr(name, '/') || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+// The file a save panel's answer names: its "directory" and its "name" (made final by
+// finish), which must be one entry of that folder. kNone for a missing, empty or unusable
+// name (nothing to write, and nothing to say: the panel refuses those itself);
+// kUnreachable, with *why, when the name is usable but its folder cannot be reached, which
+// the caller reports as a failed save.
+SaveTarget targetOfSavePanel(const BMessage* message, entry_ref* target,
+                             const std::function<std::string(const std::string&)>& finish,
+                             status_t* why) {
+    const char* typed = nullptr;
+    if (!message || message->FindString("name", &typed) != B_OK || !typed || !*typed ||
+        strchr(typed, '/') || strcmp(typed, ".") == 0 || strcmp(typed, "..") == 0)
         return SaveTarget::kNone;
+    const std::string name = finish(typed);
+    *target = entry_ref("", name.c_str());
     entry_ref folderRef;
-    if (message->FindRef("directory", &folderRef) != B_OK) return SaveTarget::kUnreachable;
+    *why = message->FindRef("directory", &folderRef);
+    if (*why != B_OK) return SaveTarget::kUnreachable;
     BDirectory folder(&folderRef);
-    if (folder.InitCheck() != B_OK) return SaveTarget::kUnreachable;
-    BEntry entry(&folder, name, false);
-    return entry.GetRef(target) == B_OK ? SaveTarget::kFile : SaveTarget::kUnreachable;
+    if ((*why = folder.InitCheck()) != B_OK) return SaveTarget::kUnreachable;
+    BEntry entry(&folder, name.c_str(), false);
+    *why = entry.GetRef(target);
+    return *why == B_OK ? SaveTarget::kFile : SaveTarget::kUnreachable;
+}
+
+// Opens a save panel again where the failed save was asked for, with the same name, so the
+// user can choose another place.
+void showAgain(BFilePanel* panel, const BMessage* message, const entry_ref& target) {
+    entry_ref folder;
+    if (message && message->FindRef("directory", &folder) == B_OK)
+        panel->SetPanelDirectory(&folder);
+    else if (!target.directory.empty())
+        panel->SetPanelDirectory(target.directory.c_str());
+    panel->SetSaveText(target.name.c_str());
+    panel->Show();
 }
 
 // A file that starts with the pattern signature. Only a regular file is read to tell: a
@@ -64,6 +94,14 @@ bool isPatternFile(const entry_ref& ref) {
            memcmp(head, "PulverinthicorePattern", kPatternSignatureSize) == 0;
 }
 
+// A file that starts with a pattern text's header.
+bool isPatternText(const entry_ref& ref) {
+    BFile file(&ref, B_READ_ONLY);
+    char head[256];
+    ssize_t got = file.InitCheck() == B_OK ? file.Read(head, sizeof head) : -1;
+    return got > 0 && IsPatternText(head, size_t(got));
+}
+
 bool isAudioFile(const entry_ref& ref) {
     BNode node(&ref);
     AudioFileFilter filter;
@@ -71,16 +109,52 @@ bool isAudioFile(const entry_ref& ref) {
            filter.Filter(&ref, &node, nullptr, nullptr);
 }
 
-void toggle(BWindow* window) {
-    if (window->IsHidden())
-        window->Show();
-    else
+// The name a file panel's folder is kept under, by the message it answers with.
+const char* panelName(uint32 answer) {
+    switch (answer) {
+    case MSG_OPEN_SAMPLE:
+        return "open-sample";
+    case MSG_OPEN_PATTERN:
+        return "open-pattern";
+    case MSG_SAVE_SAMPLE:
+        return "save-sample";
+    case MSG_SAVE_PATTERN:
+        return "save-pattern";
+    case MSG_IMPORT_TEXT:
+        return "import-text";
+    case MSG_EXPORT_TEXT:
+        return "export-text";
+    default:
+        return nullptr;
+    }
+}
+
+const char kPatternType[] = "application/x-poudrelle-pattern";
+const size_t kRecentShown = 10;
+
+BPrivate::RecentList recentList(bool patterns) {
+    return BPrivate::RecentList(BPrivate::RecentList::DefaultPath(), "Poudrelle", "poudrelle %u",
+                                patterns ? "Poudrelle patterns" : "Poudrelle samples");
+}
+
+// A frame kept from another run, if enough of it lies on the screen to be grabbed.
+bool onScreen(BRect frame) {
+    BRect screen = BScreen(B_MAIN_SCREEN_ID).Frame();
+    return frame.left < screen.right - 40 && frame.right > screen.left + 40 &&
+           frame.top >= screen.top && frame.top < screen.bottom - 20;
+}
+
+void toggle(BWindow* window, bool hideOnly) {
+    if (!window->IsHidden())
         window->Hide();
+    else if (!hideOnly)
+        window->Show();
 }
 
 } // namespace
 
 granApp::granApp(bool timedStart) : BApplication(kSignature) {
+    fSettings = std::make_unique<granSettings>();
     fLecteur = std::make_unique<soundPlay>();
     fSource = std::make_unique<soundWave>();
     fSource->SetLockRank(B_LOCK_RANK_SOURCE_SOUND);
@@ -98,6 +172,16 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     }
     fMotif = std::make_unique<table>();
     fHistory = std::make_unique<patternHistory>(*fMotif);
+    fLive = std::make_unique<liveRender>(*fMotif, *fSource, *fDestination, *fLecteur);
+    fLive->SetEnabled(fSettings->Mark(kRenderAsYouDraw, true));
+    fHeadroom = fSettings->Mark(kRenderWithHeadroom, false);
+    fLive->SetHeadroom(fHeadroom);
+    // The worker only hands the columns it mixed over to the main window, which draws them.
+    fLive->SetOnMixed([this](const liveRender::Mixed& mixed) {
+        PostToMainWindow([mixed](granWin* w) {
+            w->UpdateDestinationFrames(mixed.first, mixed.last, mixed.frames);
+        });
+    });
 
     if (timedStart) {
         BMessenger self(this);
@@ -112,18 +196,27 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     fMainWindow = new granWin();
     fPalette = new paletteWin();
     fProperties = new attribsWin();
+    fMainToken = fMainWindow->Token();
+    fMainMessenger = BMessenger(fMainWindow);
+    fPaletteToken = fPalette->Token();
+    fPropertiesToken = fProperties->Token();
     fProperties->Lock();
     fProperties->SetAttachedTable(fMotif.get());
     fProperties->Unlock();
     SelectionChanged();
+    RestoreFrames();
 
     BMessage openSample(MSG_OPEN_SAMPLE), openPattern(MSG_OPEN_PATTERN),
         saveSample(MSG_SAVE_SAMPLE), savePattern(MSG_SAVE_PATTERN);
     fSampleFilter = std::make_unique<AudioFileFilter>();
-    auto panel = [](file_panel_mode mode, BMessage* message, BRefFilter* filter,
-                    const char* title) {
+    auto panel = [this](file_panel_mode mode, BMessage* message, BRefFilter* filter,
+                        const char* title) {
         auto p = std::make_unique<BFilePanel>(mode, nullptr, nullptr, 0, false, message, filter,
                                               false, true);
+        const std::string folder = fSettings->Folder(panelName(message->what));
+        entry_ref start;
+        if (!folder.empty() && BPrivate::DirectoryModel::FolderRef(folder, &start))
+            p->SetPanelDirectory(&start);
         if (BWindow* w = p->Window()) {
             w->Lock();
             w->SetTitle(title);
@@ -135,16 +228,27 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     fOpenPattern = panel(B_OPEN_PANEL, &openPattern, nullptr, "Open pattern");
     fSaveSample = panel(B_SAVE_PANEL, &saveSample, fSampleFilter.get(), "Save sample");
     fSavePattern = panel(B_SAVE_PANEL, &savePattern, nullptr, "Save pattern");
+    // The panels ask about replacing the file the save will really write.
+    fSaveSample->SetSaveNameRule(
+        [this](const std::string& name) { return SampleFileName(name, fSelectedCodec); });
+    fSavePattern->SetSaveNameRule(PatternFileName);
+    BMessage importText(MSG_IMPORT_TEXT), exportText(MSG_EXPORT_TEXT);
+    fImportText = panel(B_OPEN_PANEL, &importText, nullptr, "Import pattern text");
+    fExportText = panel(B_SAVE_PANEL, &exportText, nullptr, "Export pattern as text");
 }
 
 granApp::~granApp() {
+    fSettings->Save();
     fSplashTicks.reset();
     fShowWindows.reset();
+    fLive.reset();
     fLecteur->Stop();
     fOpenSample.reset();
     fOpenPattern.reset();
     fSaveSample.reset();
     fSavePattern.reset();
+    fImportText.reset();
+    fExportText.reset();
     fHistory.reset();
     fMotif.reset();
     fSource.reset();
@@ -156,40 +260,48 @@ BCursor* granApp::GetCurseur(int tool) const {
     return tool >= 0 && tool < 9 ? fCursors[tool].get() : nullptr;
 }
 
-// On the main window's own thread the window cannot go away meanwhile, and what it is asked
-// may draw, so no guard is held; other threads are only ever handed over work that never
-// waits, so the guard they hold is innermost.
-void granApp::AskMainWindow(const std::function<void(granWin*)>& ask) {
-    granWin* w = fMainWindow.load();
-    if (w && BPrivate::window_of_this_thread() == w) {
-        ask(w);
-        return;
-    }
-    std::lock_guard<std::mutex> guard(fMainWindowGone);
-    if ((w = fMainWindow.load())) ask(w);
+void granApp::PostToMainWindow(std::function<void(granWin*)> work) {
+    granWin* w = fMainWindow;
+    AskWindow(w, fMainToken, [w, work = std::move(work)] { work(w); });
 }
 
-void granApp::MainWindowGone() {
-    std::lock_guard<std::mutex> guard(fMainWindowGone);
-    fMainWindow = nullptr;
+void granApp::AskWindow(const BWindow* window, int32 token, std::function<void()> work,
+                        std::atomic<bool>* queued) {
+    if (BPrivate::window_of_this_thread() == window) return work();
+    if (queued && queued->exchange(true)) return;
+    status_t posted = BLooper::PostRequestToToken(token, [queued, work = std::move(work)] {
+        if (queued) *queued = false; // a notice from now on is not shown by this request
+        work();
+    });
+    if (posted != B_OK && queued) *queued = false;
 }
 
 void granApp::Status(unsigned long stringId) {
-    AskMainWindow([stringId](granWin* w) { w->Status(StringRC(stringId)); });
+    PostToMainWindow([stringId](granWin* w) { w->Status(StringRC(stringId)); });
+}
+
+void granApp::Status(const std::string& text) {
+    PostToMainWindow([text](granWin* w) { w->Status(text.c_str()); });
 }
 
 void granApp::UpdateSound(bool destination) {
-    AskMainWindow([destination](granWin* w) { w->Update(destination); });
+    PostToMainWindow([destination](granWin* w) { w->Update(destination); });
 }
 
-// The one call from one window into another that waits: the Properties window is the
-// innermost window lock, and its own thread never waits for another window.
 void granApp::SelectionChanged() {
-    if (fProperties && fProperties->Lock()) {
-        fProperties->DataToSliders();
-        fProperties->Unlock();
-    }
-    AskMainWindow([](granWin* w) { w->UpdateTable(); });
+    fMotif->DeriveSelection();
+    attribsWin* properties = fProperties;
+    AskWindow(
+        properties, fPropertiesToken, [properties] { properties->DataToSliders(); },
+        &fPropertiesRefreshQueued);
+    granWin* main = fMainWindow;
+    AskWindow(
+        main, fMainToken, [main] { main->UpdateTable(); }, &fPatternRefreshQueued);
+    PatternChanged();
+}
+
+void granApp::PatternChanged() {
+    if (fLive) fLive->PatternChanged();
 }
 
 void granApp::EndStep() {
@@ -198,25 +310,24 @@ void granApp::EndStep() {
 }
 
 void granApp::HistoryChanged() {
-    AskMainWindow([](granWin* w) { w->UpdateEditMenu(); });
+    PostToMainWindow([](granWin* w) { w->UpdateEditMenu(); });
 }
 
 void granApp::SetActiveTool(int tool) {
-    if (fPalette && fPalette->Lock()) {
-        fPalette->SetActiveTool(tool);
-        fPalette->Unlock();
-    }
     if (tool >= 1 && tool <= 4) {
         fMotif->DeSelect();
         SelectionChanged();
     }
-    // Stored last: until then GetActiveTool still gives the previous tool.
+    // Stored before the palette is asked: its request shows the tool last stored, so
+    // choices from several threads end with the last one's button pressed.
     fActiveTool = tool;
+    paletteWin* palette = fPalette;
+    AskWindow(palette, fPaletteToken, [this, palette] { palette->SetActiveTool(fActiveTool); });
 }
 
 bool granApp::QuitRequested() {
     BMessage* asked = CurrentMessage();
-    if (!asked || !asked->GetBool(kAskToSave, false) || !fHistory->NeedsSaving()) return true;
+    if (!asked || !asked->GetBool(kAskToSave, false) || !Unsaved()) return true;
     auto* alert = new BAlert("", "Save pattern before quitting?", "Cancel", "Don't save",
                              "Save\u2026", B_WIDTH_AS_USUAL, B_WARNING_ALERT);
     alert->SetShortcut(0, B_ESCAPE);
@@ -225,6 +336,7 @@ bool granApp::QuitRequested() {
         return true;
     case 2:
         // The program ends once the save succeeds; a failed or cancelled one keeps it.
+        if (PatternFile(nullptr)) return SaveInPlace();
         fQuitAfterSave = true;
         ShowPanel(fSavePattern.get());
         return false;
@@ -243,10 +355,12 @@ void granApp::ShowPanel(BFilePanel* panel) {
 
 void granApp::RefsReceived(BMessage* message) {
     entry_ref ref, sample, pattern, other;
-    bool haveSample = false, havePattern = false, haveOther = false;
+    bool haveSample = false, havePattern = false, haveOther = false, text = false;
     for (int32 i = 0; message->FindRef("refs", i, &ref) == B_OK; ++i) {
         if (!havePattern && isPatternFile(ref))
             pattern = ref, havePattern = true;
+        else if (!havePattern && isPatternText(ref))
+            pattern = ref, havePattern = true, text = true;
         else if (!haveSample && isAudioFile(ref))
             sample = ref, haveSample = true;
         else if (!haveOther)
@@ -267,17 +381,22 @@ void granApp::RefsReceived(BMessage* message) {
         LoadWave(&open);
     }
     if (havePattern) {
-        BMessage open(MSG_OPEN_PATTERN);
+        BMessage open(text ? MSG_IMPORT_TEXT : MSG_OPEN_PATTERN);
         open.AddRef("refs", &pattern);
-        LoadPattern(&open);
+        if (text)
+            ImportText(&open);
+        else
+            LoadPattern(&open);
     }
 }
 
 void granApp::MessageReceived(BMessage* message) {
+    if (panelName(message->what)) RememberFolder(message);
     switch (message->what) {
     case MSG_NEW_PATTERN: {
         Gesture step(this, historyStep::kNewPattern);
         fMotif->Extermination();
+        SetPatternFile(nullptr);
         SelectionChanged();
         break;
     }
@@ -298,15 +417,44 @@ void granApp::MessageReceived(BMessage* message) {
         if (message->what == MSG_UNDO ? fHistory->Undo() : fHistory->Redo()) SelectionChanged();
         HistoryChanged();
         break;
+    case MSG_LIVE_RENDER: {
+        const bool on = !fLive->Enabled();
+        fLive->SetEnabled(on);
+        fSettings->SetMark(kRenderAsYouDraw, on);
+        PostToMainWindow([on](granWin* w) { w->SetLiveMark(on); });
+        if (on) PatternChanged(); // what was drawn meanwhile joins the loop
+        break;
+    }
     case MSG_OPEN_PATTERN_PANEL:
         ShowPanel(fOpenPattern.get());
         break;
     case MSG_SAVE_PATTERN_PANEL:
+        if (PatternFile(nullptr)) {
+            SaveInPlace();
+            break;
+        }
+        [[fallthrough]];
+    case MSG_SAVE_PATTERN_AS:
         fQuitAfterSave = false;
         ShowPanel(fSavePattern.get());
         break;
+    case MSG_PLAY_KEY:
+        PlayOrStop(message->GetBool("source", false));
+        break;
     case MSG_OPEN_SAMPLE_PANEL:
         ShowPanel(fOpenSample.get());
+        break;
+    case MSG_IMPORT_TEXT_PANEL:
+        ShowPanel(fImportText.get());
+        break;
+    case MSG_EXPORT_TEXT_PANEL:
+        ShowPanel(fExportText.get());
+        break;
+    case MSG_IMPORT_TEXT:
+        ImportText(message);
+        break;
+    case MSG_EXPORT_TEXT:
+        ExportText(message);
         break;
     case MSG_SAVE_SAMPLE_PANEL: {
         int32 id;
@@ -314,13 +462,27 @@ void granApp::MessageReceived(BMessage* message) {
         ShowPanel(fSaveSample.get());
         break;
     }
-    case MSG_RENDER:
+    case MSG_RENDER: {
         Status(kRendering);
-        Synthese();
+        RenderStats stats = Synthese();
         UpdateSound(true);
-        Status(kReady);
+        // What clipped, or the scale the headroom took, in place of "Ready"; silence from a
+        // silent source (the one of the start): the user is told where a sound comes from.
+        if (std::string report = RenderReport(stats, fDestination->Length()); !report.empty())
+            Status(report);
+        else
+            Status(fSourceSilent ? kNoSource : kReady);
         fLecteur->Replay(fDestination.get());
         break;
+    }
+    case MSG_HEADROOM: {
+        const bool on = !fHeadroom;
+        fHeadroom = on;
+        fLive->SetHeadroom(on);
+        fSettings->SetMark(kRenderWithHeadroom, on);
+        PostToMainWindow([on](granWin* w) { w->SetHeadroomMark(on); });
+        break;
+    }
     case MSG_NORMALIZE:
         Status(kNormalizing);
         fDestination->Normalize();
@@ -344,19 +506,39 @@ void granApp::MessageReceived(BMessage* message) {
         if (!fSplashGrace && !fSplash->IsHidden()) fSplash->Hide();
         fSplashGrace = false;
         break;
-    case MSG_SHOW_WINDOWS:
-        // Before this the main window is hidden and cannot have been closed.
-        for (BWindow* w : {static_cast<BWindow*>(fMainWindow.load()),
-                           static_cast<BWindow*>(fPalette), static_cast<BWindow*>(fProperties)})
+    case MSG_SHOW_WINDOWS: {
+        // Before this the main window is hidden and cannot have been closed. The floating
+        // windows come as the last run left them.
+        const bool palette = fSettings->Shown("palette", true);
+        const bool properties = fSettings->Shown("properties", true);
+        fSettings->SetShown("palette", palette);
+        fSettings->SetShown("properties", properties);
+        for (BWindow* w : {static_cast<BWindow*>(fMainWindow),
+                           palette ? static_cast<BWindow*>(fPalette) : nullptr,
+                           properties ? static_cast<BWindow*>(fProperties) : nullptr})
             if (w && w->IsHidden()) w->Show();
+        PostToMainWindow([palette, properties](granWin* w) {
+            w->SetPaletteMark(palette);
+            w->SetAttribsMark(properties);
+        });
         break;
+    }
     case MSG_TOGGLE_PALETTE:
-        toggle(fPalette);
-        AskMainWindow([this](granWin* w) { w->SetPaletteMark(!fPalette->IsHidden()); });
+        toggle(fPalette, message->GetBool(kHideOnly, false));
+        fSettings->SetShown("palette", !fPalette->IsHidden());
+        PostToMainWindow([shown = !fPalette->IsHidden()](granWin* w) { w->SetPaletteMark(shown); });
         break;
     case MSG_TOGGLE_PROPERTIES:
-        toggle(fProperties);
-        AskMainWindow([this](granWin* w) { w->SetAttribsMark(!fProperties->IsHidden()); });
+        toggle(fProperties, message->GetBool(kHideOnly, false));
+        fSettings->SetShown("properties", !fProperties->IsHidden());
+        PostToMainWindow(
+            [shown = !fProperties->IsHidden()](granWin* w) { w->SetAttribsMark(shown); });
+        break;
+    case MSG_OPEN_RECENT:
+        OpenRecent(message);
+        break;
+    case MSG_CLEAR_RECENT:
+        ClearRecent(message->GetBool("pattern", false));
         break;
     case MSG_OPEN_SAMPLE:
         LoadWave(message);
@@ -376,34 +558,86 @@ void granApp::MessageReceived(BMessage* message) {
     }
 }
 
-void granApp::Synthese() {
+RenderStats granApp::Synthese() {
     soundWave* dest = fDestination.get();
     soundWave* src = fSource.get();
     dest->ToStereo(); // takes the destination's lock itself, so it comes first
     dest->pas_touche();
     src->pas_touche();
-    RenderGrains(*fMotif, src->SampleL(), src->Length(), dest->SampleL(), dest->SampleR(),
-                 dest->Length());
+    RenderStats stats = RenderGrains(*fMotif, src->SampleL(), src->Length(), dest->SampleL(),
+                                     dest->SampleR(), dest->Length(), 0, nullptr, fHeadroom);
+    fSourceSilent = std::all_of(src->SampleL(), src->SampleL() + src->Length(),
+                                [](int16 sample) { return sample == 0; });
     dest->Revise(); // a live mix then starts again from the whole destination
     src->touche();
     dest->touche();
     // The render clipped the grains to the sounds: that can be undone like a clean-up.
     fHistory->Note(historyStep::kClip);
     HistoryChanged();
+    return stats;
 }
 
 void granApp::SavePattern(BMessage* message) {
     entry_ref target;
-    SaveTarget where = targetOfSavePanel(message, &target);
+    status_t status = B_OK;
+    SaveTarget where = targetOfSavePanel(message, &target, PatternFileName, &status);
     if (where == SaveTarget::kNone) return;
     const bool quit = fQuitAfterSave;
     fQuitAfterSave = false;
-    if (where == SaveTarget::kUnreachable || SavePatternFile(*fMotif, target) != B_OK) {
-        fDestination->Warn(StringRC(kPatternNotSaved));
+    if (where == SaveTarget::kFile) status = SavePatternFile(*fMotif, target);
+    if (status != B_OK) {
+        fDestination->Warn(
+            FailureText(StringRC(kPatternNotSaved), target.name, CauseText(status)).c_str());
+        // Still on the way to quitting: a save from the panel shown again ends the program.
+        fQuitAfterSave = quit;
+        showAgain(fSavePattern.get(), message, target);
         return;
     }
     fHistory->MarkSaved();
+    SetPatternFile(&target);
+    AddRecent(true, target);
     if (quit) PostMessage(B_QUIT_REQUESTED);
+}
+
+bool granApp::SaveInPlace() {
+    entry_ref file;
+    if (!PatternFile(&file)) return false;
+    if (status_t status = SavePatternFile(*fMotif, file); status != B_OK) {
+        fDestination->Warn(
+            FailureText(StringRC(kPatternNotSaved), file.name, CauseText(status)).c_str());
+        fQuitAfterSave = false;
+        showAgain(fSavePattern.get(), nullptr, file);
+        return false;
+    }
+    fHistory->MarkSaved();
+    HistoryChanged();
+    AddRecent(true, file);
+    return true;
+}
+
+bool granApp::PatternFile(entry_ref* file) const {
+    std::lock_guard<std::mutex> guard(fFileLock);
+    if (file && fHasPatternFile) *file = fPatternFile;
+    return fHasPatternFile;
+}
+
+void granApp::SetPatternFile(const entry_ref* file) {
+    {
+        std::lock_guard<std::mutex> guard(fFileLock);
+        fHasPatternFile = file != nullptr;
+        fPatternFile = file ? *file : entry_ref();
+    }
+    HistoryChanged();
+}
+
+bool granApp::Unsaved() {
+    return PatternFile(nullptr) ? fHistory->Modified() : fHistory->NeedsSaving();
+}
+
+std::string granApp::WindowTitle() {
+    entry_ref file;
+    std::string title = PatternFile(&file) ? file.name + " \u2014 Poudrelle" : "Poudrelle";
+    return Unsaved() ? "\u2022 " + title : title;
 }
 
 void granApp::LoadPattern(BMessage* message) {
@@ -416,10 +650,46 @@ void granApp::LoadPattern(BMessage* message) {
         // Refreshed whatever happened: running out of memory part way keeps the grains read.
         SelectionChanged();
     }
-    if (status == B_OK) fHistory->MarkSaved();
+    if (status == B_OK) {
+        fHistory->MarkSaved();
+        SetPatternFile(&ref);
+        AddRecent(true, ref);
+    }
+    if (status == B_BAD_DATA || status == B_NOT_A_FILE)
+        fDestination->Warn(
+            FailureText(StringRC(kNotAPattern), ref.name, CauseText(status)).c_str());
+    else if (status != B_OK)
+        fDestination->Warn(
+            FailureText(StringRC(kPatternNotOpened), ref.name, CauseText(status)).c_str());
+}
+
+// A text is not the pattern file: the pattern stays modified until it is saved as one.
+void granApp::ExportText(BMessage* message) {
+    entry_ref target;
+    status_t status = B_OK;
+    auto asTyped = [](const std::string& name) { return name; };
+    SaveTarget where = targetOfSavePanel(message, &target, asTyped, &status);
+    if (where == SaveTarget::kNone) return;
+    if (where == SaveTarget::kFile) status = SavePatternTextFile(*fMotif, target);
     if (status != B_OK)
-        fDestination->Warn(StringRC(
-            status == B_BAD_DATA || status == B_NOT_A_FILE ? kNotAPattern : kPatternNotOpened));
+        fDestination->Warn(
+            FailureText(StringRC(kPatternNotSaved), target.name, CauseText(status)).c_str());
+}
+
+void granApp::ImportText(BMessage* message) {
+    entry_ref ref;
+    if (!message || message->FindRef("refs", &ref) != B_OK) return;
+    patternTextError error;
+    status_t status;
+    {
+        Gesture step(this, historyStep::kImportText);
+        status = LoadPatternTextFile(*fMotif, ref, &error);
+        SelectionChanged();
+    }
+    if (status == B_OK) return;
+    std::string text = StringRC(kPatternNotOpened);
+    if (!error.what.empty()) text.append(" ").append(error.Text());
+    fDestination->Warn(text.c_str());
 }
 
 void granApp::LoadWave(BMessage* message) {
@@ -428,18 +698,147 @@ void granApp::LoadWave(BMessage* message) {
     if (message && message->FindRef("refs", &ref) == B_OK && fSource->Load(ref)) {
         fSource->ToMono();
         UpdateSound(false);
+        AddRecent(false, ref);
     }
     Status(kReady);
 }
 
 void granApp::SaveWave(BMessage* message) {
+    const int32 chosen = fSelectedCodec;
+    auto finish = [chosen](const std::string& name) { return SampleFileName(name, chosen); };
     entry_ref target;
-    SaveTarget where = targetOfSavePanel(message, &target);
-    if (where == SaveTarget::kUnreachable) fDestination->Warn(StringRC(kSampleNotSaved));
-    if (where != SaveTarget::kFile) return;
-    fDestination->Save(target, fSelectedCodec);
+    status_t status = B_OK;
+    SaveTarget where = targetOfSavePanel(message, &target, finish, &status);
+    if (where == SaveTarget::kNone) return;
+    // A name that says a format is saved in that format.
+    const int byName = CodecOfName(target.name);
+    const int codec = byName >= 0 ? byName : chosen;
+    bool saved = false;
+    if (where == SaveTarget::kUnreachable)
+        fDestination->Warn(
+            FailureText(StringRC(kSampleNotSaved), target.name, CauseText(status)).c_str());
+    else
+        saved = fDestination->Save(target, codec);
+    if (!saved) {
+        showAgain(fSaveSample.get(), message, target);
+        return;
+    }
+    AudioCodecFinder catalogue;
+    std::string said = StringRC(kSavedAs);
+    said += " ";
+    said += catalogue.GetCodecName(codec)->String();
+    // The menu's label without its "...".
+    while (!said.empty() && said.back() == '.')
+        said.pop_back();
+    said += ": ";
+    said += target.name;
+    PostToMainWindow([said](granWin* w) { w->Status(said.c_str()); });
+    AddRecent(false, target);
 }
 
 void granApp::DoStop() {
     fLecteur->Stop();
+}
+
+// As the play and stop tools on a wave view: the sound that is looping stops, any other
+// starts from its beginning.
+void granApp::PlayOrStop(bool source) {
+    soundWave* wave = source ? fSource.get() : fDestination.get();
+    soundWave* heard = nullptr;
+    int32 frame = 0;
+    const bool playing = fLecteur->Position(&heard, &frame);
+    fLecteur->Stop();
+    if (playing && heard == wave) return;
+    fLecteur->Play(wave, 0);
+    PostToMainWindow([](granWin* w) { w->StartPlayhead(); });
+}
+
+bool granApp::PlayKey(BWindow* window, BMessage* message) {
+    if (message->what != B_KEY_DOWN || !be_app) return false;
+    if (dynamic_cast<BTextControl*>(window->CurrentFocus())) return false;
+    const char* bytes = message->GetString("bytes", "");
+    const uint32 modifiers = uint32(message->GetInt32("modifiers", 0));
+    if (bytes[0] != ' ' || bytes[1] != 0 || (modifiers & (B_COMMAND_KEY | B_OPTION_KEY)))
+        return false;
+    BMessage play(MSG_PLAY_KEY);
+    play.AddBool("source", (modifiers & B_SHIFT_KEY) != 0);
+    be_app->PostMessage(&play);
+    return true;
+}
+
+void granApp::RestoreFrames() {
+    struct Kept {
+        BWindow* window;
+        const char* name;
+        bool sized;
+    };
+    for (Kept k : {Kept{fMainWindow, "main", true}, Kept{fPalette, "palette", false},
+                   Kept{fProperties, "properties", false}}) {
+        if (!k.window) continue;
+        BRect frame;
+        k.window->Lock();
+        if (fSettings->Frame(k.name, &frame) && onScreen(frame)) {
+            k.window->MoveTo(frame.LeftTop());
+            if (k.sized) k.window->ResizeTo(frame.Width(), frame.Height());
+        }
+        // Kept from the start, so the file says where every window is; moves follow.
+        fSettings->SetFrame(k.name, k.window->Frame());
+        k.window->Unlock();
+    }
+}
+
+void granApp::RememberFolder(BMessage* answer) {
+    entry_ref ref;
+    std::string folder;
+    if (answer->FindRef("directory", &ref) == B_OK)
+        folder = ref.Path();
+    else if (answer->FindRef("refs", &ref) == B_OK)
+        folder = ref.directory;
+    if (!folder.empty()) fSettings->SetFolder(panelName(answer->what), folder);
+}
+
+std::vector<std::string> granApp::RecentFiles(bool patterns) {
+    if (!fSettings->Enabled()) return {};
+    return recentList(patterns).Files(kRecentShown);
+}
+
+void granApp::AddRecent(bool pattern, const entry_ref& file) {
+    if (!fSettings->Enabled()) return;
+    BPath path(&file);
+    struct stat st;
+    if (path.InitCheck() != B_OK || stat(path.Path(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    std::string type = kPatternType;
+    if (!pattern) {
+        char mime[B_MIME_TYPE_LENGTH] = "";
+        BNode node(&file);
+        if (node.InitCheck() == B_OK) BNodeInfo(&node).GetType(mime);
+        type = mime;
+    }
+    {
+        std::lock_guard<std::mutex> guard(fRecentLock);
+        recentList(pattern).Add(path.Path(), type);
+    }
+    PostToMainWindow([](granWin* w) { w->UpdateRecentMenus(); });
+}
+
+void granApp::ClearRecent(bool patterns) {
+    if (fSettings->Enabled()) {
+        std::lock_guard<std::mutex> guard(fRecentLock);
+        recentList(patterns).Clear();
+    }
+    PostToMainWindow([](granWin* w) { w->UpdateRecentMenus(); });
+}
+
+// A file of a recent list opens as from its panel; one that went meanwhile is said so by
+// the opening itself.
+void granApp::OpenRecent(BMessage* message) {
+    const char* path = message->GetString("path", "");
+    entry_ref ref;
+    if (!*path || get_ref_for_path(path, &ref) != B_OK) return;
+    BMessage open(message->GetBool("pattern", false) ? MSG_OPEN_PATTERN : MSG_OPEN_SAMPLE);
+    open.AddRef("refs", &ref);
+    if (open.what == MSG_OPEN_PATTERN)
+        LoadPattern(&open);
+    else
+        LoadWave(&open);
 }

@@ -144,7 +144,7 @@ void liveRender::Step() {
         mixed.first = 0, mixed.last = frames - 1;
         fDestinationFrames = mix ? frames : -1;
     }
-    if (mix) mixed.stats = Mix(mixed.first, mixed.last);
+    if (mix) mixed.stats = Mix(mixed.first, mixed.last, headroom);
     fDestinationRevision = fDestination.Revision();
     fSourceRevision = fSource.Revision();
     fSource.touche();
@@ -217,16 +217,19 @@ bool liveRender::Compare(std::vector<grainNode>& now, int32 frames, int32* first
     return true;
 }
 
-RenderStats liveRender::Mix(int32 first, int32 last) {
+RenderStats liveRender::Mix(int32 first, int32 last, bool headroom) {
     const int32 frames = fDestination.Length();
-    // The whole mix into scratch arrays, from a copy of the mirror (a render clips the table
-    // it is given), and the span copied over.
+    if (!headroom)
+        return RenderSpan(fMirrorTable, fSource.SampleL(), fSource.Length(), fDestination.SampleL(),
+                          fDestination.SampleR(), frames, first, last);
+    // The scale depends on the whole mix: all of it, into scratch arrays from a copy of the
+    // mirror (a render clips the table it is given), copied over.
     table copy;
     copy.Splice(0, 0, fMirror.data(), fMirror.size());
     fScratchL.assign(size_t(frames), 0);
     fScratchR.assign(size_t(frames), 0);
     RenderStats stats = RenderGrains(copy, fSource.SampleL(), fSource.Length(), fScratchL.data(),
-                                     fScratchR.data(), frames);
+                                     fScratchR.data(), frames, 0, nullptr, true);
     size_t n = size_t(last - first + 1);
     std::memcpy(fDestination.SampleL() + first, fScratchL.data() + first, n * sizeof(int16));
     std::memcpy(fDestination.SampleR() + first, fScratchR.data() + first, n * sizeof(int16));

@@ -69,7 +69,7 @@ private:
     // false when nothing the renderer reads changed.
     bool Compare(std::vector<grainNode>& now, int32 destFrames, int32* first, int32* last);
     bool Adopt(std::vector<grainNode>& now); // the mirror becomes now, all of it
-    RenderStats Mix(int32 first, int32 last);
+    RenderStats Mix(int32 first, int32 last, bool headroom);
 
     table& fPattern;
     soundWave& fSource;

@@ -11,22 +11,32 @@
 #include "storage/AtomicFile.h"
 #include "storage/Entry.h"
 
-// poudrelle [--version] [FILE...]: the files open as they would when dropped on the main
+// poudrelle [--help | --version | FILE...]: the files open as they would when dropped on the main
 // window (the first pattern as the pattern, the first sample as the source), so a file
 // manager can open a pattern with the editor.
+namespace {
+const char kUsage[] = "Usage: poudrelle [FILE...]\n"
+                      "The Poudrelle granular synthesis editor. Each FILE opens as if dropped on\n"
+                      "the main window: the first pattern file as the pattern, the first audio\n"
+                      "file as the source sample.\n"
+                      "  -h, --help     show this help and exit\n"
+                      "  -V, --version  show the version and exit\n";
+}
+
 int main(int argc, char** argv) {
-    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+    if (argc == 2 && (strcmp(argv[1], "--version") == 0 || strcmp(argv[1], "-V") == 0)) {
         printf("poudrelle %s\n", POUDRELLE_VERSION);
+        return 0;
+    }
+    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+        fputs(kUsage, stdout);
         return 0;
     }
     std::vector<entry_ref> files;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] == '-') {
-            fprintf(
-                stderr,
-                "poudrelle: unexpected argument '%s' (usage: poudrelle [--version] [FILE...])\n",
-                arg);
+            fprintf(stderr, "poudrelle: unexpected argument '%s' (try 'poudrelle --help')\n", arg);
             return 2;
         }
         struct stat st;

@@ -2,6 +2,8 @@
 // catalogue of export formats.
 #pragma once
 
+#include <string>
+
 #include "storage/RefFilter.h"
 #include "support/List.h"
 #include "support/String.h"
@@ -11,6 +13,31 @@ extern const char unknown[];
 
 // The text of 'CSTR' resource id, kept by the resources; never null. Any thread.
 const char* StringRC(unsigned long id);
+
+// The system's words for why a file failed: strerror of the errno a status carries, "is a
+// folder", "not an audio file" for a file no reader recognises, or "" when the status says
+// nothing more than the alert does. Any thread.
+std::string CauseText(status_t status);
+// An alert's text: the message, then on a line of its own the file's name and, when there
+// is one, the cause ("Couldn't save output file.\nx.wav: Read-only file system").
+std::string FailureText(const char* message, const std::string& fileName, const std::string& cause);
+// What a refused sample format is called: "24-bit", "32-bit float", "8-bit".
+struct media_raw_audio_format;
+std::string ResolutionName(const media_raw_audio_format& raw);
+// What to do about samples of another resolution, as ResolutionName gives it: "24-bit
+// samples: convert it to 16 bits, e.g. sox IN -b 16 OUT".
+std::string ResolutionAdvice(const std::string& resolution);
+
+// Saved names carry their format. The catalogue index of the export format whose short
+// name is shortName ("wav", "AIFF"), or -1. Any thread.
+int CodecOfShortName(const char* shortName);
+// The export format a name's extension says (".wav"; ".aif" or ".aiff"; any case), or -1.
+int CodecOfName(const std::string& name);
+// The name a sample is saved under in format codec: as given when its extension is an
+// export format's (which then decides the format), else with codec's extension added.
+std::string SampleFileName(const std::string& name, int codec);
+// The name a pattern is saved under: ending in ".pattern", added when missing.
+std::string PatternFileName(const std::string& name);
 
 // Lists folders and files whose MIME type starts with "audio". Runs on the file panel's
 // thread and touches nothing of the program's.

@@ -40,6 +40,10 @@ Scene& TheScene() {
 void BM_Render(benchmark::State& state) {
     Scene& scene = TheScene();
     const int threads = int(state.range(0));
+    if (!ChooseMixInstructions(MixInstructions(state.range(1)))) {
+        state.SkipWithError("the processor lacks that instruction set");
+        return;
+    }
     RenderStats stats;
     int64 frames = 0;
     for (auto _ : state) {
@@ -54,9 +58,40 @@ void BM_Render(benchmark::State& state) {
     state.counters["threads"] = stats.threads;
 }
 
+// RenderSpan of half a second at places strewn over the destination, on one thread, as the
+// live re-mix asks for while a grain is drawn.
+void BM_Span(benchmark::State& state) {
+    Scene& scene = TheScene();
+    RenderGrains(scene.pattern, scene.source.data(), kSourceFrames, scene.left.data(),
+                 scene.right.data(), kDestFrames, 0); // clipped once, as the editor has it
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int32> at(0, kDestFrames - kRate / 2);
+    int64 frames = 0;
+    for (auto _ : state) {
+        const int32 first = at(rng);
+        RenderStats stats =
+            RenderSpan(scene.pattern, scene.source.data(), kSourceFrames, scene.left.data(),
+                       scene.right.data(), kDestFrames, first, first + kRate / 2 - 1, 1);
+        frames += stats.grainFrames;
+    }
+    state.counters["grain_frames_per_s"] =
+        benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
-BENCHMARK(BM_Render)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Render)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Span)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Arguments: threads (0 for one per core), then the instruction set (MixInstructions: 0 the
+// best there is, 1 portable, 2 SSE2, 3 AVX2).
+BENCHMARK(BM_Render)
+    ->ArgNames({"threads", "isa"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Args({1, 3})
+    ->Args({0, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -15,10 +15,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,8 +47,11 @@ const int64 kMostBuffered = int64(2) << 30;
 
 std::string gAlertText;
 
+// The alert's first line: the rest names the file and the cause, which this program says
+// in its own words.
 int32 keepAlertText(const BAlert& alert) {
     gAlertText = alert.Text();
+    gAlertText = gAlertText.substr(0, gAlertText.find('\n'));
     return 0;
 }
 
@@ -77,6 +82,8 @@ void usage(FILE* out) {
         "  --format FORMAT   wav or aiff (default: from OUTPUT's extension .wav, .aif or .aiff;\n"
         "                    needed when OUTPUT is -)\n"
         "  --threads N       threads to render with (default: the CPUs this process may use)\n"
+        "  --headroom        scale the whole mix down to fit 16 bits instead of clipping the\n"
+        "                    samples beyond them\n"
         "  -q, --quiet       print nothing on success, and no progress\n"
         "  -h, --help        show this help\n"
         "  -V, --version     show the version\n"
@@ -99,8 +106,7 @@ int fail(const std::string& file, const std::string& message) {
 // What the command line says about a failed file: the system's cause when there is one,
 // else the editor's alert text.
 std::string cause(status_t status, const std::string& alert) {
-    if (status == B_NO_PIPE_READER) return "no program is reading this pipe";
-    if (status == B_NOT_A_FILE) return "a pipe, a device or a socket, not a file";
+    if (status == B_NO_PIPE_READER || status == B_NOT_A_FILE) return CauseText(status);
     const char* text = system_error_text(status);
     return text ? text : alert;
 }
@@ -118,21 +124,6 @@ std::string lower(std::string s) {
     for (char& c : s)
         c = char(tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-// The catalogue index of the export format with this short name, or −1.
-int codecIndex(const char* shortName) {
-    AudioCodecFinder catalogue;
-    for (int i = 0; i < catalogue.GetCodecNumbers(); ++i) {
-        int32 cookie = 0;
-        media_file_format format;
-        while (get_next_file_format(&cookie, &format) == B_OK) {
-            if (format.id.internal_id == catalogue.GetCodecId(i) &&
-                strcmp(format.short_name, shortName) == 0)
-                return i;
-        }
-    }
-    return -1;
 }
 
 int cpusToUse() {
@@ -199,18 +190,7 @@ std::string resolutionName(const entry_ref& ref) {
     BMediaTrack* track = file.InitCheck() == B_OK ? file.TrackAt(0) : nullptr;
     media_format format = {};
     if (!track || track->DecodedFormat(&format) != B_OK) return "";
-    const media_raw_audio_format& raw = format.u.raw_audio;
-    switch (raw.format) {
-    case B_AUDIO_FLOAT:
-        return "32-bit float";
-    case B_AUDIO_DOUBLE:
-        return "64-bit float";
-    case B_AUDIO_CHAR:
-    case B_AUDIO_UCHAR:
-        return "8-bit";
-    default:
-        return std::to_string(raw.valid_bits ? raw.valid_bits : 32) + "-bit";
-    }
+    return ResolutionName(format.u.raw_audio);
 }
 
 // All the bytes of a pattern file, of standard input, or of a pipe or device named: the
@@ -276,32 +256,45 @@ bool sameFile(const std::string& a, const std::string& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// Renders on its own thread; on a terminal, one line on standard error says how far it is,
-// a few times a second once it has taken half a second, and is cleared at the end.
+// Renders; with the progress shown, on its own thread while one line on standard error says
+// how far it is, a few times a second once it has taken half a second, cleared at the end.
 RenderStats renderWithProgress(table& pattern, soundWave& source, soundWave& destination,
-                               int threads, bool showProgress) {
+                               int threads, bool showProgress, bool headroom) {
+    auto render = [&](RenderProgress* progress) {
+        return RenderGrains(pattern, source.SampleL(), source.Length(), destination.SampleL(),
+                            destination.SampleR(), destination.Length(), threads, progress,
+                            headroom);
+    };
+    // Without a progress line nothing needs waking: the render runs here and the program
+    // goes on the moment it ends.
+    if (!showProgress) return render(nullptr);
     RenderProgress progress;
     RenderStats stats;
-    std::atomic<bool> done{false};
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
     std::thread worker([&] {
-        stats = RenderGrains(pattern, source.SampleL(), source.Length(), destination.SampleL(),
-                             destination.SampleR(), destination.Length(), threads, &progress);
+        RenderStats result = render(&progress);
+        std::lock_guard<std::mutex> hold(lock);
+        stats = result;
         done = true;
+        ended.notify_one();
     });
     const auto start = std::chrono::steady_clock::now();
-    double shownAt = 0;
-    while (!done) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!showProgress || done || elapsed < 0.5 || elapsed - shownAt < 0.25) continue;
-        shownAt = elapsed;
-        int64 total = progress.totalGrainFrames;
-        double percent = total > 0 ? 100.0 * double(progress.grainFrames) / double(total) : 0.0;
-        fprintf(stderr, "\r%s: %d of %d grains mixed, %.0f %%, %.1f s\033[K", kProgram,
-                int(progress.grains), int(progress.totalGrains), percent, elapsed);
-        fflush(stderr);
-        gProgressShown = true;
+    auto next = start + std::chrono::milliseconds(500);
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        while (!ended.wait_until(hold, next, [&] { return done; })) {
+            double elapsed =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            int64 total = progress.totalGrainFrames;
+            double percent = total > 0 ? 100.0 * double(progress.grainFrames) / double(total) : 0.0;
+            fprintf(stderr, "\r%s: %d of %d grains mixed, %.0f %%, %.1f s\033[K", kProgram,
+                    int(progress.grains), int(progress.totalGrains), percent, elapsed);
+            fflush(stderr);
+            gProgressShown = true;
+            next += std::chrono::milliseconds(250);
+        }
     }
     worker.join();
     if (gProgressShown) {
@@ -323,13 +316,17 @@ std::string optionName(char** argv) {
 
 int main(int argc, char** argv) {
     long seconds = 1, threads = 0;
-    bool quiet = false, asText = false;
+    bool quiet = false, asText = false, headroom = false;
     std::string format;
-    static const option options[] = {
-        {"length", required_argument, nullptr, 'l'},  {"format", required_argument, nullptr, 'f'},
-        {"threads", required_argument, nullptr, 't'}, {"quiet", no_argument, nullptr, 'q'},
-        {"to-text", no_argument, nullptr, 'T'},       {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0}};
+    static const option options[] = {{"length", required_argument, nullptr, 'l'},
+                                     {"format", required_argument, nullptr, 'f'},
+                                     {"threads", required_argument, nullptr, 't'},
+                                     {"quiet", no_argument, nullptr, 'q'},
+                                     {"to-text", no_argument, nullptr, 'T'},
+                                     {"headroom", no_argument, nullptr, 'H'},
+                                     {"help", no_argument, nullptr, 'h'},
+                                     {"version", no_argument, nullptr, 'V'},
+                                     {nullptr, 0, nullptr, 0}};
     opterr = 0;
     int option;
     while ((option = getopt_long(argc, argv, ":hqV", options, nullptr)) != -1) {
@@ -352,6 +349,9 @@ int main(int argc, char** argv) {
             break;
         case 'T':
             asText = true;
+            break;
+        case 'H':
+            headroom = true;
             break;
         case 'h':
             usage(stdout);
@@ -437,8 +437,8 @@ int main(int argc, char** argv) {
     soundWave source;
     if (!source.Load(sourceRef, &status)) {
         if (gAlertText == StringRC(202))
-            return fail(sourceName, gAlertText + " This file has " + resolutionName(sourceRef) +
-                                        " samples: convert it to 16 bits, e.g. sox IN -b 16 OUT");
+            return fail(sourceName, gAlertText + " This file has " +
+                                        ResolutionAdvice(resolutionName(sourceRef)));
         return fail(sourceName, cause(status, gAlertText));
     }
     source.ToMono();
@@ -460,12 +460,13 @@ int main(int argc, char** argv) {
     destination.pas_touche();
     source.pas_touche();
     const bool showProgress = !quiet && isatty(STDERR_FILENO);
-    RenderStats stats = renderWithProgress(pattern, source, destination,
-                                           threads > 0 ? int(threads) : cpusToUse(), showProgress);
+    RenderStats stats =
+        renderWithProgress(pattern, source, destination, threads > 0 ? int(threads) : cpusToUse(),
+                           showProgress, headroom);
     source.touche();
     destination.touche();
 
-    int codec = codecIndex(format == "wav" ? "wav" : "AIFF");
+    int codec = CodecOfShortName(format == "wav" ? "wav" : "AIFF");
     if (codec < 0) return fail(outputName, StringRC(kNotSaved));
     // Standard output is written through the descriptor the program was given.
     status = toStdout ? (outputRef = entry_ref("/proc/self/fd", "1"), B_OK)
@@ -481,6 +482,19 @@ int main(int argc, char** argv) {
         return fail(outputName, cause(status, gAlertText));
     }
 
+    if (!quiet && headroom) {
+        if (stats.scale < 1.0)
+            fprintf(stderr, "%s: headroom: the mix was scaled by %.6f (peak %lld)\n", kProgram,
+                    stats.scale, (long long)stats.peak);
+        else
+            fprintf(stderr, "%s: headroom: the mix fits, scale 1 (peak %lld)\n", kProgram,
+                    (long long)stats.peak);
+    } else if (!quiet && stats.clippedSamples > 0) {
+        fprintf(stderr,
+                "%s: warning: %lld samples clipped (peak %lld, full scale 32767); --headroom "
+                "scales the mix to fit\n",
+                kProgram, (long long)stats.clippedSamples, (long long)stats.peak);
+    }
     if (!quiet) {
         double taken =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -57,7 +57,7 @@ function(poudrelle_test)
         set(T_TIMEOUT 300)
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "POUDRELLE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;SDL_AUDIODRIVER=dummy")
+        ENVIRONMENT "POUDRELLE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;SDL_AUDIODRIVER=dummy;POUDRELLE_NO_SETTINGS=1")
     if(T_LABELS)
         set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
     endif()

@@ -5,11 +5,14 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <emmintrin.h>
 #include <system_error>
 #include <thread>
 #include <vector>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
+#include "synthesis/positionRuns.h"
 #include "synthesis/table.h"
 
 // How the mix is split: the destination is cut into chunks of kChunk frames, mixed one chunk
@@ -62,12 +65,24 @@ struct Cursor {
     double r, w;
 };
 
+// What a run found in its sums.
+struct RunResult {
+    int64 clipped = 0, peak = 0;
+};
+
 struct Job {
     const int16* source;
     int32 lastSource; // sourceFrames - 1
     int16* destL;
     int16* destR;
     int32 destFrames;
+    // The frames mixed: firstFrame .. endFrame - 1, the chunks counted from firstFrame. Grains
+    // that begin before firstFrame enter through the first run's border.
+    int32 firstFrame = 0, endFrame = 0;
+    // 0: sums beyond 16 bits are clamped; else every sum is scaled by 32767 / scalePeak.
+    int64 scalePeak = 0;
+    MixInstructions isa = MixInstructions::Portable;
+    std::vector<RunResult> results; // per run
     std::vector<Grain> grains;
     std::vector<int32> byChunk;               // grain indices sorted by the chunk of d0
     std::vector<int32> chunkStart;            // byChunk range of chunk c: chunkStart[c] .. [c + 1]
@@ -78,6 +93,30 @@ struct Job {
 
 bool InUnitSquare(float v) {
     return v >= 0.0f && v <= 1.0f; // false for NaN
+}
+
+// The mix's form of a clipped grain; false for one that writes nothing.
+bool ToGrain(const grainNode& g, double ns1, double nd1, Grain* m) {
+    // Non-finite grains are dropped; a finite one lies in the unit square after Clip.
+    if (!InUnitSquare(g.destStart) || !InUnitSquare(g.srcStart) || !InUnitSquare(g.destEnd) ||
+        !InUnitSquare(g.srcEnd) || !std::isfinite(g.volume) || !std::isfinite(g.pan))
+        return false;
+    // Products in double: in float about one grain in eight gets other end points.
+    m->s0 = int32(double(g.srcStart) * ns1);
+    m->s1 = int32(double(g.srcEnd) * ns1);
+    m->d0 = int32(double(g.destStart) * nd1);
+    m->d1 = int32(double(g.destEnd) * nd1);
+    if (m->d1 <= m->d0) return false;
+    m->windowed = g.windowed != 0;
+    m->volume = g.volume;
+    m->pan = g.pan;
+    // Each step of the read position rounds by at most half an ulp of the source's
+    // length; below one sample in all it cannot leave the source, since trunc maps
+    // -1 < r < 0 to 0.
+    double drift = double(m->d1 - m->d0) * (ns1 + 2) * 0x1p-53;
+    // The margin covers rounding.
+    m->checked = !(m->Bound() < 2147483647.0 - 1024.0) || !(drift < 0.5);
+    return true;
 }
 
 // Copies what the mix needs from the clipped pattern. Runs under the table's lock.
@@ -92,30 +131,8 @@ void CopyGrains(table& pattern, int32 sourceFrames, int32 destFrames, std::vecto
     // faulting them in one at a time.
     out->resize(n);
     size_t kept = 0;
-    for (const grainNode* g = pattern.Root(); g; g = g->next) {
-        // Non-finite grains are dropped; a finite one lies in the unit square after Clip.
-        if (!InUnitSquare(g->destStart) || !InUnitSquare(g->srcStart) ||
-            !InUnitSquare(g->destEnd) || !InUnitSquare(g->srcEnd) || !std::isfinite(g->volume) ||
-            !std::isfinite(g->pan))
-            continue;
-        Grain& m = (*out)[kept];
-        // Products in double: in float about one grain in eight gets other end points.
-        m.s0 = int32(double(g->srcStart) * ns1);
-        m.s1 = int32(double(g->srcEnd) * ns1);
-        m.d0 = int32(double(g->destStart) * nd1);
-        m.d1 = int32(double(g->destEnd) * nd1);
-        if (m.d1 <= m.d0) continue;
-        m.windowed = g->windowed != 0;
-        m.volume = g->volume;
-        m.pan = g->pan;
-        // Each step of the read position rounds by at most half an ulp of the source's
-        // length; below one sample in all it cannot leave the source, since trunc maps
-        // -1 < r < 0 to 0.
-        double drift = double(m.d1 - m.d0) * (ns1 + 2) * 0x1p-53;
-        // The margin covers rounding.
-        m.checked = !(m.Bound() < 2147483647.0 - 1024.0) || !(drift < 0.5);
-        ++kept;
-    }
+    for (const grainNode* g = pattern.Root(); g; g = g->next)
+        kept += ToGrain(*g, ns1, nd1, &(*out)[kept]);
     out->resize(kept);
 }
 
@@ -154,6 +171,38 @@ template <typename Acc> inline void AddFrame(Acc* out, Pair32 whole) {
     }
 }
 
+// A stretch of a grain's frames inside one run of its read positions and one of its window
+// positions (positionRuns.h): frame j reads source index (xr + j ir) >> sr and window index
+// (xw + j iw) >> sw. The kernels below mix n such frames and leave xr, xw at the frame after.
+struct Lanes {
+    uint64 xr, xw;
+    int64 ir, iw;
+    unsigned sr, sw;
+};
+
+// The frame loop's constants of one grain.
+struct Gains {
+    double volume, left, right;
+};
+
+// One frame at a time, in plain C++: the loop of any processor, and the short stretches of
+// the others. Its products are formed in the order the vector kernels form them.
+template <bool Windowed, typename Acc>
+void FramesPortable(const Gains& k, const int16* source, Lanes& p, int64 n, Acc* out) {
+    const double* window = WindowAsDouble();
+    for (; n > 0; --n, out += 2) {
+        double a = k.volume;
+        if constexpr (Windowed) a *= window[p.xw >> p.sw];
+        a *= double(source[p.xr >> p.sr]);
+        out[0] += int32(a * k.left); // truncates
+        out[1] += int32(a * k.right);
+        p.xr += uint64(p.ir);
+        p.xw += uint64(p.iw);
+    }
+}
+
+#if defined(__x86_64__)
+
 // Adds lr (left, right of one frame, then of the next) to acc; only the first frame unless two.
 template <typename Acc> inline void AddFrames(Acc* out, __m128i lr, bool two) {
     if constexpr (sizeof(Acc) == 4) {
@@ -173,22 +222,17 @@ template <typename Acc> inline void AddFrames(Acc* out, __m128i lr, bool two) {
     }
 }
 
-// Mixes frames f .. end - 1 of one grain into acc (interleaved left, right; acc[0] is frame
-// base), advancing the cursor, for a grain whose read positions and contributions cannot
-// leave their ranges. Two frames at a time: their positions are still accumulated one after
-// the other, but their products and conversions share vector instructions, one frame per
-// lane: fewer instructions per frame, and no store and reload between passes. The loop takes
-// two such pairs a turn.
+// Two frames at a time (SSE2, every x86-64 processor): their products and conversions share
+// vector instructions, one frame per lane. The loop takes two such pairs a turn, and reads
+// the samples of the next four frames before it adds the last four: a read waits for
+// memory, and the adds fill that wait.
 template <bool Windowed, typename Acc>
-void MixFast(const Grain& g, Cursor& c, int32 f, int32 end, int32 base, const int16* source,
-             Acc* acc) {
+void FramesSse2(const Gains& k, const int16* source, Lanes& p, int64 n, Acc* out) {
     const double* window = WindowAsDouble();
-    const __m128d volume = _mm_set1_pd(g.volume);
-    const __m128d steps = _mm_set_pd(g.WindowStep(), g.Step());
-    const __m128d left = _mm_set1_pd(g.Left()), right = _mm_set1_pd(g.Right());
+    const __m128d volume = _mm_set1_pd(k.volume);
+    const __m128d left = _mm_set1_pd(k.left), right = _mm_set1_pd(k.right);
     const __m128d bias = _mm_set1_pd(4503599627403264.0); // 2^52 + 32768
     const uint64 biasBits = 0x4330000000008000ull;
-    __m128d rw = _mm_set_pd(c.w, c.r); // read and window positions side by side
     // The gain of the frames whose positions truncated to b0 and b1 (read index low, window
     // index high) times their samples.
     auto product = [&](uint64 b0, uint64 b1) {
@@ -204,27 +248,25 @@ void MixFast(const Grain& g, Cursor& c, int32 f, int32 end, int32 base, const in
             return _mm_mul_pd(volume, s);
         }
     };
-    auto add = [&](__m128d a, Acc* out, bool two) {
+    auto add = [&](__m128d a, Acc* at, bool two) {
         const __m128i l = _mm_cvttpd_epi32(_mm_mul_pd(a, left)); // truncates
         const __m128i r = _mm_cvttpd_epi32(_mm_mul_pd(a, right));
-        AddFrames(out, _mm_unpacklo_epi32(l, r), two);
+        AddFrames(at, _mm_unpacklo_epi32(l, r), two);
     };
-    // Truncated toward zero: -1 < r < 0 reads sample 0. Both fit 32 bits here.
+    uint64 xr = p.xr, xw = p.xw;
+    const unsigned sr = p.sr, sw = p.sw;
     auto next = [&] {
-        const uint64 b = uint64(_mm_cvtsi128_si64(_mm_cvttpd_epi32(rw)));
-        rw = _mm_add_pd(rw, steps);
+        uint64 b = xr >> sr;
+        if constexpr (Windowed) b |= (xw >> sw) << 32;
+        xr += uint64(p.ir);
+        xw += uint64(p.iw);
         return b;
     };
     auto two = [&] {
         const uint64 b0 = next();
         return product(b0, next());
     };
-    Acc* out = acc + 2 * (f - base);
-    int32 n = end - f;
     if (n >= 4) {
-        // Each turn reads the samples of the next four frames before it adds the last four:
-        // a read waits for its position and then for memory, and the adds fill that wait
-        // (about a fifth faster than reading and adding the same four frames).
         __m128d a01 = two(), a23 = two();
         for (; n >= 8; n -= 4, out += 8) {
             const __m128d n01 = two(), n23 = two();
@@ -244,8 +286,155 @@ void MixFast(const Grain& g, Cursor& c, int32 f, int32 end, int32 base, const in
         const uint64 b0 = next();
         add(product(b0, b0), out, false);
     }
-    c.r = _mm_cvtsd_f64(rw);
-    c.w = _mm_cvtsd_f64(_mm_unpackhi_pd(rw, rw));
+    p.xr = xr;
+    p.xw = xw;
+}
+
+// Four frames at a time in 256-bit lanes (AVX2, chosen at run time): positions by integer
+// vector adds and shifts, samples and window values gathered, products and conversions four
+// frames per instruction, in the same order of rounding as the other kernels. Needs a
+// source of two samples or more; the frames left over go through the SSE2 loop.
+template <bool Windowed, typename Acc>
+__attribute__((target("avx2"))) void FramesAvx2(const Gains& k, const int16* source,
+                                                int32 lastSource, Lanes& p, int64 n, Acc* out) {
+    const int64 quads = n / 4;
+    if (quads > 0) {
+        const double* window = WindowAsDouble();
+        const __m256d volume = _mm256_set1_pd(k.volume);
+        const __m256d left = _mm256_set1_pd(k.left), right = _mm256_set1_pd(k.right);
+        const __m256d bias = _mm256_set1_pd(4503599627403264.0); // 2^52 + 32768
+        const __m256i biasBits = _mm256_set1_epi64x(0x4330000000000000ll);
+        const __m256i low16 = _mm256_set1_epi64x(0xffff), signBit = _mm256_set1_epi64x(0x8000);
+        const __m256i sixteen = _mm256_set1_epi64x(16);
+        const __m256i beforeLast = _mm256_set1_epi64x(int64(lastSource) - 1);
+        const __m256i ir = _mm256_set1_epi64x(4 * p.ir), iw = _mm256_set1_epi64x(4 * p.iw);
+        const __m128i sr = _mm_cvtsi32_si128(int(p.sr)), sw = _mm_cvtsi32_si128(int(p.sw));
+        __m256i xr = _mm256_add_epi64(_mm256_set1_epi64x(int64(p.xr)),
+                                      _mm256_set_epi64x(3 * p.ir, 2 * p.ir, p.ir, 0));
+        __m256i xw = _mm256_add_epi64(_mm256_set1_epi64x(int64(p.xw)),
+                                      _mm256_set_epi64x(3 * p.iw, 2 * p.iw, p.iw, 0));
+        for (int64 q = 0; q < quads; ++q, out += 8) {
+            // Each lane reads 32 bits at its sample, or at the one before for the last sample,
+            // and keeps the half that is its sample.
+            const __m256i index = _mm256_srl_epi64(xr, sr);
+            const __m256i atLast = _mm256_cmpgt_epi64(index, beforeLast);
+            const __m128i pairs = _mm256_i64gather_epi32(reinterpret_cast<const int*>(source),
+                                                         _mm256_add_epi64(index, atLast), 2);
+            __m256i sample =
+                _mm256_srlv_epi64(_mm256_cvtepu32_epi64(pairs), _mm256_and_si256(atLast, sixteen));
+            // double(sample) exactly, from the bits of 2^52 + 32768 + sample.
+            sample = _mm256_xor_si256(_mm256_and_si256(sample, low16), signBit);
+            const __m256d s =
+                _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(sample, biasBits)), bias);
+            __m256d a;
+            if constexpr (Windowed) {
+                const __m256d w = _mm256_i64gather_pd(window, _mm256_srl_epi64(xw, sw), 8);
+                a = _mm256_mul_pd(_mm256_mul_pd(volume, w), s);
+            } else {
+                a = _mm256_mul_pd(volume, s);
+            }
+            const __m128i l = _mm256_cvttpd_epi32(_mm256_mul_pd(a, left)); // truncates
+            const __m128i r = _mm256_cvttpd_epi32(_mm256_mul_pd(a, right));
+            const __m128i lr01 = _mm_unpacklo_epi32(l, r), lr23 = _mm_unpackhi_epi32(l, r);
+            __m256i* o = reinterpret_cast<__m256i*>(out);
+            if constexpr (sizeof(Acc) == 4) {
+                _mm256_storeu_si256(
+                    o, _mm256_add_epi32(_mm256_loadu_si256(o), _mm256_set_m128i(lr23, lr01)));
+            } else {
+                _mm256_storeu_si256(
+                    o, _mm256_add_epi64(_mm256_loadu_si256(o), _mm256_cvtepi32_epi64(lr01)));
+                _mm256_storeu_si256(o + 1, _mm256_add_epi64(_mm256_loadu_si256(o + 1),
+                                                            _mm256_cvtepi32_epi64(lr23)));
+            }
+            xr = _mm256_add_epi64(xr, ir);
+            xw = _mm256_add_epi64(xw, iw);
+        }
+        p.xr += uint64(4 * quads * p.ir);
+        p.xw += uint64(4 * quads * p.iw);
+    }
+    if (n % 4) FramesSse2<Windowed>(k, source, p, n % 4, out);
+}
+
+#endif
+
+// Which kernel the renders use: a MixInstructions value.
+std::atomic<int> gInstructions{int(MixInstructions::Best)};
+
+bool Available(MixInstructions which) {
+    switch (which) {
+#if defined(__x86_64__)
+    case MixInstructions::Avx2: {
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        return avx2;
+    }
+    case MixInstructions::Sse2:
+        return true;
+#endif
+    case MixInstructions::Best:
+    case MixInstructions::Portable:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The one-frame loop: with positions free of the chain it measured faster than both vector
+// loops on the processors at hand (bench/README.md), whose gathers and lane inserts cost
+// more than the scalar loads they replace.
+MixInstructions BestInstructions() {
+    return MixInstructions::Portable;
+}
+
+// Stretches shorter than this take the pair loop: the wide one costs more to set up.
+const int64 kShortStretch = 12;
+
+// Mixes frames f .. end - 1 of one grain into acc (interleaved left, right; acc[0] is frame
+// base), advancing the cursor, for a grain whose read positions and contributions cannot
+// leave their ranges. The positions come in runs of integer progressions (positionRuns.h)
+// that give the chain's bits without its dependent additions; a step no run covers is taken
+// in double, one frame.
+template <bool Windowed, typename Acc>
+void MixFast(const Grain& g, Cursor& c, int32 f, int32 end, int32 base, const int16* source,
+             int32 lastSource, MixInstructions isa, Acc* acc) {
+    const double step = g.Step(), ws = g.WindowStep();
+    const Gains k = {g.volume, g.Left(), g.Right()};
+    double r = c.r, w = c.w;
+    Acc* out = acc + 2 * (f - base);
+    for (int64 todo = end - f; todo > 0;) {
+        PositionRun rr, wr = {0, 0, 63, 1.0, INT64_MAX};
+        if (!PlanRun(r, step, &rr) || (Windowed && !PlanRun(w, ws, &wr))) {
+            // Truncated toward zero: -1 < r < 0 reads sample 0. Both fit 32 bits here.
+            Lanes one = {uint64(uint32(int32(r))), uint64(uint32(int32(w))), 0, 0, 0, 0};
+            FramesPortable<Windowed>(k, source, one, 1, out);
+            r += step;
+            if constexpr (Windowed) w += ws;
+            out += 2;
+            --todo;
+            continue;
+        }
+        const int64 n = std::min({rr.count, wr.count, todo});
+        Lanes p = {rr.units, wr.units, rr.inc, wr.inc, rr.shift, wr.shift};
+        const bool wide = n >= kShortStretch && lastSource >= 1;
+        switch (isa == MixInstructions::Avx2 && !wide ? MixInstructions::Sse2 : isa) {
+#if defined(__x86_64__)
+        case MixInstructions::Avx2:
+            FramesAvx2<Windowed>(k, source, lastSource, p, n, out);
+            break;
+        case MixInstructions::Sse2:
+            FramesSse2<Windowed>(k, source, p, n, out);
+            break;
+#endif
+        default:
+            FramesPortable<Windowed>(k, source, p, n, out);
+            break;
+        }
+        out += 2 * n;
+        todo -= n;
+        r = double(p.xr) * rr.unit;
+        if constexpr (Windowed) w = double(p.xw) * wr.unit;
+    }
+    c.r = r;
+    c.w = w;
 }
 
 // The same for grains where rounding could carry the read position past an end of the
@@ -289,29 +478,56 @@ void Mix(const Job& job, Cursor& c, int32 f, int32 end, int32 base, Acc* acc) {
             MixChecked<false>(g, c, f, end, base, s, job.lastSource, acc);
     } else {
         if (g.windowed)
-            MixFast<true>(g, c, f, end, base, s, acc);
+            MixFast<true>(g, c, f, end, base, s, job.lastSource, job.isa, acc);
         else
-            MixFast<false>(g, c, f, end, base, s, acc);
+            MixFast<false>(g, c, f, end, base, s, job.lastSource, job.isa, acc);
     }
 }
 
-template <typename Acc> void Clamp16(const Acc* acc, int32 frames, int16* left, int16* right) {
+// Writes a chunk's sums into the destination, clamped or scaled, and counts those beyond
+// 16 bits.
+template <typename Acc>
+void Store(const Job& job, const Acc* acc, int32 frames, int16* left, int16* right,
+           RunResult* result) {
+    int64 clipped = 0, peak = result->peak;
+    for (int32 i = 0; i < 2 * frames; ++i) {
+        const int64 v = acc[i];
+        const int64 magnitude = v < 0 ? -v : v;
+        clipped += v < -32768 || v > 32767;
+        peak = std::max(peak, magnitude);
+    }
+    result->clipped += clipped;
+    result->peak = peak;
+    if (job.scalePeak) {
+        // |v| <= scalePeak, so the quotient lies within +-32767; 128 bits for the product.
+        const __int128 peakSum = job.scalePeak;
+        for (int32 i = 0; i < frames; ++i) {
+            left[i] = int16(__int128(acc[2 * i]) * 32767 / peakSum);
+            right[i] = int16(__int128(acc[2 * i + 1]) * 32767 / peakSum);
+        }
+        return;
+    }
     for (int32 i = 0; i < frames; ++i) {
         left[i] = int16(std::clamp<int64>(acc[2 * i], -32768, 32767));
         right[i] = int16(std::clamp<int64>(acc[2 * i + 1], -32768, 32767));
     }
 }
 
+bool Cancelled(const Job& job) {
+    return job.progress && job.progress->cancel.load(std::memory_order_relaxed);
+}
+
 // Mixes run t: chunks firstChunk[t] .. firstChunk[t + 1] - 1.
-void Sweep(const Job& job, int t) {
+void Sweep(const Job& job, int t, RunResult* result) {
     // Sized for the chunks there are; the wide accumulator only once a chunk needs it.
-    const size_t span = 2 * size_t(std::min(kChunk, job.destFrames));
+    const size_t span = 2 * size_t(std::min(kChunk, job.endFrame - job.firstFrame));
     std::vector<int32> narrow(span);
     std::vector<int64> wide;
     std::vector<Cursor> here = job.borders[size_t(t)], next;
     for (int32 c = job.firstChunk[size_t(t)]; c < job.firstChunk[size_t(t) + 1]; ++c) {
-        const int32 f0 = c * kChunk;
-        const int32 f1 = int32(std::min<int64>(int64(f0) + kChunk, job.destFrames));
+        if (Cancelled(job)) return;
+        const int32 f0 = job.firstFrame + c * kChunk;
+        const int32 f1 = int32(std::min<int64>(int64(f0) + kChunk, job.endFrame));
         for (int32 i = job.chunkStart[size_t(c)]; i < job.chunkStart[size_t(c) + 1]; ++i) {
             int32 gi = job.byChunk[size_t(i)];
             here.push_back(Cursor{gi, double(job.grains[size_t(gi)].s0), 0.0});
@@ -343,9 +559,9 @@ void Sweep(const Job& job, int t) {
         }
         std::swap(here, next);
         if (fits)
-            Clamp16(narrow.data(), f1 - f0, job.destL + f0, job.destR + f0);
+            Store(job, narrow.data(), f1 - f0, job.destL + f0, job.destR + f0, result);
         else
-            Clamp16(wide.data(), f1 - f0, job.destL + f0, job.destR + f0);
+            Store(job, wide.data(), f1 - f0, job.destL + f0, job.destR + f0, result);
     }
 }
 
@@ -367,20 +583,28 @@ template <typename F> void Parallel(int n, F body) {
         th.join();
 }
 
-// Sorts the grains by their first chunk and returns the work (frames mixed, plus a little
-// per chunk for the clamp into the destination) of every chunk.
+// The chunk holding frame d, -1 before the first.
+int32 ChunkOf(const Job& job, int32 d) {
+    return d < job.firstFrame ? -1 : (d - job.firstFrame) / kChunk;
+}
+
+// Sorts the grains that begin in the frames mixed by their first chunk and returns the work
+// (frames mixed, plus a little per chunk for the clamp into the destination) of every chunk.
 std::vector<int64> IndexChunks(Job& job, int32 chunks) {
     job.chunkStart.assign(size_t(chunks) + 1, 0);
     std::vector<int64> work(size_t(chunks), kChunk / 8);
     std::vector<int64> full(size_t(chunks) + 1, 0); // difference array of whole chunks
     for (const Grain& g : job.grains) {
-        int32 a = g.d0 / kChunk, b = (g.d1 - 1) / kChunk;
-        ++job.chunkStart[size_t(a) + 1];
+        // The grain's frames within the mix, counted from its first frame.
+        const int32 e0 = std::max(g.d0, job.firstFrame) - job.firstFrame;
+        const int32 e1 = std::min(g.d1, job.endFrame) - job.firstFrame;
+        int32 a = e0 / kChunk, b = (e1 - 1) / kChunk;
+        if (g.d0 >= job.firstFrame) ++job.chunkStart[size_t(a) + 1];
         if (a == b) {
-            work[size_t(a)] += g.d1 - g.d0;
+            work[size_t(a)] += e1 - e0;
         } else {
-            work[size_t(a)] += int64(a + 1) * kChunk - g.d0;
-            work[size_t(b)] += g.d1 - int64(b) * kChunk;
+            work[size_t(a)] += int64(a + 1) * kChunk - e0;
+            work[size_t(b)] += e1 - int64(b) * kChunk;
             full[size_t(a) + 1] += 1;
             full[size_t(b)] -= 1;
         }
@@ -391,10 +615,12 @@ std::vector<int64> IndexChunks(Job& job, int32 chunks) {
         work[size_t(c)] += covering * kChunk;
         job.chunkStart[size_t(c) + 1] += job.chunkStart[size_t(c)];
     }
-    job.byChunk.resize(job.grains.size());
+    job.byChunk.resize(size_t(job.chunkStart.back()));
     std::vector<int32> fill(job.chunkStart.begin(), job.chunkStart.end() - 1);
-    for (size_t i = 0; i < job.grains.size(); ++i)
-        job.byChunk[size_t(fill[size_t(job.grains[i].d0 / kChunk)]++)] = int32(i);
+    for (size_t i = 0; i < job.grains.size(); ++i) {
+        const int32 c = ChunkOf(job, job.grains[i].d0);
+        if (c >= 0) job.byChunk[size_t(fill[size_t(c)]++)] = int32(i);
+    }
     return work;
 }
 
@@ -427,13 +653,14 @@ int SplitChunks(Job& job, const std::vector<int64>& work, int threads) {
     return int(job.firstChunk.size()) - 1;
 }
 
-// Walks every grain that crosses the border of a run, on up to `threads` threads, and
-// records its cursor at each border it crosses.
+// Walks every grain that crosses the border of a run (the first run's border too, for a
+// grain that begins before the frames mixed), on up to `threads` threads, and records its
+// cursor at each border it crosses.
 void FindBorders(Job& job, int runs, int threads) {
     job.borders.assign(size_t(runs), {});
     std::vector<int64> borderFrame(static_cast<size_t>(runs));
     for (int t = 0; t < runs; ++t)
-        borderFrame[size_t(t)] = int64(job.firstChunk[size_t(t)]) * kChunk;
+        borderFrame[size_t(t)] = job.firstFrame + int64(job.firstChunk[size_t(t)]) * kChunk;
     // Slots first, so the walks can fill them from several threads without sharing.
     struct Crossing {
         int32 grain;
@@ -450,7 +677,8 @@ void FindBorders(Job& job, int runs, int threads) {
     std::vector<size_t> count(size_t(runs), 0);
     for (size_t i = 0; i < job.grains.size(); ++i) {
         const Grain& g = job.grains[i];
-        int lo = runOf[size_t(g.d0 / kChunk)] + 1, hi = lo;
+        const int32 c = ChunkOf(job, g.d0);
+        int lo = c < 0 ? 0 : runOf[size_t(c)] + 1, hi = lo;
         while (hi < runs && borderFrame[size_t(hi)] < g.d1)
             ++hi;
         if (lo == hi) continue;
@@ -473,61 +701,28 @@ void FindBorders(Job& job, int runs, int threads) {
 
     std::atomic<size_t> nextCrossing{0};
     Parallel(std::min<int>(threads, int(crossings.size())), [&](int) {
-        // Each walk is one chain of dependent additions: a few walked side by side keep the
-        // adders busy. A lane that is done takes the next crossing; an idle one adds zero.
         // Crossings are taken a batch at a time: one shared counter per crossing costs more
-        // than its walk on many cores.
-        const int kLanes = 4;
+        // than its positions on many cores.
         const size_t kBatch = 64;
-        const size_t kIdle = crossings.size();
-        size_t crossing[kLanes];
-        int border[kLanes];
-        int32 frame[kLanes];
-        Pair rw[kLanes], steps[kLanes];
-        size_t mine = 0, mineEnd = 0; // this thread's batch
-        auto take = [&](int l) {
-            if (mine == mineEnd) {
-                mine = std::min(nextCrossing.fetch_add(kBatch), kIdle);
-                mineEnd = std::min(mine + kBatch, kIdle);
-            }
-            const size_t i = mine == mineEnd ? kIdle : mine++;
-            crossing[l] = i;
-            if (i == kIdle) {
-                steps[l] = Pair{0.0, 0.0};
-                return;
-            }
-            const Grain& g = job.grains[size_t(crossings[i].grain)];
-            border[l] = crossings[i].first;
-            frame[l] = g.d0;
-            rw[l] = Pair{double(g.s0), 0.0};
-            steps[l] = Pair{g.Step(), g.WindowStep()};
-        };
-        for (int l = 0; l < kLanes; ++l)
-            take(l);
         for (;;) {
-            int64 n = INT64_MAX;
-            for (int l = 0; l < kLanes; ++l) {
-                while (crossing[l] != kIdle && frame[l] == borderFrame[size_t(border[l])]) {
-                    const size_t i = crossing[l];
-                    const Crossing& x = crossings[i];
-                    size_t s = slots[firstSlot[i] + size_t(border[l] - x.first)];
-                    job.borders[size_t(border[l])][s] = Cursor{x.grain, rw[l][0], rw[l][1]};
-                    if (++border[l] == x.last) take(l);
+            if (Cancelled(job)) return;
+            const size_t from = std::min(nextCrossing.fetch_add(kBatch), crossings.size());
+            const size_t to = std::min(from + kBatch, crossings.size());
+            if (from == to) return;
+            for (size_t i = from; i < to; ++i) {
+                const Crossing& x = crossings[i];
+                const Grain& g = job.grains[size_t(x.grain)];
+                double r = g.s0, w = 0;
+                int64 frame = g.d0;
+                for (int t = x.first; t < x.last; ++t) {
+                    const int64 n = borderFrame[size_t(t)] - frame;
+                    r = Advance(r, g.Step(), n);
+                    if (g.windowed) w = Advance(w, g.WindowStep(), n);
+                    frame += n;
+                    const size_t slot = slots[firstSlot[i] + size_t(t - x.first)];
+                    job.borders[size_t(t)][slot] = Cursor{x.grain, r, w};
                 }
-                if (crossing[l] != kIdle)
-                    n = std::min(n, borderFrame[size_t(border[l])] - frame[l]);
             }
-            if (n == INT64_MAX) break;
-            Pair a = rw[0], b = rw[1], c = rw[2], d = rw[3];
-            for (int64 j = 0; j < n; ++j) {
-                a += steps[0];
-                b += steps[1];
-                c += steps[2];
-                d += steps[3];
-            }
-            rw[0] = a, rw[1] = b, rw[2] = c, rw[3] = d;
-            for (int l = 0; l < kLanes; ++l)
-                if (crossing[l] != kIdle) frame[l] += int32(n);
         }
     });
 }
@@ -549,45 +744,120 @@ const float* GaussianWindow() {
     return window.data();
 }
 
+namespace {
+
+// Mixes job.grains into frames job.firstFrame .. job.endFrame - 1 on up to `threads` threads.
+void MixJob(Job& job, int threads, bool headroom, RenderStats* stats) {
+    const MixInstructions chosen = MixInstructions(gInstructions.load());
+    job.isa = chosen == MixInstructions::Best ? BestInstructions() : chosen;
+    stats->grains = int32(job.grains.size());
+    for (const Grain& g : job.grains)
+        stats->grainFrames += std::min(g.d1, job.endFrame) - std::max(g.d0, job.firstFrame);
+    if (job.progress) {
+        job.progress->totalGrains = stats->grains;
+        job.progress->totalGrainFrames = stats->grainFrames;
+    }
+    if (job.endFrame <= job.firstFrame) return;
+
+    const int32 chunks = int32((int64(job.endFrame) - job.firstFrame + kChunk - 1) / kChunk);
+    std::vector<int64> work = IndexChunks(job, chunks);
+    if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    if (stats->grainFrames < kSmallRender) threads = 1;
+    threads = std::min<int>(threads, chunks);
+    // Several runs per thread, taken in turn, so a thread slowed down by other programs
+    // holds up nobody.
+    const int runs = SplitChunks(job, work, threads);
+    FindBorders(job, runs, threads);
+    stats->threads = threads;
+    auto pass = [&] {
+        job.results.assign(size_t(runs), RunResult{});
+        std::atomic<int> nextRun{0};
+        Parallel(threads, [&](int) {
+            for (int run; (run = nextRun.fetch_add(1)) < runs;)
+                Sweep(job, run, &job.results[size_t(run)]);
+        });
+    };
+    pass();
+    stats->cancelled = Cancelled(job);
+    for (const RunResult& r : job.results) {
+        stats->clippedSamples += r.clipped;
+        stats->peak = std::max(stats->peak, r.peak);
+    }
+    if (headroom && stats->peak > 32767 && !stats->cancelled) {
+        // The peak is known only once every sum was formed: the mix is formed again.
+        job.scalePeak = stats->peak;
+        pass();
+        stats->scale = 32767.0 / double(stats->peak);
+        stats->cancelled = Cancelled(job);
+    }
+}
+
+} // namespace
+
+bool ChooseMixInstructions(MixInstructions which) {
+    if (!Available(which)) return false;
+    gInstructions = int(which);
+    return true;
+}
+
 RenderStats RenderGrains(table& pattern, const int16* source, int32 sourceFrames, int16* destL,
-                         int16* destR, int32 destFrames, int threads, RenderProgress* progress) {
+                         int16* destR, int32 destFrames, int threads, RenderProgress* progress,
+                         bool headroom) {
     Job job;
     job.source = source;
     job.lastSource = sourceFrames - 1;
     job.destL = destL;
     job.destR = destR;
     job.destFrames = std::max<int32>(destFrames, 0);
+    job.endFrame = job.destFrames;
+    job.progress = progress;
     {
         table::Locker lock(pattern);
         pattern.Clip();
         CopyGrains(pattern, sourceFrames, job.destFrames, &job.grains);
     }
-
     RenderStats stats;
-    stats.grains = int32(job.grains.size());
-    for (const Grain& g : job.grains)
-        stats.grainFrames += g.d1 - g.d0;
-    if (progress) {
-        progress->totalGrains = stats.grains;
-        progress->totalGrainFrames = stats.grainFrames;
-    }
-    job.progress = progress;
-    if (job.destFrames == 0) return stats;
+    MixJob(job, threads, headroom, &stats);
+    return stats;
+}
 
-    const int32 chunks = int32((int64(job.destFrames) + kChunk - 1) / kChunk);
-    std::vector<int64> work = IndexChunks(job, chunks);
-    if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
-    if (stats.grainFrames < kSmallRender) threads = 1;
-    threads = std::min<int>(threads, chunks);
-    // Several runs per thread, taken in turn, so a thread slowed down by other programs
-    // holds up nobody.
-    const int runs = SplitChunks(job, work, threads);
-    FindBorders(job, runs, threads);
-    std::atomic<int> nextRun{0};
-    Parallel(threads, [&](int) {
-        for (int run; (run = nextRun.fetch_add(1)) < runs;)
-            Sweep(job, run);
-    });
-    stats.threads = threads;
+RenderStats RenderSpan(const table& pattern, const int16* source, int32 sourceFrames, int16* destL,
+                       int16* destR, int32 destFrames, int32 firstFrame, int32 lastFrame,
+                       int threads) {
+    Job job;
+    job.source = source;
+    job.lastSource = sourceFrames - 1;
+    job.destL = destL;
+    job.destR = destR;
+    job.destFrames = std::max<int32>(destFrames, 0);
+    job.firstFrame = std::max<int32>(firstFrame, 0);
+    job.endFrame = int32(std::min<int64>(int64(lastFrame) + 1, job.destFrames));
+    RenderStats stats;
+    if (job.endFrame <= job.firstFrame) return stats;
+    const double ns1 = double(sourceFrames) - 1, nd1 = double(job.destFrames) - 1;
+    // Clipping only shortens a grain along its line, so one whose drawn extent misses the
+    // span by more than rounding can move it is passed over: it is neither copied nor clipped.
+    // A grain with a coordinate that is not a number is kept, for ToGrain to leave out.
+    const double margin = 4 + nd1 * 1e-6;
+    const double lo = (double(job.firstFrame) - margin) / nd1;
+    const double hi = (double(job.endFrame) + margin) / nd1;
+    std::vector<grainNode> nodes;
+    // With no source the span is silent, as a whole render is.
+    if (sourceFrames > 0) {
+        // Locking changes nothing of the pattern.
+        table& shared = const_cast<table&>(pattern);
+        table::Locker lock(shared);
+        for (const grainNode* g = shared.Root(); g; g = g->next) {
+            const double a = g->destStart, b = g->destEnd;
+            if (!(std::max(a, b) < lo || std::min(a, b) > hi)) nodes.push_back(*g);
+        }
+    }
+    for (grainNode& node : nodes) {
+        Grain g;
+        if (ClipGrain(&node) && ToGrain(node, ns1, nd1, &g) && g.d0 < job.endFrame &&
+            g.d1 > job.firstFrame)
+            job.grains.push_back(g);
+    }
+    MixJob(job, threads, false, &stats);
     return stats;
 }

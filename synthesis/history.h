@@ -42,6 +42,7 @@ inline constexpr const char kProperties[] = "properties change"; // one control 
 inline constexpr const char kCleanUp[] = "clean-up";             // "Grains cleanup"
 inline constexpr const char kNewPattern[] = "new pattern";
 inline constexpr const char kOpenPattern[] = "open pattern";
+inline constexpr const char kImportText[] = "import text";
 inline constexpr const char kExtend[] = "extend";   // Properties "Extend"
 inline constexpr const char kStretch[] = "stretch"; // Properties "Stretch"
 inline constexpr const char kClip[] = "clip";       // the clipping before a render

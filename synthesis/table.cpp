@@ -119,12 +119,32 @@ void table::Extermination() {
 void table::DeSelect() {
     Locker lock(this);
     fSelection = nullptr;
+    DropGroup();
+}
+
+void table::DropGroup() {
+    Locker lock(this);
+    if (!fMayHavePicks) return;
+    for (grainNode* g = fHead; g; g = g->next)
+        g->picked = 0;
+    fMayHavePicks = false;
+}
+
+void table::SetSelection(grainNode* g) {
+    Locker lock(this);
+    fSelection = g;
 }
 
 void table::Select(float x, float y) {
     Locker lock(this);
     if (!fHead) return;
-    fSelection = nullptr;
+    DropGroup();
+    fSelection = Hit(x, y);
+}
+
+grainNode* table::Hit(float x, float y) {
+    Locker lock(this);
+    grainNode* hit = nullptr;
     double best = 0.01f;
     for (grainNode* g = fHead; g; g = g->next) {
         if (!(g->destStart < x && x < g->destEnd)) continue;
@@ -135,33 +155,43 @@ void table::Select(float x, float y) {
         double r = m * x - y + c;
         double d2 = r * r / (m * m + 1);
         if (d2 < best) {
-            fSelection = g;
+            hit = g;
             best = d2;
         }
     }
+    return hit;
+}
+
+size_t table::RemovePicked() {
+    Locker lock(this);
+    if (fSelection && fSelection->picked) fSelection = nullptr;
+    return RemoveIf([](grainNode* g) { return g->picked != 0; });
 }
 
 // Removes, in one walk with a pointer to the link being examined, every grain for which
 // doomed(grain) is true: the same grains go as when each is removed from the head again,
 // without the quadratic walk.
-template <typename F> void table::RemoveIf(F doomed) {
+template <typename F> size_t table::RemoveIf(F doomed) {
+    size_t removed = 0;
     grainNode* last = nullptr;
     grainNode** link = &fHead;
     while (grainNode* g = *link) {
         if (doomed(g)) {
             *link = g->next;
             delete g;
+            ++removed;
         } else {
             last = g;
             link = &g->next;
         }
     }
     fTail = last;
+    return removed;
 }
 
 void table::CleanUp() {
     Locker lock(this);
-    fSelection = nullptr;
+    DeSelect();
     RemoveIf(Degenerate);
 }
 
@@ -170,14 +200,16 @@ void table::CleanUp() {
 // what five walks over the list would.
 void table::Clip() {
     Locker lock(this);
-    fSelection = nullptr;
-    RemoveIf([](grainNode* g) {
-        if (Degenerate(g)) return true;
-        ClipAxis(g->destStart, g->srcStart, g->destEnd, g->srcEnd);
-        if (Degenerate(g)) return true;
-        ClipAxis(g->srcStart, g->destStart, g->srcEnd, g->destEnd);
-        return Degenerate(g);
-    });
+    DeSelect();
+    RemoveIf([](grainNode* g) { return !ClipGrain(g); });
+}
+
+bool ClipGrain(grainNode* g) {
+    if (Degenerate(g)) return false;
+    ClipAxis(g->destStart, g->srcStart, g->destEnd, g->srcEnd);
+    if (Degenerate(g)) return false;
+    ClipAxis(g->srcStart, g->destStart, g->srcEnd, g->destEnd);
+    return !Degenerate(g);
 }
 
 bool table::Splice(size_t first, size_t count, const grainNode* with, size_t n) {
@@ -209,10 +241,11 @@ bool table::Splice(size_t first, size_t count, const grainNode* with, size_t n) 
             return false;
         }
         g->next = nullptr;
+        g->picked = 0;
         (runTail ? runTail->next : runHead) = g;
         runTail = g;
     }
-    fSelection = nullptr;
+    DeSelect();
     while (*link != after) {
         grainNode* doomed = *link;
         *link = doomed->next;
@@ -232,4 +265,17 @@ void table::SelectAt(size_t index) {
     for (; g && index > 0; --index)
         g = g->next;
     fSelection = g;
+}
+
+bool table::Derive(grainNode* g) {
+    g->duration = g->destEnd - g->destStart;
+    float ratio = (g->srcEnd - g->srcStart) / g->duration;
+    if (!std::isfinite(ratio)) return false;
+    g->ratio = ratio;
+    return true;
+}
+
+bool table::DeriveSelection() {
+    Locker lock(this);
+    return !fSelection || Derive(fSelection);
 }

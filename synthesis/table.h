@@ -22,11 +22,17 @@ struct grainNode {
     float srcEnd;    // y of the end point
     float volume;    // linear gain
     float pan;       // 0 = all into the left array, 1 = all into the right one
-    float duration;  // derived: destEnd - destStart, kept up to date by the Properties window
-    float ratio;     // derived: the slope
+    float duration;  // derived: destEnd - destStart (table::Derive)
+    float ratio;     // derived: the slope (table::Derive)
     uint8 windowed;  // any non-zero value means shaped by the Gaussian window; kept as read
     grainNode* next; // owned by the table; never linked or freed by callers
+    // In the group selection (synthesis/grainGroup.h). Neither saved nor a change of the
+    // pattern for its history; whatever drops the selection drops the group with it.
+    uint8 picked = 0;
 };
+
+// Cuts one grain to the unit square as table::Clip does; false when Clip would remove it.
+bool ClipGrain(grainNode* g);
 
 class table {
 public:
@@ -44,10 +50,21 @@ public:
     bool AddNode();
     void RemoveSelection();
     void Extermination(); // removes every grain; the model grain stays
-    void DeSelect();
+    void DeSelect();      // and the group
     // Hit test: selects the grain nearest to (x, y) within 0.1 plane units of its line and
-    // strictly inside its bounding box, or none.
+    // strictly inside its bounding box, or none; the group is dropped.
     void Select(float x, float y);
+    // The grain the hit test would select, leaving the selection and the group alone.
+    grainNode* Hit(float x, float y);
+    // For the group selection: removes every picked grain (the selection too when picked);
+    // how many went.
+    size_t RemovePicked();
+    // Marks that a grain may be picked, so DeSelect knows to walk the list.
+    void NotePicked() { fMayHavePicks = true; }
+    // Unpicks every grain.
+    void DropGroup();
+    // Makes g, a grain of the list or nullptr, the selection.
+    void SetSelection(grainNode* g);
     // Deselects, then removes every grain whose extent on either axis is below 0.0004.
     void CleanUp();
     // Cuts every grain to the unit square along its own line and removes those that
@@ -55,11 +72,19 @@ public:
     void Clip();
 
     // For the pattern's history. Splice replaces the count grains from position first by
-    // copies of the n grains at with (every field but next) and leaves nothing selected;
+    // copies of the n grains at with (every field but next and picked) and leaves nothing
+    // selected, the group dropped;
     // when memory runs out or the run reaches past the list it returns false and changes
     // nothing. SelectAt selects the grain at that position, or none beyond the list.
     bool Splice(size_t first, size_t count, const grainNode* with, size_t n);
     void SelectAt(size_t index);
+
+    // A grain's duration and ratio from its end points. A grain without extent in time has
+    // no slope and keeps the ratio it had: false then. The caller holds the lock.
+    static bool Derive(grainNode* g);
+    // The model part of the selection notice: derives the selected grain, if any. Takes the
+    // lock itself; false when the selected grain has no slope.
+    bool DeriveSelection();
 
     void Lock(BPrivate::lock_site where = BPrivate::lock_site::current()) {
         BPrivate::lock_order_acquire(this, B_LOCK_RANK_GRAIN_TABLE, "grain table", where);
@@ -90,11 +115,12 @@ public:
     };
 
 private:
-    template <typename F> void RemoveIf(F doomed);
+    template <typename F> size_t RemoveIf(F doomed);
 
     grainNode* fTail = nullptr;
     grainNode* fHead = nullptr;
     grainNode* fSelection = nullptr;
     grainNode* fModel = nullptr;
+    bool fMayHavePicks = false; // false: no grain is picked, dropping the group costs nothing
     std::recursive_mutex fLock;
 };

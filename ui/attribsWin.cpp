@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/granApp.h"
+#include "app/granSettings.h"
 #include "audio/soundWave.h"
 #include "interface/Button.h"
 #include "interface/CheckBox.h"
@@ -28,6 +29,7 @@ BSlider* AddSlider(BView* panel, BRect frame, const char* name, const char* labe
                    const char* maxLabel, const rgb_color* fill) {
     auto* slider = new BSlider(frame, name, label, new BMessage(MSG_SLIDER_CHANGED), minimum,
                                maximum, B_BLOCK_THUMB, B_FOLLOW_NONE, B_WILL_DRAW);
+    slider->SetModificationMessage(new BMessage(MSG_SLIDER_MOVED));
     slider->SetBarColor(bar);
     slider->SetHashMarks(B_HASH_MARKS_BOTTOM);
     slider->SetHashMarkCount(hashMarks);
@@ -99,16 +101,20 @@ attribsView::~attribsView() = default;
 
 attribsWin::attribsWin()
     : BWindow(BRect(20, 200, 151, 560), "Properties", B_FLOATING_WINDOW,
-              B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_CLOSABLE | B_NOT_ZOOMABLE |
-                  B_AVOID_FOCUS | B_NOT_MINIMIZABLE) {
-    // The selection notice locks this window from the other windows' threads: it is the
-    // innermost window, and its own thread never waits for another window.
-    SetLockRank(B_LOCK_RANK_INNER_WINDOW);
+              B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_ZOOMABLE | B_AVOID_FOCUS |
+                  B_NOT_MINIMIZABLE) {
     panel = new attribsView(Bounds());
     AddChild(panel);
 }
 
 attribsWin::~attribsWin() = default;
+
+bool attribsWin::QuitRequested() {
+    BMessage hide(MSG_TOGGLE_PROPERTIES);
+    hide.AddBool(kHideOnly, true);
+    be_app->PostMessage(&hide);
+    return false;
+}
 
 BSlider* attribsWin::Slider(const char* name) const {
     return static_cast<BSlider*>(FindView(name));
@@ -124,16 +130,6 @@ void attribsWin::SetAttachedTable(table* t) {
     attachedTable = t;
 }
 
-// The selected grain's duration and ratio from its end points; false when it has no slope.
-bool attribsWin::Derive(grainNode* selected) {
-    selected->duration = selected->destEnd - selected->destStart;
-    // A grain without extent in time has no slope: it keeps the ratio it had.
-    float ratio = (selected->srcEnd - selected->srcStart) / selected->duration;
-    if (!std::isfinite(ratio)) return false;
-    selected->ratio = ratio;
-    return true;
-}
-
 void attribsWin::DataToSliders() {
     if (!attachedTable) return;
     float k = SpeedFactor(); // before the table's lock: it takes the sounds' locks
@@ -142,9 +138,11 @@ void attribsWin::DataToSliders() {
     {
         table::Locker lock(attachedTable);
         grainNode* selected = attachedTable->Selection();
-        if (selected) ratioDefined = Derive(selected);
-        grainNode* target = selected ? selected : attachedTable->Modele();
-        g = {target->volume, target->pan, target->duration, target->ratio};
+        // The notice derived it already; derived again on a copy, as the end points may have
+        // moved since, and for whether it has a slope.
+        grainNode shown = selected ? *selected : *attachedTable->Modele();
+        if (selected) ratioDefined = table::Derive(&shown);
+        g = {shown.volume, shown.pan, shown.duration, shown.ratio};
     }
     Slider("Vol")->SetPosition((g.volume - 0.1f) * 1.111111f);
     Slider("Pan")->SetPosition(g.pan);
@@ -154,19 +152,24 @@ void attribsWin::DataToSliders() {
     SetColorBars();
 }
 
-attribsWin::Attributes attribsWin::ReadControls() {
+attribsWin::Controls attribsWin::ReadControls() const {
+    return {Slider("Vol")->Position(), Slider("Pan")->Position(), Slider("Tim")->Position(),
+            Slider("Tra")->Value(), Reverse()->Value() == 1};
+}
+
+attribsWin::Attributes attribsWin::AttributesOf(const Controls& c) {
     Attributes a;
-    a.volume = Slider("Vol")->Position() * 0.9f + 0.1f;
-    a.pan = Slider("Pan")->Position();
-    a.duration = Slider("Tim")->Position();
-    a.ratio = std::pow(2.0f, float(Slider("Tra")->Value()) / 1200.0f) / SpeedFactor();
-    if (Reverse()->Value() == 1) a.ratio = -a.ratio;
+    a.volume = c.volume * 0.9f + 0.1f;
+    a.pan = c.pan;
+    a.duration = c.duration;
+    a.ratio = std::pow(2.0f, float(c.tune) / 1200.0f) / SpeedFactor();
+    if (c.reverse) a.ratio = -a.ratio;
     return a;
 }
 
-bool attribsWin::Store(const Attributes& a) {
-    grainNode* selected = attachedTable->Selection();
-    grainNode* g = selected ? selected : attachedTable->Modele();
+bool attribsWin::Store(table* t, const Attributes& a) {
+    grainNode* selected = t->Selection();
+    grainNode* g = selected ? selected : t->Modele();
     g->volume = a.volume;
     g->pan = a.pan;
     g->duration = a.duration;
@@ -180,9 +183,9 @@ bool attribsWin::Store(const Attributes& a) {
 
 void attribsWin::SlidersToData() {
     if (!attachedTable) return;
-    Attributes a = ReadControls();
+    Attributes a = AttributesOf(ReadControls());
     table::Locker lock(attachedTable);
-    Store(a);
+    Store(attachedTable, a);
 }
 
 void attribsWin::SetColorBars() {
@@ -210,62 +213,78 @@ void attribsWin::SetColorBars() {
 void attribsWin::SetDestinationLength(bool keepTimes) {
     granApp* app = App();
     if (!app || !attachedTable) return;
-    soundWave* destination = app->GetDestination();
+    table* t = attachedTable;
+    Controls c = ReadControls();
     int32 seconds = Slider("Dur")->Value();
+    app->PostRequest([t, c, seconds, keepTimes] { ResizeDestination(t, c, seconds, keepTimes); });
+}
+
+// Both change the model grain's ratio, Extend the grains' times too; the sound's new length
+// is not part of the pattern, so undoing leaves it.
+void attribsWin::ResizeDestination(table* t, const Controls& c, int32 seconds, bool keepTimes) {
+    granApp* app = App();
+    if (!app) return;
+    granApp::Gesture step(app, keepTimes ? historyStep::kExtend : historyStep::kStretch);
+    soundWave* destination = app->GetDestination();
     float k = 1;
     if (keepTimes) k = SecondsOf(destination) / float(seconds);
     // A length that cannot be had leaves the sound and the grains as they were.
     if (!destination->Set(long(seconds) * kDestinationRate, kDestinationRate, false)) return;
-    Attributes a = ReadControls(); // the ratio now against the new length
+    Attributes a = AttributesOf(c); // the ratio now against the new length
     {
-        table::Locker lock(attachedTable);
-        attachedTable->DeSelect();
-        Store(a);
+        table::Locker lock(t);
+        t->DeSelect();
+        Store(t, a);
         if (keepTimes) {
-            for (grainNode* g = attachedTable->Root(); g; g = g->next) {
+            for (grainNode* g = t->Root(); g; g = g->next) {
                 g->destStart *= k;
                 g->destEnd *= k;
             }
         }
     }
-    if (granWin* main = app->GetWin()) main->UpdateAll();
+    app->PostToMainWindow([](granWin* w) { w->UpdateAll(); });
 }
 
 void attribsWin::MessageReceived(BMessage* message) {
     switch (message->what) {
+    case MSG_SLIDER_MOVED:
     case MSG_SLIDER_CHANGED: {
         SetColorBars();
         if (!attachedTable) break;
-        Attributes a = ReadControls();
+        Attributes a = AttributesOf(ReadControls());
+        const bool moving = message->what == MSG_SLIDER_MOVED;
+        // What a drag changed on its way is recorded at its release as the same step.
+        if (!moving && App()) App()->History().Note(historyStep::kProperties);
         bool selected;
         {
-            // Sliders speak at their release only, and the box at each click: one step each.
-            granApp::Gesture step(App(), historyStep::kProperties);
+            // Sliders make a step at their release, and the box at each click.
+            granApp::Gesture step(moving ? nullptr : App(), historyStep::kProperties);
             table::Locker lock(attachedTable);
-            selected = Store(a);
+            selected = Store(attachedTable, a);
             // As the next selection notice will find them: a step ends on what undo brings
             // back, and that notice must then change nothing.
-            if (selected) Derive(attachedTable->Selection());
+            if (selected) table::Derive(attachedTable->Selection());
         }
         // A change of the model grain alone shows nowhere else.
         granApp* app = App();
-        if (selected && app && app->GetWin()) app->GetWin()->UpdateTable();
+        if (selected && app) app->PostToMainWindow([](granWin* w) { w->UpdateTable(); });
+        if (selected && app) app->PatternChanged();
         break;
     }
-    // Both change the model grain's ratio, Extend the grains' times too; the sound's new
-    // length is not part of the pattern, so undoing leaves it.
-    case MSG_STRETCH: {
-        granApp::Gesture step(App(), historyStep::kStretch);
-        SetDestinationLength(false);
+    case MSG_STRETCH:
+    case MSG_EXTEND:
+        SetDestinationLength(message->what == MSG_EXTEND);
         break;
-    }
-    case MSG_EXTEND: {
-        granApp::Gesture step(App(), historyStep::kExtend);
-        SetDestinationLength(true);
-        break;
-    }
     default:
         BWindow::MessageReceived(message);
         break;
     }
+}
+
+void attribsWin::DispatchMessage(BMessage* message, BHandler* handler) {
+    if (!granApp::PlayKey(this, message)) BWindow::DispatchMessage(message, handler);
+}
+
+void attribsWin::FrameMoved(BPoint) {
+    if (auto* app = dynamic_cast<granApp*>(be_app)) app->Settings().SetFrame("properties", Frame());
 }

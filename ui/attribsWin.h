@@ -1,11 +1,11 @@
 // The Properties window: the controls of one grain (the selection, else the model grain)
 // and the destination's length.
 //
-// Threads and locks: DataToSliders runs on the caller's thread with this window locked by
-// the caller (the selection notice, from any window's thread or the application's); the
-// rest runs on the window's own thread. This is the innermost window lock: holding it, the
-// window takes only a sound's lock and then the grain table's, each for a short span, and
-// never waits for another window (its redraw requests to the main window are posted).
+// Threads and locks: everything runs on the window's own thread with its lock held;
+// DataToSliders is the selection notice's refresh, which the application posts here. Holding
+// its lock the window takes only the grain table's, for a short span, and never waits for
+// another window or a sound: Stretch and Extend hand the destination's resize to the
+// application's thread, and what the main window must redraw is posted to it.
 #pragma once
 
 #include "interface/View.h"
@@ -27,6 +27,10 @@ class attribsWin : public BWindow {
 public:
     attribsWin();
     ~attribsWin() override;
+    // The close box hides the window, as its item of the "Windows" menu does.
+    bool QuitRequested() override;
+    void DispatchMessage(BMessage* message, BHandler* handler) override; // Space plays
+    void FrameMoved(BPoint where) override; // remembered for the next run
     void MessageReceived(BMessage* message) override;
 
     void SetAttachedTable(table* t);
@@ -35,17 +39,27 @@ public:
     void SetColorBars();
 
 private:
-    // What the controls say about a grain.
+    // The controls as they stand: sliders' positions and values, the box.
+    struct Controls {
+        float volume, pan, duration;
+        int32 tune;
+        bool reverse;
+    };
+    // What the controls say about a grain, against the sounds' lengths as they are now.
     struct Attributes {
         float volume, pan, duration, ratio;
     };
-    Attributes ReadControls();
-    // Writes into the target grain; true when that was a selected grain, whose end point
-    // then moved. The caller holds the table's lock.
-    bool Store(const Attributes& a);
-    static bool Derive(grainNode* selected);
-    // "Stretch" (keepTimes false) and "Extend" (true).
+    Controls ReadControls() const;
+    static Attributes AttributesOf(const Controls& c);
+    // Writes into the target grain of t; true when that was a selected grain, whose end
+    // point then moved. The caller holds the table's lock.
+    static bool Store(table* t, const Attributes& a);
+    // "Stretch" (keepTimes false) and "Extend" (true): the controls are read here, the rest
+    // is posted to the application's thread.
     void SetDestinationLength(bool keepTimes);
+    // The destination made this many seconds long, and the grains fitted: application's
+    // thread, which may wait for the sound while a render holds it.
+    static void ResizeDestination(table* t, const Controls& c, int32 seconds, bool keepTimes);
 
     BSlider* Slider(const char* name) const;
     BCheckBox* Reverse() const;
@@ -58,6 +72,7 @@ private:
 // The Properties window's own messages.
 enum : uint32 {
     MSG_SLIDER_CHANGED = 'SLIC',
+    MSG_SLIDER_MOVED = 'SLIM', // while a slider is dragged
     MSG_STRETCH = 'DORZ',
     MSG_EXTEND = 'DOCT',
 };

@@ -1,15 +1,19 @@
 #include "ui/granWin.h"
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "app/Messenger.h"
 #include "app/granApp.h"
+#include "app/granSettings.h"
+#include "app/liveRender.h"
 #include "app/utils.h"
 #include "audio/soundPlay.h"
 #include "interface/Menu.h"
 #include "interface/MenuBar.h"
 #include "interface/MenuItem.h"
+#include "interface/Screen.h"
 #include "interface/ScrollBar.h"
 #include "interface/StringView.h"
 #include "synthesis/history.h"
@@ -40,8 +44,10 @@ BMenuItem* addItem(BMenu* menu, const char* label, uint32 what, char shortcut = 
 statusbarView::statusbarView(BRect frame)
     : BView(frame, "MyDearStatusbar", B_FOLLOW_LEFT | B_FOLLOW_BOTTOM, 0) {
     SetViewColor(192, 192, 192);
-    statusText = new BStringView(BRect(0, 0, 150, kBar), "Zone", StringRC(kReady),
-                                 B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+    // The whole bar, which ends where the horizontal scroll bar begins; a longer text ends
+    // in "…".
+    statusText = new BStringView(BRect(0, 0, frame.Width(), kBar), "Zone", StringRC(kReady),
+                                 B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
     AddChild(statusText);
 }
 
@@ -54,7 +60,9 @@ void statusbarView::status(const char* text) {
 granWin::granWin()
     : BWindow(BRect(170, 100, 750, 550), "Poudrelle", B_DOCUMENT_WINDOW,
               B_WILL_ACCEPT_FIRST_CLICK | B_OUTLINE_RESIZE) {
-    SetSizeLimits(240, 1024, 180, 768);
+    // The views' pictures follow their sizes, so the window may fill the screen.
+    const BRect screen = BScreen(B_MAIN_SCREEN_ID).Frame();
+    SetSizeLimits(240, screen.Width(), 180, screen.Height());
     SetMenus();
 
     const float W = Bounds().right, H = Bounds().bottom;
@@ -66,9 +74,15 @@ granWin::granWin()
     destinationView =
         new waveView(BRect(0.2f * W, kMenuHeight, W - kBar, 0.2f * H + kMenuHeight), true);
     destinationView->SetAttachedWave(application()->GetDestination());
+    destinationView->SetMarksClipping(true);
     AddChild(destinationView);
     pattern = new patternView(BRect(0.2f * W + 1, 0.2f * H + kMenuHeight + 1, W, H));
     pattern->SetAttachedTable(application()->GetMotif());
+    // The three views linked: the selected grain's stretches on both sounds.
+    pattern->onSelectionShown = [this](bool has, float x0, float y0, float x1, float y1) {
+        destinationView->SetBand(has ? x0 : NAN, has ? x1 : NAN);
+        sourceView->SetBand(has ? y0 : NAN, has ? y1 : NAN);
+    };
     AddChild(pattern);
 
     const float w = pattern->Bounds().right, h = pattern->Bounds().bottom;
@@ -91,7 +105,12 @@ void granWin::SetMenus() {
     addItem(patternMenu, "New pattern", MSG_NEW_PATTERN, 'n');
     patternMenu->AddSeparatorItem();
     addItem(patternMenu, "Open...", MSG_OPEN_PATTERN_PANEL, 'o');
-    addItem(patternMenu, "Save...", MSG_SAVE_PATTERN_PANEL, 's');
+    recentPatterns = new BMenu("Open recent", B_ITEMS_IN_COLUMN);
+    patternMenu->AddItem(recentPatterns);
+    addItem(patternMenu, "Save", MSG_SAVE_PATTERN_PANEL, 's');
+    addItem(patternMenu, "Save as\u2026", MSG_SAVE_PATTERN_AS)->SetShortcut('s', B_SHIFT_KEY);
+    addItem(patternMenu, "Import text\u2026", MSG_IMPORT_TEXT_PANEL);
+    addItem(patternMenu, "Export as text\u2026", MSG_EXPORT_TEXT_PANEL);
     patternMenu->AddSeparatorItem();
     addItem(patternMenu, "Delete selected grain", MSG_DELETE_GRAIN, 'd');
     addItem(patternMenu, "Grains cleanup", MSG_CLEANUP);
@@ -111,6 +130,8 @@ void granWin::SetMenus() {
 
     auto* samplesMenu = new BMenu("Samples", B_ITEMS_IN_COLUMN);
     addItem(samplesMenu, "Open source sample...", MSG_OPEN_SAMPLE_PANEL, 'r');
+    recentSamples = new BMenu("Open recent", B_ITEMS_IN_COLUMN);
+    samplesMenu->AddItem(recentSamples);
     samplesMenu->AddSeparatorItem();
     auto* formats = new BMenu("Save rendered sample", B_ITEMS_IN_COLUMN);
     {
@@ -126,6 +147,10 @@ void granWin::SetMenus() {
     samplesMenu->AddItem(formats);
     samplesMenu->AddSeparatorItem();
     addItem(samplesMenu, "Render !", MSG_RENDER, 'g');
+    liveItem = addItem(samplesMenu, kRenderAsYouDraw, MSG_LIVE_RENDER);
+    liveItem->SetMarked(application()->GetLive()->Enabled());
+    headroomItem = addItem(samplesMenu, kRenderWithHeadroom, MSG_HEADROOM);
+    headroomItem->SetMarked(application()->RendersWithHeadroom());
     samplesMenu->AddSeparatorItem();
     addItem(samplesMenu, "Normalize", MSG_NORMALIZE);
     addItem(samplesMenu, "Interpolation", MSG_INTERPOLATE);
@@ -142,12 +167,53 @@ void granWin::SetMenus() {
     addItem(windowsMenu, "About Poudrelle...", B_ABOUT_REQUESTED);
     windowsMenu->SetTargetForItems(be_app);
     bar->AddItem(windowsMenu);
+    UpdateRecentMenus();
 }
 
-// Waits until the application has finished asking anything of this window.
-granWin::~granWin() {
-    if (be_app) application()->MainWindowGone();
+void granWin::UpdateRecentMenus() {
+    OnOwnThread([this] {
+        for (bool patterns : {true, false}) {
+            BMenu* menu = patterns ? recentPatterns : recentSamples;
+            // Rebuilt only when it changed: a change closes the menu if it is open.
+            std::vector<std::pair<std::string, bool>> files;
+            for (const std::string& file : application()->RecentFiles(patterns)) {
+                std::error_code ignored;
+                files.emplace_back(file, std::filesystem::is_regular_file(file, ignored));
+            }
+            auto& shown = patterns ? shownPatterns : shownSamples;
+            if (menu->CountItems() > 0 && files == shown) continue;
+            shown = files;
+            while (menu->CountItems() > 0)
+                delete menu->RemoveItem(int32(0));
+            for (const auto& [file, exists] : files) {
+                auto* message = new BMessage(MSG_OPEN_RECENT);
+                message->AddString("path", file.c_str());
+                message->AddBool("pattern", patterns);
+                auto* item = new BMenuItem(std::filesystem::path(file).filename().c_str(), message);
+                item->SetEnabled(exists);
+                menu->AddItem(item);
+            }
+            if (!files.empty()) menu->AddSeparatorItem();
+            auto* clear = new BMessage(MSG_CLEAR_RECENT);
+            clear->AddBool("pattern", patterns);
+            BMenuItem* clearItem = addItem(menu, "Clear list", MSG_CLEAR_RECENT);
+            clearItem->SetMessage(clear);
+            clearItem->SetEnabled(!files.empty());
+            menu->SetTargetForItems(be_app);
+        }
+    });
 }
+
+// A file may have come or gone while the user was elsewhere.
+void granWin::WindowActivated(bool active) {
+    if (active) UpdateRecentMenus();
+}
+
+void granWin::FrameMoved(BPoint) {
+    application()->Settings().SetFrame("main", Frame());
+}
+
+granWin::~granWin() = default;
 
 // The window stays while the application asks whether to save; the program's end closes it.
 bool granWin::QuitRequested() {
@@ -158,6 +224,7 @@ bool granWin::QuitRequested() {
 }
 
 void granWin::FrameResized(float width, float height) {
+    application()->Settings().SetFrame("main", Frame());
     const float w = width, h = height;
     pattern->MoveTo(0.2f * w + 1, 0.2f * h + kMenuHeight + 1);
     pattern->ResizeTo(0.8f * w, 0.8f * h - kMenuHeight);
@@ -257,6 +324,16 @@ void granWin::SetAttribsMark(bool shown) {
 void granWin::SetPaletteMark(bool shown) {
     paletteItem->SetMarked(shown);
 }
+void granWin::SetLiveMark(bool on) {
+    liveItem->SetMarked(on);
+}
+void granWin::SetHeadroomMark(bool on) {
+    headroomItem->SetMarked(on);
+}
+
+void granWin::UpdateDestinationFrames(int32 first, int32 last, int32 frames) {
+    OnOwnThread([=, this] { destinationView->InvalidateFrames(first, last, frames); });
+}
 
 void granWin::UpdateEditMenu() {
     OnOwnThread([this] {
@@ -265,6 +342,7 @@ void granWin::UpdateEditMenu() {
         undoItem->SetEnabled(history.CanUndo());
         redoItem->SetLabel(history.RedoLabel().c_str());
         redoItem->SetEnabled(history.CanRedo());
+        SetTitle(application()->WindowTitle().c_str());
     });
 }
 
@@ -297,6 +375,10 @@ void granWin::MessageReceived(BMessage* message) {
         ShowPlayhead();
     else
         BWindow::MessageReceived(message);
+}
+
+void granWin::DispatchMessage(BMessage* message, BHandler* handler) {
+    if (!granApp::PlayKey(this, message)) BWindow::DispatchMessage(message, handler);
 }
 
 void granWin::Status(const char* text) {

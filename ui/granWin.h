@@ -11,11 +11,15 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/MessageRunner.h"
 #include "interface/View.h"
 #include "interface/Window.h"
 
+class BMenu;
 class BMenuItem;
 class BScrollBar;
 class BStringView;
@@ -38,7 +42,10 @@ public:
     ~granWin() override;
     bool QuitRequested() override;
     void MessageReceived(BMessage* message) override;
+    void DispatchMessage(BMessage* message, BHandler* handler) override;
     void FrameResized(float width, float height) override;
+    void FrameMoved(BPoint where) override;
+    void WindowActivated(bool active) override;
 
     void SetMenus();
     void SetZoomFactor(float factor, bool horizontal);
@@ -50,8 +57,16 @@ public:
     void Update(bool destination);
     void SetAttribsMark(bool shown);
     void SetPaletteMark(bool shown);
-    // The Edit menu's "Undo ..." and "Redo ..." as the history stands.
+    void SetLiveMark(bool on);     // "Render as you draw"
+    void SetHeadroomMark(bool on); // "Render with headroom"
+    // Redraws the destination's columns that show frames first to last of its frames.
+    void UpdateDestinationFrames(int32 first, int32 last, int32 frames);
+    // The Edit menu's "Undo ..." and "Redo ..." as the history stands, and the title as
+    // the pattern's file and its saved state stand.
     void UpdateEditMenu();
+    // The two "Open recent" submenus as the desktop's list stands: the last ten files,
+    // newest first, those gone greyed out, then "Clear list". Any thread.
+    void UpdateRecentMenus();
     // Shows the playhead while a sound plays, until it stops.
     void StartPlayhead();
     // One move of the playhead to the frame being heard, as each tick of its runner does;
@@ -73,12 +88,17 @@ private:
     void OnOwnThread(std::function<void()> work);
     void Redraw(bool source, bool destination);
 
+    BMenu* recentPatterns = nullptr;
+    BMenu* recentSamples = nullptr;
+    std::vector<std::pair<std::string, bool>> shownPatterns, shownSamples; // file, exists
     BMenuItem* undoItem = nullptr;
     BMenuItem* redoItem = nullptr;
     std::unique_ptr<BMessageRunner> playheadTicks;
 
     BMenuItem* paletteItem = nullptr;
     BMenuItem* attribsItem = nullptr;
+    BMenuItem* liveItem = nullptr;
+    BMenuItem* headroomItem = nullptr;
     statusbarView* statusBar = nullptr;
     patternView* pattern = nullptr;
     waveView* sourceView = nullptr;

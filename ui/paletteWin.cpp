@@ -1,17 +1,34 @@
 #include "ui/paletteWin.h"
 
+#include "app/granApp.h"
+#include "app/granSettings.h"
 #include "ui/toolbarView.h"
 
 paletteWin::paletteWin()
     : BWindow(BRect(20, 100, 151, 158), "Tools", B_FLOATING_WINDOW,
-              B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_CLOSABLE | B_NOT_ZOOMABLE |
-                  B_AVOID_FRONT | B_AVOID_FOCUS | B_NOT_MINIMIZABLE) {
+              B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_ZOOMABLE | B_AVOID_FRONT |
+                  B_AVOID_FOCUS | B_NOT_MINIMIZABLE) {
     toolbar = new toolbarView(Bounds());
     AddChild(toolbar);
 }
 
 paletteWin::~paletteWin() = default;
 
+bool paletteWin::QuitRequested() {
+    BMessage hide(MSG_TOGGLE_PALETTE);
+    hide.AddBool(kHideOnly, true);
+    be_app->PostMessage(&hide);
+    return false;
+}
+
 void paletteWin::SetActiveTool(int32 tool) {
     toolbar->SetActiveTool(tool);
+}
+
+void paletteWin::DispatchMessage(BMessage* message, BHandler* handler) {
+    if (!granApp::PlayKey(this, message)) BWindow::DispatchMessage(message, handler);
+}
+
+void paletteWin::FrameMoved(BPoint) {
+    if (auto* app = dynamic_cast<granApp*>(be_app)) app->Settings().SetFrame("palette", Frame());
 }

@@ -1,5 +1,5 @@
-// The floating palette of the nine tools. SetActiveTool runs with the palette locked by its
-// caller (granApp::SetActiveTool).
+// The floating palette of the nine tools. Everything runs on the palette's own thread, with
+// its lock: granApp::SetActiveTool posts SetActiveTool here.
 #pragma once
 
 #include "interface/Window.h"
@@ -10,6 +10,10 @@ class paletteWin : public BWindow {
 public:
     paletteWin();
     ~paletteWin() override;
+    // The close box hides the window, as its item of the "Windows" menu does.
+    bool QuitRequested() override;
+    void DispatchMessage(BMessage* message, BHandler* handler) override; // Space plays
+    void FrameMoved(BPoint where) override; // remembered for the next run
     void SetActiveTool(int32 tool);
 
 private:

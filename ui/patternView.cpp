@@ -110,7 +110,8 @@ patternView::~patternView() {
 
 void patternView::MakePicture(BRect bounds) {
     BRect picture(0, 0, std::max(bounds.Width(), 0.f), std::max(bounds.Height(), 0.f));
-    auto* bitmap = new BBitmap(picture, B_RGB32, true);
+    // At the screen's resolution: lines one screen pixel wide.
+    auto* bitmap = new BBitmap(picture, B_RGB32, true, false, Window() ? Window()->Scale() : 1);
     auto* view = new BView(picture, "", 0, 0);
     bitmap->AddChild(view);
     SetViewBitmap(bitmap);
@@ -159,7 +160,7 @@ void patternView::Draw(BRect) {
     BRect bounds = Bounds();
     // Compared with the bounds it was made for: a bitmap's own are whole pixels.
     if (!offscreen || bounds.Width() != fPictureFor.Width() ||
-        bounds.Height() != fPictureFor.Height())
+        bounds.Height() != fPictureFor.Height() || offscreen->Scale() != Window()->Scale())
         MakePicture(bounds);
     if (!offscreen->IsValid()) { // no memory for the picture: the background only
         SetHighColor(248, 248, 248);
@@ -187,9 +188,9 @@ void patternView::SetPlayhead(float x, float y) {
     // The picture is only copied back, never redrawn: the grains stay as the last frame
     // drew them. A picture not made for these bounds waits for its frame instead.
     const BRect bounds = Bounds();
-    const bool current = offscreen && offscreen->IsValid() &&
-                         bounds.Width() == fPictureFor.Width() &&
-                         bounds.Height() == fPictureFor.Height();
+    const bool current =
+        offscreen && offscreen->IsValid() && bounds.Width() == fPictureFor.Width() &&
+        bounds.Height() == fPictureFor.Height() && offscreen->Scale() == Window()->Scale();
     for (BRect& strip : fPlayStrips) {
         if (!strip.IsValid()) continue;
         if (current)
@@ -267,14 +268,22 @@ void patternView::DrawGrains() {
         }
         fWalked.resize(i);
     }
+    const bool has = selected != SIZE_MAX;
+    const Drawn shown = has ? fDrawn[selected] : Drawn{};
+    if (has != fHasSelected || (has && std::memcmp(&shown, &fSelected, sizeof shown) != 0)) {
+        fHasSelected = has, fSelected = shown;
+        if (onSelectionShown) onSelectionShown(has, shown.x0, shown.y0, shown.x1, shown.y1);
+    }
     const BPrivate::PixelBuffer pic = offscreen->Buffer();
+    const float scale = float(offscreen->Scale()); // the picture's pixels to a view pixel
     const float sx = xFactor * PlaneWidth(), sy = yFactor * PlaneHeight();
     const float ox = xOffset / 100, oy = yOffset / 100;
     for (size_t i = 0; i < fDrawn.size(); i++) {
         const Drawn& g = fDrawn[i];
         BPoint p1((g.x0 - ox) * sx, (g.y0 - oy) * sy), p2((g.x1 - ox) * sx, (g.y1 - oy) * sy);
         rgb_color color = grainColor(g.volume, g.pan);
-        int32 ax = pixelOf(p1.x), ay = pixelOf(p1.y), bx = pixelOf(p2.x), by = pixelOf(p2.y);
+        int32 ax = pixelOf(p1.x * scale), ay = pixelOf(p1.y * scale), bx = pixelOf(p2.x * scale),
+              by = pixelOf(p2.y * scale);
         bool outside = (ax < 0 && bx < 0) || (ay < 0 && by < 0) ||
                        (ax >= pic.width && bx >= pic.width) ||
                        (ay >= pic.height && by >= pic.height);

@@ -39,6 +39,11 @@ public:
     // and new lines are drawn, the old ones from the picture as it stands.
     void SetPlayhead(float x, float y);
 
+    // Told, on the window's thread, where the selected grain lies each time a frame draws it
+    // elsewhere than the last (has false when none is selected), so the wave views can mark
+    // the stretches it reads and writes.
+    std::function<void(bool has, float x0, float y0, float x1, float y1)> onSelectionShown;
+
     void EditLigne(bool start);
     void Arrose();
     void Gomme();

@@ -1,5 +1,7 @@
 #include "ui/splashWin.h"
 
+#include "app/granApp.h"
+
 #include "app/Application.h"
 #include "interface/Bitmap.h"
 #include "interface/Screen.h"
@@ -21,8 +23,13 @@ splashView::~splashView() {
     delete picture;
 }
 
+// The version under the picture's date line.
 void splashView::Draw(BRect update) {
     if (picture) DrawBitmap(picture, update, update);
+    SetHighColor(200, 200, 220);
+    SetDrawingMode(B_OP_OVER);
+    DrawString("Version " POUDRELLE_VERSION, BPoint(44, 254));
+    SetDrawingMode(B_OP_COPY);
 }
 
 void splashView::MouseDown(BPoint) {
@@ -41,3 +48,7 @@ splashWin::splashWin()
 }
 
 splashWin::~splashWin() = default;
+
+void splashWin::DispatchMessage(BMessage* message, BHandler* handler) {
+    if (!granApp::PlayKey(this, message)) BWindow::DispatchMessage(message, handler);
+}

@@ -22,6 +22,7 @@ class splashWin : public BWindow {
 public:
     splashWin();
     ~splashWin() override;
+    void DispatchMessage(BMessage* message, BHandler* handler) override; // Space plays
 
 private:
     splashView* splash = nullptr;

@@ -127,10 +127,10 @@ void boutonView::MouseUp(BPoint where) {
 void boutonView::MouseMoved(BPoint, uint32 transit, const BMessage*) {
     if (transit != B_ENTERED_VIEW && transit != B_EXITED_VIEW) return;
     granApp* app = App();
-    granWin* window = app ? app->GetWin() : nullptr;
-    if (!window || tool < 0 || tool >= kTools) return;
+    if (!app || tool < 0 || tool >= kTools) return;
     // Handed to the main window: this window never waits for its lock.
     std::string name = kToolNames[tool];
     bool entering = transit == B_ENTERED_VIEW;
-    window->PostRequest([window, name, entering] { ShowToolName(window, name, entering); });
+    app->PostToMainWindow(
+        [name, entering](granWin* window) { ShowToolName(window, name, entering); });
 }

@@ -1,5 +1,5 @@
 // The palette's nine tool buttons: the active tool's drawn pressed, the others raised.
-// Threads: the palette window's (its lock); SetActiveTool with that lock held by the caller.
+// Threads: the palette window's, with its lock.
 #pragma once
 
 #include "interface/Bitmap.h"

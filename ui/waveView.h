@@ -25,10 +25,21 @@ public:
     // The playhead at this fraction of the sound, NaN for none: a line across the view,
     // drawn over the picture, the old line copied back from it.
     void SetPlayhead(float fraction);
+    // Asks for a redraw of the columns that show frames first to last of a sound of frames
+    // frames (the whole view when that is not the sound's length any more).
+    void InvalidateFrames(int32 first, int32 last, int32 frames);
+    // Columns holding a sample at either end of the 16-bit range get red marks along the
+    // edge: where a render clipped. For the destination.
+    void SetMarksClipping(bool on);
+    // A thin band in the selection colour along the edge facing the pattern, over the
+    // fractions from to to of the sound (what the selected grain reads or writes); NaN for
+    // none.
+    void SetBand(float from, float to);
 
 private:
     void FitBitmap();
     void DrawPlayhead();
+    BRect BandStrip(float from, float to) const; // where a band lies, invalid for none
 
     soundWave* wave = nullptr;
     float offset = 0;
@@ -38,6 +49,8 @@ private:
     BBitmap* offscreen = nullptr;
     BRect pictureSize; // the view's size the picture was made for
     float playhead = NAN;
+    bool marksClipping = false;
+    float bandFrom = NAN, bandTo = NAN;
     BRect playStrip; // where the line was drawn; invalid for none
     // While another thread holds the sound (a render, a save), the view shows its last
     // picture and tries again a little later instead of stalling the window.

@@ -62,7 +62,7 @@ public:
     void Unlock();
     // Where this looper's lock stands in the lock order: B_LOCK_RANK_WINDOW for a looper or
     // window unless it declares another (the application B_LOCK_RANK_APPLICATION, the
-    // Properties window B_LOCK_RANK_INNER_WINDOW). Call from the constructor, before the
+    // kit's menus and panels B_LOCK_RANK_KIT_WINDOW). Call from the constructor, before the
     // looper runs or is locked.
     void SetLockRank(lock_rank rank) { fLockRank.store(rank, std::memory_order_relaxed); }
     lock_rank LockRank() const { return fLockRank.load(std::memory_order_relaxed); }

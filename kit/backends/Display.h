@@ -63,7 +63,7 @@ public:
     virtual void SetTitle(int32 id, const char* title) = 0;
     // frame: content area in screen coordinates.
     virtual void MoveWindow(int32 id, BPoint leftTop) = 0;
-    virtual void ResizeWindow(int32 id, int32 width, int32 height) = 0; // in pixels
+    virtual void ResizeWindow(int32 id, int32 width, int32 height) = 0; // in units
     virtual void SetSizeLimits(int32 id, int32 minW, int32 maxW, int32 minH, int32 maxH) = 0;
     // Copies the rectangles (buffer pixels, inclusive) of a window's back buffer to the
     // screen. The pixels are copied before the call returns; the buffer stays the caller's.
@@ -71,6 +71,10 @@ public:
     // The cursor shown while the pointer is over the window; nullptr: the system default.
     virtual void SetCursor(int32 id, const CursorImage* cursor) = 0;
     virtual BRect ScreenFrame() = 0;
+    // The scale (1–4) the whole user interface is drawn at: window geometry, the screen's
+    // frame and input are in units of that many screen pixels each way, which the display
+    // converts; back buffers are presented in screen pixels, as large as that makes them.
+    virtual int32 Scale() const { return 1; }
     // True when every motion of the pointer reaches the window as its own message, so a
     // tracking loop must see them one by one (headless); false when motions may be merged.
     virtual bool DeliversEveryMotion() const = 0;
@@ -113,6 +117,13 @@ Display* install_display(std::unique_ptr<Display> display);
 // For the backends: a key message as listed above, and typed text cut into the one-character
 // strings that go one key-down each.
 BMessage key_message(uint32 what, const char* bytes, int32 key, uint32 modifiers);
+
+// The user interface's scale from what the desktop says, each null when unset, in this
+// order: POUDRELLE_SCALE (a whole number), GDK_SCALE (a whole number), QT_SCALE_FACTOR
+// (rounded), the X server's Xft.dpi resource (96 dpi a unit); the first that gives a number
+// of at least 1 decides, limited to 4; 1 when none does.
+int32 scale_from(const char* poudrelleScale, const char* gdkScale, const char* qtScaleFactor,
+                 const char* xftDpi);
 std::vector<std::string> utf8_characters(const char* text);
 
 } // namespace BPrivate

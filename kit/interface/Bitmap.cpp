@@ -1,5 +1,6 @@
 #include "interface/Bitmap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -19,8 +20,9 @@ bool same_layout(color_space a, color_space b) {
 
 } // namespace
 
-BBitmap::BBitmap(BRect bounds, color_space space, bool acceptsViews, bool /*needsContiguous*/)
-    : fSpace(space), fAcceptsViews(acceptsViews) {
+BBitmap::BBitmap(BRect bounds, color_space space, bool acceptsViews, bool /*needsContiguous*/,
+                 int32 scale)
+    : fSpace(space), fScale(std::clamp(scale, 1, 4)), fAcceptsViews(acceptsViews) {
     int64 w = 0, h = 0;
     if (std::isfinite(bounds.left) && std::isfinite(bounds.right) && std::isfinite(bounds.top) &&
         std::isfinite(bounds.bottom)) {
@@ -28,11 +30,11 @@ BBitmap::BBitmap(BRect bounds, color_space space, bool acceptsViews, bool /*need
         h = int64(BPrivate::pixel_of(bounds.bottom)) - BPrivate::pixel_of(bounds.top) + 1;
     }
     int32 bpp = bytes_per_pixel(space);
-    if (bpp == 0 || w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return;
-    int64 bpr = (w * bpp + 3) / 4 * 4;
-    if (bpr * h > kMaxBytes) return;
+    if (bpp == 0 || w <= 0 || h <= 0 || w * fScale > kMaxSide || h * fScale > kMaxSide) return;
+    int64 bpr = (w * fScale * bpp + 3) / 4 * 4;
+    if (bpr * h * fScale > kMaxBytes) return;
     try {
-        fBits.assign(size_t(bpr * h), 0);
+        fBits.assign(size_t(bpr * h * fScale), 0);
     } catch (const std::bad_alloc&) {
         return;
     }
@@ -63,7 +65,8 @@ void BBitmap::SetBits(const void* data, int32 length, int32 offset, color_space 
     }
     int32 sbpp = bytes_per_pixel(space), dbpp = bytes_per_pixel(fSpace);
     if (sbpp == 0) return;
-    int64 width = int64(fBounds.right) + 1, height = int64(fBounds.bottom) + 1;
+    int64 width = (int64(fBounds.right) + 1) * fScale,
+          height = (int64(fBounds.bottom) + 1) * fScale;
     int64 row = offset / fBytesPerRow, column = offset % fBytesPerRow / dbpp;
     BPrivate::PixelBuffer buffer = Buffer();
     for (int64 at = 0; at + sbpp <= length; at += sbpp, src += sbpp) {
@@ -84,12 +87,13 @@ void BBitmap::SetBits(const void* data, int32 length, int32 offset, color_space 
 
 BPrivate::PixelBuffer BBitmap::Buffer() {
     if (!IsValid()) return BPrivate::PixelBuffer{nullptr, 0, 0, 0, fSpace};
-    return BPrivate::PixelBuffer{fBits.data(), int32(fBounds.right) + 1, int32(fBounds.bottom) + 1,
-                                 fBytesPerRow, fSpace};
+    return BPrivate::PixelBuffer{fBits.data(), (int32(fBounds.right) + 1) * fScale,
+                                 (int32(fBounds.bottom) + 1) * fScale, fBytesPerRow, fSpace};
 }
 
 rgb_color BBitmap::PixelAt(int32 x, int32 y) const {
-    if (!IsValid() || x < 0 || y < 0 || x > int32(fBounds.right) || y > int32(fBounds.bottom))
+    if (!IsValid() || x < 0 || y < 0 || x >= (int32(fBounds.right) + 1) * fScale ||
+        y >= (int32(fBounds.bottom) + 1) * fScale)
         return {0, 0, 0, 0};
     const uint8* p = fBits.data() + int64(y) * fBytesPerRow + int64(x) * bytes_per_pixel(fSpace);
     if (fSpace == B_CMAP8) return BPrivate::color_for_index(*p);

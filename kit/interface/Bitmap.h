@@ -22,9 +22,12 @@ enum { B_BITMAP_ACCEPTS_VIEWS = 0x00000002, B_BITMAP_IS_CONTIGUOUS = 0x00000008 
 
 class BBitmap {
 public:
-    // bounds (0, 0, w − 1, h − 1) in pixels, rounded like every coordinate of the kit.
+    // bounds (0, 0, w − 1, h − 1) in pixels, rounded like every coordinate of the kit. A
+    // picture made at a screen's resolution has scale (1–4) pixels each way to a unit of its
+    // bounds: its views draw finely into them (Painter.h), and drawn into a window of that
+    // scale it is copied pixel for pixel. Bits, rows and PixelAt are in its pixels.
     BBitmap(BRect bounds, color_space space, bool acceptsViews = false,
-            bool needsContiguous = false);
+            bool needsContiguous = false, int32 scale = 1);
     BBitmap(BRect bounds, uint32 flags, color_space space);
     virtual ~BBitmap();
     BBitmap(const BBitmap&) = delete;
@@ -38,6 +41,7 @@ public:
     const void* Bits() const { return fBits.data(); }
     int32 BitsLength() const { return int32(fBits.size()); }
     int32 BytesPerRow() const { return fBytesPerRow; }
+    int32 Scale() const { return fScale; }
     // Copies length bytes from data into the bits at offset; for B_CMAP8 data into a CMAP8
     // bitmap and B_RGB32 into B_RGB32 the bytes are copied as they are. Data in the other
     // space is converted pixel by pixel: packed pixels, filling the bitmap's rows in order
@@ -68,6 +72,7 @@ private:
     BRect fBounds;
     color_space fSpace;
     int32 fBytesPerRow = 0;
+    int32 fScale = 1;
     std::vector<uint8> fBits;
     bool fAcceptsViews;
     std::vector<BView*> fViews;

@@ -2,6 +2,8 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -85,4 +87,35 @@ std::vector<std::string> BPrivate::utf8_characters(const char* text) {
         p += length;
     }
     return characters;
+}
+
+namespace {
+// The number a variable holds, when it holds one and nothing more.
+bool number_in(const char* text, double* value) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    double v = strtod(text, &end);
+    while (end && (*end == ' ' || *end == '\t' || *end == '\n'))
+        ++end;
+    if (errno || !end || *end || !std::isfinite(v)) return false;
+    *value = v;
+    return true;
+}
+} // namespace
+
+int32 BPrivate::scale_from(const char* poudrelleScale, const char* gdkScale,
+                           const char* qtScaleFactor, const char* xftDpi) {
+    double v = 0;
+    auto whole = [&](const char* text) { return number_in(text, &v) && v == std::floor(v); };
+    double found = 0;
+    if (whole(poudrelleScale) && v >= 1)
+        found = v;
+    else if (whole(gdkScale) && v >= 1)
+        found = v;
+    else if (number_in(qtScaleFactor, &v) && std::floor(v + 0.5) >= 1)
+        found = std::floor(v + 0.5);
+    else if (number_in(xftDpi, &v) && std::floor(v / 96 + 0.5) >= 1)
+        found = std::floor(v / 96 + 0.5);
+    return found >= 1 ? int32(std::min(found, 4.0)) : 1;
 }

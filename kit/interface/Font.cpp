@@ -12,6 +12,7 @@
 
 #include "backends/freetype/GlyphCache.h"
 #include "support/LockOrder.h"
+#include "support/String.h"
 
 namespace {
 
@@ -107,6 +108,36 @@ void BFont::SetSize(float size) {
 
 float BFont::StringWidth(const char* text) const {
     return text ? StringWidth(text, int32(std::strlen(text))) : 0;
+}
+
+void BFont::TruncateString(BString* inOut, uint32 mode, float width) const {
+    if (!inOut || StringWidth(inOut->String()) <= width) return;
+    const std::string text = inOut->String(), ellipsis = "\xE2\x80\xA6";
+    auto continuation = [&](size_t i) {
+        return i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+    };
+    // Characters are taken away one at a time (never half a UTF-8 sequence).
+    std::string fitted = ellipsis;
+    if (mode == B_TRUNCATE_BEGINNING) {
+        for (size_t cut = 1; cut < text.size(); ++cut) {
+            if (continuation(cut)) continue;
+            std::string tried = ellipsis + text.substr(cut);
+            if (StringWidth(tried.c_str()) <= width) {
+                fitted = tried;
+                break;
+            }
+        }
+    } else {
+        for (size_t keep = text.size(); keep-- > 0;) {
+            if (continuation(keep)) continue;
+            std::string tried = text.substr(0, keep) + ellipsis;
+            if (StringWidth(tried.c_str()) <= width) {
+                fitted = tried;
+                break;
+            }
+        }
+    }
+    inOut->SetTo(fitted.c_str());
 }
 
 float BFont::StringWidth(const char* text, int32 length) const {

@@ -10,6 +10,11 @@
 
 #include "support/SupportDefs.h"
 
+class BString;
+
+// Where TruncateString takes characters out.
+enum { B_TRUNCATE_END = 0, B_TRUNCATE_BEGINNING = 1 };
+
 struct font_height {
     float ascent, descent, leading;
 };
@@ -26,6 +31,9 @@ public:
     float StringWidth(const char* text) const;
     float StringWidth(const char* text, int32 length) const;
     void GetHeight(font_height* height) const;
+    // A text wider than width loses whole characters at its end (or beginning) for an
+    // ellipsis ("…") until it fits; one that fits is left alone.
+    void TruncateString(BString* inOut, uint32 mode, float width) const;
     bool operator==(const BFont& o) const { return fSize == o.fSize && fBold == o.fBold; }
 
 private:

@@ -114,6 +114,7 @@ struct Brush {
     drawing_mode mode;
     int64 ox, oy; // the pattern is anchored at the painter's origin
     bool solidHigh, solidLow;
+    int64 cell = 1; // buffer pixels a pattern bit covers each way
 
     bool Simple() const {
         return mode != B_OP_ALPHA && (solidHigh || (solidLow && mode == B_OP_COPY));
@@ -122,8 +123,9 @@ struct Brush {
     bool DrawsNothing() const { return solidLow && mode != B_OP_COPY; }
 
     void Plot(const Surface& s, int64 x, int64 y) const {
-        bool isHigh =
-            solidHigh || (!solidLow && (pat.data[(y - oy) & 7] & (0x80 >> ((x - ox) & 7))));
+        int64 px = cell == 1 ? x - ox : floor_div(x - ox, cell);
+        int64 py = cell == 1 ? y - oy : floor_div(y - oy, cell);
+        bool isHigh = solidHigh || (!solidLow && (pat.data[py & 7] & (0x80 >> (px & 7))));
         if (!isHigh && mode != B_OP_COPY) return; // over and alpha leave low pixels alone
         const Ink& ink = isHigh ? high : low;
         uint8* p = s.At(x, y);
@@ -150,6 +152,28 @@ void fill_span(const Surface& s, const Brush& b, int64 y, int64 x0, int64 x1) {
     for (int64 x = x0; x <= x1; x++)
         b.Plot(s, x, y);
 }
+
+// Where a primitive works its pixels out: buffer pixels, or, when the painter enlarges,
+// unit pixels (scale × scale buffer pixels each) that it fills as blocks. Both are
+// absolute: the painter's origin is a whole number of unit pixels.
+struct Grid {
+    int64 scale; // 1: buffer pixels
+
+    // The part of the grid a buffer clip rectangle meets.
+    IRect Clip(const IRect& c) const {
+        if (scale == 1) return c;
+        return {floor_div(c.l, scale), floor_div(c.t, scale), floor_div(c.r, scale),
+                floor_div(c.b, scale)};
+    }
+    // Fills grid pixels x0 … x1 of row y, inside the buffer clip c.
+    void Span(const Surface& s, const Brush& b, const IRect& c, int64 y, int64 x0, int64 x1) const {
+        if (scale == 1) return fill_span(s, b, y, x0, x1);
+        int64 l = std::max(x0 * scale, c.l), r = std::min(x1 * scale + scale - 1, c.r);
+        for (int64 row = std::max(y * scale, c.t); row <= std::min(y * scale + scale - 1, c.b);
+             row++)
+            fill_span(s, b, row, l, r);
+    }
+};
 
 // A Bresenham line between integer end points, both included. Along the major axis step i
 // (0 … n) the minor axis has moved floor((2·i·minor + n) / (2·n)) pixels, which is what the
@@ -284,7 +308,8 @@ BRect pixel_rect(BRect r) {
 
 // ---- state ----
 
-Painter::Painter(const PixelBuffer& target) : fTarget(target) {
+Painter::Painter(const PixelBuffer& target, int32 scale, bool fine)
+    : fTarget(target), fScale(std::clamp(scale, 1, 16)), fFine(fine) {
     if (usable(target))
         fState.clip.push_back(BRect(0, 0, float(target.width - 1), float(target.height - 1)));
 }
@@ -300,31 +325,44 @@ void Painter::PopState() {
 }
 
 void Painter::SetOrigin(BPoint origin) {
-    fState.origin.x += float(pixel_of(origin.x));
-    fState.origin.y += float(pixel_of(origin.y));
+    fState.origin.x += float(int64(pixel_of(origin.x)) * fScale);
+    fState.origin.y += float(int64(pixel_of(origin.y)) * fScale);
 }
 
 BPoint Painter::Origin() const {
-    return fState.origin;
+    return BPoint(fState.origin.x / float(fScale), fState.origin.y / float(fScale));
 }
 
 namespace {
 
-// A float rectangle in painter coordinates as buffer pixels.
-IRect buffer_rect(BRect r, BPoint origin) {
-    return {int64(pixel_of(r.left)) + int64(origin.x), int64(pixel_of(r.top)) + int64(origin.y),
-            int64(pixel_of(r.right)) + int64(origin.x),
-            int64(pixel_of(r.bottom)) + int64(origin.y)};
+// A float rectangle in painter coordinates as buffer pixels: each edge's unit pixel, whole
+// (or, fine, where the edge's coordinate times the scale lands), the right and bottom ones
+// to their far side.
+IRect buffer_rect(BRect r, BPoint origin, int64 scale, bool fine) {
+    auto at = [&](float c) {
+        return fine ? int64(pixel_of(c * float(scale))) : pixel_of(c) * scale;
+    };
+    return {at(r.left) + int64(origin.x), at(r.top) + int64(origin.y),
+            at(r.right) + scale - 1 + int64(origin.x), at(r.bottom) + scale - 1 + int64(origin.y)};
 }
 
 } // namespace
+
+BRect Painter::Device(BRect r) const {
+    return to_brect(buffer_rect(r, fState.origin, fScale, fFine));
+}
+
+BPoint Painter::Device(BPoint p) const {
+    IRect r = buffer_rect(BRect(p, p), fState.origin, fScale, fFine);
+    return BPoint(float(r.l), float(r.t));
+}
 
 void Painter::ClipToRect(BRect r) {
     if (!finite(r)) {
         fState.clip.clear();
         return;
     }
-    IRect c = buffer_rect(r, fState.origin);
+    IRect c = buffer_rect(r, fState.origin, fScale, fFine);
     std::vector<BRect> kept;
     for (const BRect& each : fState.clip) {
         IRect x = intersect(to_irect(each), c);
@@ -341,7 +379,7 @@ void Painter::SetClipRects(const std::vector<BRect>& bufferRects) {
     std::vector<IRect> out;
     for (const BRect& each : bufferRects) {
         if (!finite(each)) continue;
-        std::vector<IRect> pieces{intersect(buffer_rect(each, B_ORIGIN), whole)};
+        std::vector<IRect> pieces{intersect(buffer_rect(each, B_ORIGIN, fScale, false), whole)};
         for (const IRect& o : out) {
             std::vector<IRect> next;
             for (const IRect& p : pieces) {
@@ -366,12 +404,17 @@ void Painter::SetClipRects(const std::vector<BRect>& bufferRects) {
         fState.clip.push_back(to_brect(o));
 }
 
+// In painter coordinates: the unit pixels the clip meets.
 BRect Painter::ClipBounds() const {
     BRect u;
     for (const BRect& each : fState.clip)
         u = u | each;
     if (!u.IsValid()) return u;
-    return u.OffsetByCopy(-fState.origin.x, -fState.origin.y);
+    int64 s = fScale;
+    return BRect(float(floor_div(int64(u.left - fState.origin.x), s)),
+                 float(floor_div(int64(u.top - fState.origin.y), s)),
+                 float(floor_div(int64(u.right - fState.origin.x), s)),
+                 float(floor_div(int64(u.bottom - fState.origin.y), s)));
 }
 
 void Painter::SetHighColor(rgb_color c) {
@@ -390,24 +433,21 @@ void Painter::SetDrawingMode(drawing_mode mode) {
     fState.mode = mode;
 }
 
-bool Painter::Visible(int32 x, int32 y) const {
-    for (const BRect& each : fState.clip)
-        if (each.Contains(BPoint(float(x), float(y)))) return true;
-    return false;
-}
-
-void Painter::PutPixel(int32 x, int32 y, rgb_color c) {
-    Surface s{fTarget.bits, fTarget.bytesPerRow, fTarget.space == B_CMAP8};
-    s.Write(s.At(x, y), c);
-}
-
 // ---- primitives ----
 
 namespace {
 
-Brush make_brush(const Painter& painter, const pattern& p, drawing_mode mode, bool cmap) {
-    Brush b{make_ink(painter.HighColor(), cmap), make_ink(painter.LowColor(), cmap), p,    mode,
-            int64(painter.Origin().x),           int64(painter.Origin().y),          true, true};
+Brush make_brush(const Painter& painter, BPoint origin, int64 cell, const pattern& p,
+                 drawing_mode mode, bool cmap) {
+    Brush b{make_ink(painter.HighColor(), cmap),
+            make_ink(painter.LowColor(), cmap),
+            p,
+            mode,
+            int64(origin.x),
+            int64(origin.y),
+            true,
+            true,
+            cell};
     for (uint8 row : p.data) {
         if (row != 0xff) b.solidHigh = false;
         if (row != 0) b.solidLow = false;
@@ -417,17 +457,22 @@ Brush make_brush(const Painter& painter, const pattern& p, drawing_mode mode, bo
 
 } // namespace
 
-// The surface and brush every primitive starts from; false when nothing would be drawn.
+// The surface, brush and grid every primitive starts from; false when nothing would be drawn.
 #define PAINTER_PREPARE(pat)                                                                       \
     if (fState.clip.empty()) return;                                                               \
     Surface surface{fTarget.bits, fTarget.bytesPerRow, fTarget.space == B_CMAP8};                  \
-    Brush brush = make_brush(*this, pat, fState.mode, surface.cmap);                               \
-    if (brush.DrawsNothing()) return
+    Brush brush =                                                                                  \
+        make_brush(*this, fState.origin, Enlarged() ? fScale : 1, pat, fState.mode, surface.cmap); \
+    if (brush.DrawsNothing()) return;                                                              \
+    Grid grid {                                                                                    \
+        Enlarged() ? fScale : 1                                                                    \
+    }
 
 void Painter::FillRect(BRect r, const pattern& p) {
     if (!finite(r)) return;
     PAINTER_PREPARE(p);
-    IRect want = buffer_rect(r, fState.origin);
+    (void)grid;
+    IRect want = buffer_rect(r, fState.origin, fScale, fFine);
     for (const BRect& each : fState.clip) {
         IRect v = intersect(want, to_irect(each));
         if (v.Empty()) continue;
@@ -439,14 +484,17 @@ void Painter::FillRect(BRect r, const pattern& p) {
 void Painter::StrokeRect(BRect r, const pattern& p) {
     if (!finite(r)) return;
     PAINTER_PREPARE(p);
-    IRect want = buffer_rect(r, fState.origin);
+    (void)grid;
+    IRect want = buffer_rect(r, fState.origin, fScale, fFine);
     if (want.Empty()) return;
-    // Each edge pixel once: full top and bottom rows, then the sides between them.
-    IRect edges[4] = {{want.l, want.t, want.r, want.t},
-                      {want.l, want.b, want.r, want.b},
-                      {want.l, want.t + 1, want.l, want.b - 1},
-                      {want.r, want.t + 1, want.r, want.b - 1}};
-    int32 count = want.b == want.t ? 1 : (want.r == want.l ? 3 : 4);
+    // Each edge pixel once: full top and bottom rows, then the sides between them; the edges
+    // are a unit pixel thick, or one buffer pixel when fine.
+    int64 t = fFine ? 1 : fScale;
+    IRect edges[4] = {{want.l, want.t, want.r, want.t + t - 1},
+                      {want.l, want.b - t + 1, want.r, want.b},
+                      {want.l, want.t + t, want.l + t - 1, want.b - t},
+                      {want.r - t + 1, want.t + t, want.r, want.b - t}};
+    int32 count = want.b - want.t < t ? 1 : (want.r - want.l < t ? 3 : 4);
     for (const BRect& each : fState.clip) {
         IRect c = to_irect(each);
         for (int32 e = 0; e < count; e++) {
@@ -461,17 +509,24 @@ void Painter::StrokeRect(BRect r, const pattern& p) {
 void Painter::StrokeLine(BPoint a, BPoint b, const pattern& p) {
     if (!finite(a) || !finite(b)) return;
     PAINTER_PREPARE(p);
-    int64 ax = int64(pixel_of(a.x)) + int64(fState.origin.x),
-          ay = int64(pixel_of(a.y)) + int64(fState.origin.y);
-    int64 bx = int64(pixel_of(b.x)) + int64(fState.origin.x),
-          by = int64(pixel_of(b.y)) + int64(fState.origin.y);
+    BPoint da = Device(a), db = Device(b);
+    int64 g = grid.scale;
+    int64 ax = int64(da.x) / g, ay = int64(da.y) / g, bx = int64(db.x) / g, by = int64(db.y) / g;
+    if (g > 1) {
+        // Enlarged: the unit line, in blocks (the origin is a whole number of units).
+        ax = floor_div(int64(da.x), g), ay = floor_div(int64(da.y), g);
+        bx = floor_div(int64(db.x), g), by = floor_div(int64(db.y), g);
+    }
     LineRaster line(ax, ay, bx, by);
     for (const BRect& each : fState.clip) {
         IRect c = to_irect(each);
+        IRect uc = grid.Clip(c);
         if (ay == by) { // a row: one span
-            if (ay >= c.t && ay <= c.b)
-                fill_span(surface, brush, ay, std::max(std::min(ax, bx), c.l),
-                          std::min(std::max(ax, bx), c.r));
+            if (ay >= uc.t && ay <= uc.b)
+                grid.Span(surface, brush, c, ay, std::max(std::min(ax, bx), uc.l),
+                          std::min(std::max(ax, bx), uc.r));
+        } else if (g > 1) {
+            line.Draw(uc, [&](int64 x, int64 y) { grid.Span(surface, brush, c, y, x, x); });
         } else if (brush.Simple() && !surface.cmap) {
             uint32 word = brush.SimpleInk().word;
             line.Draw(c, [&](int64 x, int64 y) { std::memcpy(surface.At(x, y), &word, 4); });
@@ -502,14 +557,15 @@ void Painter::StrokeEllipse(BRect r, const pattern& p) {
 void Painter::DrawEllipse(BRect r, const pattern& p, bool fill) {
     if (!finite(r)) return;
     PAINTER_PREPARE(p);
-    IRect want = buffer_rect(r, fState.origin);
+    IRect device = buffer_rect(r, fState.origin, fScale, fFine);
+    IRect want = grid.Clip(device);
     if (want.Empty()) return;
     EllipseRows rows(want);
     // A pixel of the filled ellipse is on the outline unless its upper and lower neighbours
     // (and its left and right ones) are inside too.
     for (const BRect& each : fState.clip) {
         IRect c = to_irect(each);
-        IRect v = intersect(want, c);
+        IRect v = intersect(want, grid.Clip(c));
         for (int64 y = v.t; y <= v.b; y++) {
             int64 l, r2, ul, ur, dl, dr;
             if (!rows.Span(y, want.l, want.r, &l, &r2)) continue;
@@ -520,10 +576,10 @@ void Painter::DrawEllipse(BRect r, const pattern& p, bool fill) {
                 ir = std::min({ur, dr, r2 - 1});
             }
             if (il > ir) {
-                fill_span(surface, brush, y, std::max(l, c.l), std::min(r2, c.r));
+                grid.Span(surface, brush, c, y, std::max(l, v.l), std::min(r2, v.r));
             } else {
-                fill_span(surface, brush, y, std::max(l, c.l), std::min(il - 1, c.r));
-                fill_span(surface, brush, y, std::max(ir + 1, c.l), std::min(r2, c.r));
+                grid.Span(surface, brush, c, y, std::max(l, v.l), std::min(il - 1, v.r));
+                grid.Span(surface, brush, c, y, std::max(ir + 1, v.l), std::min(r2, v.r));
             }
         }
     }
@@ -535,8 +591,9 @@ void Painter::FillTriangle(BPoint a, BPoint b, BPoint c, const pattern& p) {
     BPoint pts[3] = {a, b, c};
     int64 x[3], y[3];
     for (int32 i = 0; i < 3; i++) {
-        x[i] = int64(pixel_of(pts[i].x)) + int64(fState.origin.x);
-        y[i] = int64(pixel_of(pts[i].y)) + int64(fState.origin.y);
+        BPoint d = Device(pts[i]);
+        x[i] = floor_div(int64(d.x), grid.scale);
+        y[i] = floor_div(int64(d.y), grid.scale);
     }
     LineRaster edges[3] = {LineRaster(x[0], y[0], x[1], y[1]), LineRaster(x[1], y[1], x[2], y[2]),
                            LineRaster(x[2], y[2], x[0], y[0])};
@@ -544,13 +601,14 @@ void Painter::FillTriangle(BPoint a, BPoint b, BPoint c, const pattern& p) {
     // triangle covers exactly the pixels its stroked outline would.
     int64 top = std::min({y[0], y[1], y[2]}), bottom = std::max({y[0], y[1], y[2]});
     for (const BRect& each : fState.clip) {
-        IRect clip = to_irect(each);
+        IRect device = to_irect(each);
+        IRect clip = grid.Clip(device);
         for (int64 row = std::max(top, clip.t); row <= std::min(bottom, clip.b); row++) {
             int64 lo = INT64_MAX, hi = INT64_MIN, e0, e1;
             for (const LineRaster& e : edges)
                 if (e.RowExtent(row, &e0, &e1)) lo = std::min(lo, e0), hi = std::max(hi, e1);
             if (lo <= hi)
-                fill_span(surface, brush, row, std::max(lo, clip.l), std::min(hi, clip.r));
+                grid.Span(surface, brush, device, row, std::max(lo, clip.l), std::min(hi, clip.r));
         }
     }
 }
@@ -607,7 +665,8 @@ void Painter::DrawBitmap(const PixelBuffer& source, BRect sourceRect, BRect dest
     if (!usable(source) || !finite(sourceRect) || !finite(destRect)) return;
     if (fState.clip.empty()) return;
     Surface surface{fTarget.bits, fTarget.bytesPerRow, fTarget.space == B_CMAP8};
-    IRect s = buffer_rect(sourceRect, B_ORIGIN), d = buffer_rect(destRect, fState.origin);
+    IRect s = buffer_rect(sourceRect, B_ORIGIN, 1, false),
+          d = buffer_rect(destRect, fState.origin, fScale, fFine);
     if (s.Empty() || d.Empty()) return;
     int64 sw = s.r - s.l + 1, sh = s.b - s.t + 1, dw = d.r - d.l + 1, dh = d.b - d.t + 1;
     int32 sbpp = bytes_per_pixel(source.space);
@@ -671,10 +730,12 @@ void Painter::DrawString(const char* text, BPoint where, const BFont& font) {
     Surface surface{fTarget.bits, fTarget.bytesPerRow, fTarget.space == B_CMAP8};
     rgb_color high = fState.high;
     int32 alpha = fState.mode == B_OP_ALPHA ? high.alpha : 255;
-    int64 penX = int64(pixel_of(where.x)) + int64(fState.origin.x);
-    int64 baseline = int64(pixel_of(where.y)) + int64(fState.origin.y);
+    BPoint pen = Device(where);
+    int64 penX = int64(pen.x), baseline = int64(pen.y);
     const std::vector<BRect>& clip = fState.clip;
-    render_text(font, text, int32(std::strlen(text)), [&](const GlyphImage& g, int32 pen) {
+    BFont sized(font);
+    if (fScale > 1) sized.SetSize(font.Size() * float(fScale));
+    render_text(sized, text, int32(std::strlen(text)), [&](const GlyphImage& g, int32 pen) {
         IRect box{penX + pen + g.left, baseline - g.top, penX + pen + g.left + g.width - 1,
                   baseline - g.top + g.height - 1};
         for (const BRect& each : clip) {

@@ -5,6 +5,14 @@
 // rule of the whole kit. Rectangles cover their edge pixels: (0, 0, 9, 9) is 10 × 10 pixels.
 // A painter is used by one thread at a time; it takes no lock (the caller holds the lock of
 // what owns the buffer).
+//
+// Scale: a painter with scale s > 1 draws into a buffer s times as large in each direction
+// (a window's back buffer on a screen of that scale, a picture made at that resolution).
+// Its coordinates, origins and clips stay in its own units and a unit pixel covers s × s
+// buffer pixels, so rectangles and pictures cover the same area at every scale and text is
+// rendered at s times its size. Lines, outlines and shapes are the unit-scale ones enlarged
+// by whole pixels, unless the painter is fine: then a point lands on the buffer pixel of its
+// coordinate times s, and lines and outlines are one buffer pixel wide.
 #pragma once
 
 #include <vector>
@@ -26,16 +34,17 @@ BRect pixel_rect(BRect r);
 
 class Painter {
 public:
-    explicit Painter(const PixelBuffer& target);
+    explicit Painter(const PixelBuffer& target, int32 scale = 1, bool fine = false);
 
     void PushState();
     void PopState();
-    // Moves the origin by an offset in buffer pixels (a view's position in its window).
+    // Moves the origin by a whole number of unit pixels (a view's position in its window).
     void SetOrigin(BPoint origin);
-    BPoint Origin() const;
+    BPoint Origin() const; // in unit pixels
     // Intersects the clip with a rectangle in painter coordinates. The initial clip is the buffer.
     void ClipToRect(BRect r);
-    // Replaces the clip by a set of rectangles in buffer pixels, intersected with the buffer.
+    // Replaces the clip by a set of rectangles in unit pixels from the buffer's corner,
+    // intersected with the buffer.
     void SetClipRects(const std::vector<BRect>& bufferRects);
     BRect ClipBounds() const; // in painter coordinates; invalid when nothing is visible
 
@@ -62,18 +71,22 @@ public:
     void DrawString(const char* text, BPoint where, const BFont& font);
 
     const PixelBuffer& Target() const { return fTarget; }
+    int32 Scale() const { return fScale; }
 
 private:
     struct State {
-        BPoint origin;
+        BPoint origin;           // buffer pixels
         std::vector<BRect> clip; // buffer pixels, inclusive
         rgb_color high{0, 0, 0, 255}, low{255, 255, 255, 255};
         drawing_mode mode = B_OP_COPY;
     };
     void DrawEllipse(BRect r, const pattern& p, bool fill);
-    void PutPixel(int32 x, int32 y, rgb_color c); // buffer pixels, clip checked by caller
-    bool Visible(int32 x, int32 y) const;
+    BRect Device(BRect r) const;   // a rectangle in painter coordinates as buffer pixels
+    BPoint Device(BPoint p) const; // the buffer pixel a point lands on
+    bool Enlarged() const { return fScale > 1 && !fFine; }
     PixelBuffer fTarget;
+    int32 fScale = 1;
+    bool fFine = false;
     State fState;
     std::vector<State> fSaved;
 };

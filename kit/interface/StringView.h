@@ -1,4 +1,5 @@
-// A line of text on a panel. SetText copies the text and redraws it.
+// A line of text on a panel. SetText copies the text and redraws it. A text wider than the
+// view ends in "…".
 //
 // Threads: as BView (the window's lock).
 #pragma once

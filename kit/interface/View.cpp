@@ -427,6 +427,7 @@ void BView::PaintBackground(BPrivate::Painter& painter) {
     float w = b.Width() + 1, h = b.Height() + 1;
     if (w >= 1 && h >= 1) {
         BPrivate::PixelBuffer source = bitmap->Buffer();
+        BRect all(0, 0, float(source.width - 1), float(source.height - 1));
         BRect bounds = Bounds();
         bool tileX = fViewBitmapOptions & B_TILE_BITMAP_X,
              tileY = fViewBitmapOptions & B_TILE_BITMAP_Y;
@@ -436,7 +437,7 @@ void BView::PaintBackground(BPrivate::Painter& painter) {
         if (tileY && clip.top > y0) y0 += std::floor((clip.top - y0) / h) * h;
         for (float y = y0; y <= clip.bottom; y += h) {
             for (float x = x0; x <= clip.right; x += w) {
-                painter.DrawBitmap(source, BPoint(x, y));
+                painter.DrawBitmap(source, all, BRect(x, y, x + w - 1, y + h - 1));
                 if (!tileX) break;
             }
             if (!tileY) break;
@@ -459,17 +460,23 @@ void BView::GetFont(BFont* font) const {
 BPrivate::Painter* BView::BeginPaint() {
     CheckLock("drawing call");
     BPrivate::PixelBuffer target;
+    int32 scale = 1;
     if (fBitmap) {
         target = fBitmap->Buffer();
+        scale = fBitmap->Scale();
     } else if (fWindow) {
         target = fWindow->BackBuffer();
+        scale = fWindow->fScale;
     } else {
         return nullptr;
     }
     if (!target.bits) return nullptr;
     uint64 stamp = BPrivate::geometry_stamp();
-    if (!fPainter || fPainterStamp != stamp || fPainter->Target().bits != target.bits) {
-        fPainter = std::make_unique<BPrivate::Painter>(target);
+    if (!fPainter || fPainterStamp != stamp || fPainter->Target().bits != target.bits ||
+        fPainter->Scale() != scale) {
+        // A window's views are enlarged; a picture made at the screen's resolution is drawn
+        // finely.
+        fPainter = std::make_unique<BPrivate::Painter>(target, scale, fBitmap != nullptr);
         fPainterStamp = stamp;
         BRect visible = VisibleTargetRect();
         std::vector<BRect> clip;
@@ -562,16 +569,23 @@ void BView::DrawBitmap(const BBitmap* bitmap, BPoint where) {
     if (!bitmap || !bitmap->IsValid()) return;
     if (auto* painter = BeginPaint()) {
         BPrivate::PixelBuffer source = const_cast<BBitmap*>(bitmap)->Buffer();
-        painter->DrawBitmap(source, where);
         float x = float(pixel_of(where.x)), y = float(pixel_of(where.y));
-        Painted(BRect(x, y, x + float(source.width - 1), y + float(source.height - 1)));
+        BRect to = bitmap->Bounds().OffsetToCopy(x, y);
+        painter->DrawBitmap(source, BRect(0, 0, float(source.width - 1), float(source.height - 1)),
+                            to);
+        Painted(to);
     }
 }
 
 void BView::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination) {
     if (!bitmap || !bitmap->IsValid()) return;
     if (auto* painter = BeginPaint()) {
-        painter->DrawBitmap(const_cast<BBitmap*>(bitmap)->Buffer(), source, destination);
+        // The source in the picture's own pixels.
+        const float s = float(bitmap->Scale());
+        BRect pixels(float(pixel_of(source.left)) * s, float(pixel_of(source.top)) * s,
+                     float(pixel_of(source.right)) * s + s - 1,
+                     float(pixel_of(source.bottom)) * s + s - 1);
+        painter->DrawBitmap(const_cast<BBitmap*>(bitmap)->Buffer(), pixels, destination);
         Painted(destination);
     }
 }

@@ -124,6 +124,7 @@ void BWindow::Init(BRect frame, const char* title, window_look look, window_feel
     fFlags = flags;
     if (!frame.IsValid()) frame = BRect(frame.left, frame.top, frame.left, frame.top);
     fFrame = frame;
+    fScale = std::clamp(BPrivate::display()->Scale(), 1, 4);
     ResizeBackBuffer();
     fTop = new BView(Bounds(), "top view", B_FOLLOW_ALL, 0);
     fTop->SetViewColor(216, 216, 216);
@@ -363,7 +364,7 @@ void BWindow::Resized(float width, float height, bool tellDisplay) {
     fFrame.right = fFrame.left + width;
     fFrame.bottom = fFrame.top + height;
     ResizeBackBuffer();
-    if (tellDisplay) BPrivate::display()->ResizeWindow(fNative, fBackW, fBackH);
+    if (tellDisplay) BPrivate::display()->ResizeWindow(fNative, fBackW / fScale, fBackH / fScale);
     fTop->ResizeTo(width, height);
     {
         std::lock_guard<std::mutex> lock(fDirtyLock);
@@ -376,8 +377,8 @@ void BWindow::Resized(float width, float height, bool tellDisplay) {
 }
 
 void BWindow::ResizeBackBuffer() {
-    int32 w = std::clamp(pixel_of(fFrame.Width()) + 1, 1, kMaxSide);
-    int32 h = std::clamp(pixel_of(fFrame.Height()) + 1, 1, kMaxSide);
+    int32 w = std::clamp(pixel_of(fFrame.Width()) + 1, 1, kMaxSide / fScale) * fScale;
+    int32 h = std::clamp(pixel_of(fFrame.Height()) + 1, 1, kMaxSide / fScale) * fScale;
     if (w == fBackW && h == fBackH) return;
     fBackW = w;
     fBackH = h;
@@ -398,7 +399,7 @@ BPrivate::PixelBuffer BWindow::BackBuffer() {
 // ---- redrawing
 
 void BWindow::InvalidateRect(BRect r) {
-    r = r & BRect(0, 0, float(fBackW - 1), float(fBackH - 1));
+    r = r & BRect(0, 0, float(fBackW / fScale - 1), float(fBackH / fScale - 1));
     if (!r.IsValid()) return;
     {
         std::lock_guard<std::mutex> lock(fDirtyLock);
@@ -482,6 +483,12 @@ void BWindow::Present() {
     std::vector<BRect> rects;
     rects.swap(fPainted);
     if (IsHidden()) return;
+    // The display is given buffer pixels.
+    if (fScale > 1)
+        for (BRect& r : rects)
+            r = BRect(r.left * float(fScale), r.top * float(fScale),
+                      r.right * float(fScale) + float(fScale - 1),
+                      r.bottom * float(fScale) + float(fScale - 1));
     BPrivate::display()->Present(fNative, BackBuffer(), rects.data(), int32(rects.size()));
 }
 

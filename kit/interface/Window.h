@@ -102,6 +102,10 @@ public:
     window_type Type() const { return fType; }
     bool IsModal() const;
     bool IsFloating() const;
+    // Buffer pixels each way to a pixel of the window's coordinates: the screen's scale when
+    // the window was made (1–4). Views that draw at the screen's resolution make their
+    // pictures this much larger (Bitmap.h).
+    int32 Scale() const { return fScale; }
 
     // Ctrl+key (key compared without case; modifiers: extra ones besides B_COMMAND_KEY that
     // must be held) sends a copy of the message to the target (this window when null; a
@@ -197,7 +201,8 @@ private:
     uint32 fButtons = 0;
 
     std::vector<uint8> fBack;
-    int32 fBackW = 0, fBackH = 0;
+    int32 fBackW = 0, fBackH = 0; // buffer pixels: the window's size times fScale
+    int32 fScale = 1;
     std::mutex fDirtyLock;     // guards fDirty and fUpdatePosted (taken by any thread)
     std::vector<BRect> fDirty; // window pixels, to redraw
     bool fUpdatePosted = false;

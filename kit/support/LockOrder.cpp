@@ -108,8 +108,6 @@ const char* lock_rank_name(lock_rank rank) {
         return "application";
     case B_LOCK_RANK_WINDOW:
         return "window";
-    case B_LOCK_RANK_INNER_WINDOW:
-        return "inner window";
     case B_LOCK_RANK_KIT_WINDOW:
         return "kit window";
     case B_LOCK_RANK_ALERT_WINDOW:

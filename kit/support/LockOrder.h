@@ -5,7 +5,6 @@
 //
 //   the application's looper                 B_LOCK_RANK_APPLICATION
 //   → one window's lock                      B_LOCK_RANK_WINDOW
-//   → the Properties window                  B_LOCK_RANK_INNER_WINDOW
 //   → the kit's own short-lived windows      B_LOCK_RANK_KIT_WINDOW (menus, file panels)
 //   → an alert                               B_LOCK_RANK_ALERT_WINDOW
 //   → that window's own off-screen bitmap    B_LOCK_RANK_BITMAP
@@ -15,14 +14,13 @@
 //   → the grain table's lock                 B_LOCK_RANK_GRAIN_TABLE
 //   → the kit's inner caches (glyphs)        B_LOCK_RANK_GLYPH_CACHE
 //
-// Windows never wait for each other in a circle: two locks of the same rank are never held
-// together, so a thread that holds a window's lock may lock no other window but an inner
-// one. The one synchronous call between windows is the selection notice, which locks the
-// Properties window (B_LOCK_RANK_INNER_WINDOW) from the main window's, the palette's or the
-// application's thread; every other request to a window is posted (BLooper::PostRequest).
-// The application's thread locks windows (the palette, the Properties window) while it holds
-// its own lock, so the application ranks outside every window, and no window's thread may
-// lock the application.
+// Windows never wait for each other: two locks of the same rank are never held together, so
+// a thread that holds a window's lock may lock no other window of the program (only the
+// kit's own short-lived ones it opens). Everything one window asks of another is posted to
+// it (BLooper::PostRequest, PostRequestToToken) and runs on that window's thread. The
+// application's thread may lock a window while it holds its own lock (it shows, hides and
+// sets up the windows), so the application ranks outside every window, and no window's
+// thread may lock the application.
 //
 // Sounds: the renderer locks the destination, then the source. A sound that has not declared
 // its role (soundWave::SetLockRank) ranks B_LOCK_RANK_SOUND, between the two, and two
@@ -46,7 +44,6 @@ enum lock_rank : int32 {
     B_LOCK_RANK_NONE = 0, // not checked
     B_LOCK_RANK_APPLICATION = 100,
     B_LOCK_RANK_WINDOW = 200,
-    B_LOCK_RANK_INNER_WINDOW = 210,
     B_LOCK_RANK_KIT_WINDOW = 220,
     B_LOCK_RANK_ALERT_WINDOW = 230,
     B_LOCK_RANK_BITMAP = 300,

@@ -79,14 +79,32 @@ status_t DirectoryModel::Reload() {
         items.push_back({ref, isDir, isDir ? 0 : st.st_size, st.st_mtim.tv_sec});
     }
     closedir(dir);
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-        if (a.isDirectory != b.isDirectory) return a.isDirectory;
-        return CompareNames(a.ref.name, b.ref.name) < 0;
-    });
     fItems = std::move(items);
+    Sort();
     fListed = known;
     fListedAt = modified;
     return B_OK;
+}
+
+void DirectoryModel::SetSort(SortKey key, bool reversed) {
+    fSortKey = key;
+    fReversed = reversed;
+    Sort();
+}
+
+// Folders first whatever the order, as file managers keep them; ties go by name.
+void DirectoryModel::Sort() {
+    const SortKey key = fSortKey;
+    const bool reversed = fReversed;
+    std::stable_sort(fItems.begin(), fItems.end(), [key, reversed](const Item& a, const Item& b) {
+        if (a.isDirectory != b.isDirectory) return a.isDirectory;
+        int order = 0;
+        if (key == kBySize && a.size != b.size) order = a.size < b.size ? -1 : 1;
+        if (key == kByModified && a.modified != b.modified)
+            order = a.modified < b.modified ? -1 : 1;
+        if (order == 0) order = CompareNames(a.ref.name, b.ref.name);
+        return reversed ? order > 0 : order < 0;
+    });
 }
 
 status_t DirectoryModel::GoToParent() {
@@ -181,6 +199,46 @@ DirectoryModel::TypedPath DirectoryModel::SplitTypedPath(const std::string& type
     // Not = "/": GCC 12 warns falsely (-Wrestrict) about that assignment at -O3.
     if (split.folder.empty()) split.folder.push_back('/');
     return split;
+}
+
+std::string DirectoryModel::CompleteTypedPath(const std::string& typed, const std::string& base,
+                                              bool showHidden) {
+    if (typed == "~") return "~/";
+    TypedPath split = SplitTypedPath(typed, base);
+    DIR* dir = opendir(split.folder.c_str());
+    if (!dir) return typed;
+    const bool hidden = showHidden || (!split.name.empty() && split.name[0] == '.');
+    std::string common;
+    int matches = 0;
+    bool folder = false;
+    while (dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == ".." || name.compare(0, split.name.size(), split.name) != 0)
+            continue;
+        if (name[0] == '.' && !hidden) continue;
+        struct stat st;
+        if (stat((split.folder + "/" + name).c_str(), &st) != 0) continue;
+        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
+        if (matches++ == 0) {
+            common = name;
+        } else {
+            size_t n = 0;
+            while (n < common.size() && n < name.size() && common[n] == name[n])
+                n++;
+            // Cut at a character's start: names are UTF-8.
+            while (n > 0 && n < common.size() &&
+                   (static_cast<unsigned char>(common[n]) & 0xC0) == 0x80)
+                n--;
+            common.resize(n);
+        }
+        folder = S_ISDIR(st.st_mode);
+    }
+    closedir(dir);
+    if (matches == 0 || common.size() < split.name.size()) return typed;
+    const size_t slash = typed.find_last_of('/');
+    std::string completed = (slash == std::string::npos ? "" : typed.substr(0, slash + 1)) + common;
+    if (matches == 1 && folder) completed += "/";
+    return completed;
 }
 
 bool DirectoryModel::ValidateName(const char* name, std::string* message) {

@@ -1,9 +1,10 @@
 // What a file panel lists: the entries of one folder that the panel's node kinds and
 // filter allow, folders first, each group sorted by name in natural order (without case,
-// runs of digits by their value: "sample_2" before "sample_10"); hidden entries (names
-// starting with '.') only when asked for, and anything that is neither a file nor a folder
-// (devices, pipes, sockets, dangling links) never. Links count as what they point to.
-// Plain value type: the panel's window thread owns it; the filter runs on that thread.
+// runs of digits by their value: "sample_2" before "sample_10") unless another order is
+// chosen; hidden entries (names starting with '.') only when asked for, and anything that
+// is neither a file nor a folder (devices, pipes, sockets, dangling links) never. Links count as
+// what they point to. Plain value type: the panel's window thread owns it; the filter runs on that
+// thread.
 #pragma once
 
 #include <time.h>
@@ -44,6 +45,13 @@ public:
     void SetShowHidden(bool show) { fShowHidden = show; }
     bool ShowsHidden() const { return fShowHidden; }
 
+    // The order of the listing within folders and within files: by name (natural order),
+    // size or modification time, ties by name; reversed turns it round.
+    enum SortKey { kByName, kBySize, kByModified };
+    void SetSort(SortKey key, bool reversed);
+    SortKey SortedBy() const { return fSortKey; }
+    bool Reversed() const { return fReversed; }
+
     const std::string& Path() const { return fPath; }
     const std::vector<Item>& Items() const { return fItems; }
     int32 CountItems() const { return int32(fItems.size()); }
@@ -68,9 +76,19 @@ public:
         std::string folder, name;
     };
     static TypedPath SplitTypedPath(const std::string& typed, const std::string& base);
+    // A typed path completed as a shell's Tab does: its last part grown to the longest
+    // prefix that the folder's entries (files and folders; hidden ones when showHidden or
+    // the part starts with '.') share, and a "/" after a folder that alone matches. typed
+    // itself when nothing matches.
+    static std::string CompleteTypedPath(const std::string& typed, const std::string& base,
+                                         bool showHidden);
 
 private:
+    void Sort();
+
     uint32 fFlavors;
+    SortKey fSortKey = kByName;
+    bool fReversed = false;
     BRefFilter* fFilter;
     std::string fPath;
     std::vector<Item> fItems;

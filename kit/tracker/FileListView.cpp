@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <ctime>
+#include <string>
 
 #include "app/AppDefs.h"
 #include "app/Message.h"
@@ -11,6 +12,7 @@
 #include "interface/ControlLook.h"
 #include "interface/ScrollBar.h"
 #include "interface/Window.h"
+#include "support/String.h"
 
 namespace BPrivate {
 
@@ -86,16 +88,11 @@ std::string FileListView::DateText(time_t when, time_t now) {
 }
 
 std::string FileListView::Fitted(const std::string& text, float width) const {
-    if (StringWidth(text.c_str()) <= width) return text;
-    const std::string ellipsis = "\xE2\x80\xA6";
-    size_t keep = text.size();
-    while (keep > 0) {
-        keep--;
-        while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80)
-            keep--;
-        if (StringWidth((text.substr(0, keep) + ellipsis).c_str()) <= width) break;
-    }
-    return text.substr(0, keep) + ellipsis;
+    BFont font;
+    GetFont(&font);
+    BString fitted(text.c_str());
+    font.TruncateString(&fitted, B_TRUNCATE_END, width);
+    return fitted.String();
 }
 
 void FileListView::SetItems(const std::vector<DirectoryModel::Item>& items) {
@@ -339,10 +336,32 @@ void FileListHeader::Draw(BRect) {
     for (int c = 0; c < FileListView::kColumns; c++) {
         BRect column = fList->ColumnFrame(FileListView::Column(c));
         if (!column.IsValid()) continue;
+        std::string name = names[c];
+        if (c == fSorted) name += fReversed ? " \u25BC" : " \u25B2";
         float x = column.left;
-        if (c == FileListView::kSize) x = column.right - StringWidth(names[c]);
-        DrawString(names[c], BPoint(x, base));
+        if (c == FileListView::kSize) x = column.right - StringWidth(name.c_str());
+        DrawString(name.c_str(), BPoint(x, base));
     }
+}
+
+FileListView::Column FileListHeader::ColumnAt(float x) const {
+    for (int c = FileListView::kColumns - 1; c > FileListView::kName; c--) {
+        BRect column = fList->ColumnFrame(FileListView::Column(c));
+        if (column.IsValid() && x >= column.left - 6) return FileListView::Column(c);
+    }
+    return FileListView::kName;
+}
+
+void FileListHeader::MouseDown(BPoint where) {
+    BMessage sort(kSortBy);
+    sort.AddInt32("column", ColumnAt(where.x));
+    if (Looper()) Looper()->PostMessage(&sort);
+}
+
+void FileListHeader::SetSorted(FileListView::Column column, bool reversed) {
+    fSorted = column;
+    fReversed = reversed;
+    Invalidate();
 }
 
 } // namespace BPrivate

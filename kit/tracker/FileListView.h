@@ -70,14 +70,23 @@ private:
     BScrollBar* fBar = nullptr;
 };
 
-// The headings above the list's columns; it follows the list's layout.
+// The headings above the list's columns; it follows the list's layout. A click on a
+// heading asks its window to sort by that column (kSortBy, "column": int32); the column the
+// list is sorted by carries an arrow, up for ascending.
 class FileListHeader : public BView {
 public:
+    enum : uint32 { kSortBy = 'flso' };
     FileListHeader(BRect frame, FileListView* list);
     void Draw(BRect updateRect) override;
+    void MouseDown(BPoint where) override;
+    void SetSorted(FileListView::Column column, bool reversed);
+    // The column whose heading lies under x.
+    FileListView::Column ColumnAt(float x) const;
 
 private:
     FileListView* fList;
+    FileListView::Column fSorted = FileListView::kName;
+    bool fReversed = false;
 };
 
 } // namespace BPrivate

@@ -107,6 +107,12 @@ void BFilePanel::SetSaveText(const char* text) {
     fWindow->Unlock();
 }
 
+void BFilePanel::SetSaveNameRule(name_rule rule) {
+    if (!WindowAlive() || !fWindow->Lock()) return;
+    fWindow->SetSaveNameRule(std::move(rule));
+    fWindow->Unlock();
+}
+
 void BFilePanel::Refresh() {
     BMessage m(BPrivate::FilePanelWindow::kReload);
     m.AddBool("force", true);

@@ -19,6 +19,9 @@
 // filter run on the panel's window thread.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "app/Messenger.h"
 #include "storage/Entry.h"
 
@@ -75,6 +78,12 @@ public:
     void SetRefFilter(BRefFilter* filter);
     BRefFilter* RefFilter() const { return fFilter; }
     void SetSaveText(const char* text);
+    // A save panel's rule for the name it answers with: given the name typed (without its
+    // folder), the name to save under, e.g. with the format's extension added. The panel
+    // asks about replacing the file of that name. Runs on the panel's thread; empty (the
+    // default) keeps the name as typed.
+    typedef std::function<std::string(const std::string& typed)> name_rule;
+    void SetSaveNameRule(name_rule rule);
     file_panel_mode PanelMode() const { return fMode; }
     void Refresh(); // lists the folder again whatever changed
 

@@ -178,6 +178,9 @@ void FilePanelWindow::DispatchMessage(BMessage* message, BHandler* handler) {
                 Done();
             return;
         }
+        if (bytes[0] == B_TAB && bytes[1] == 0 && !(modifiers & (B_SHIFT_KEY | B_COMMAND_KEY)) &&
+            CompleteTyped())
+            return;
         if (bytes[0] == B_UP_ARROW && bytes[1] == 0 && (modifiers & B_OPTION_KEY)) {
             if (fModel.Path() != "/") ShowFolder(fModel.GoToParent());
             return;
@@ -199,6 +202,32 @@ void FilePanelWindow::DispatchMessage(BMessage* message, BHandler* handler) {
         }
     }
     BWindow::DispatchMessage(message, handler);
+}
+
+bool FilePanelWindow::CompleteTyped() {
+    BTextControl* field = nullptr;
+    if (fName && CurrentFocus() == fName) field = fName;
+    if (!fLocation->IsHidden() && CurrentFocus() == fLocation) field = fLocation;
+    if (!field || !*field->Text()) return false;
+    const std::string typed = field->Text();
+    const std::string completed =
+        DirectoryModel::CompleteTypedPath(typed, fModel.Path(), fModel.ShowsHidden());
+    if (completed == typed) return false;
+    field->SetText(completed.c_str());
+    field->Buffer().Select(int32(completed.size()), int32(completed.size()));
+    field->Invalidate();
+    return true;
+}
+
+void FilePanelWindow::SortBy(int32 column) {
+    const auto key = DirectoryModel::SortKey(std::clamp(column, 0, 2));
+    const bool reversed = key == fModel.SortedBy() ? !fModel.Reversed() : false;
+    const int32 row = fList->CurrentSelection();
+    const std::string selected = row >= 0 ? fModel.Items()[size_t(row)].ref.name : "";
+    fModel.SetSort(key, reversed);
+    fList->SetItems(fModel.Items());
+    if (!selected.empty()) fList->Select(fModel.IndexOf(selected));
+    fColumns->SetSorted(FileListView::Column(key), reversed);
 }
 
 void FilePanelWindow::SetAnswer(const BMessage* message) {
@@ -388,7 +417,12 @@ void FilePanelWindow::AnswerSave() {
         if (status != B_OK) Say("The folder \"" + split.folder + "\" cannot be opened.");
         return;
     }
-    const std::string& name = split.name;
+    // A folder's name is never given the rule's extension: it moves into the folder.
+    std::string name = split.name;
+    if (fNameRule &&
+        !(stat(entry_ref(split.folder.c_str(), name.c_str()).Path().c_str(), &st) == 0 &&
+          S_ISDIR(st.st_mode)))
+        name = fNameRule(name);
     if (!DirectoryModel::ValidateName(name.c_str(), &why)) {
         Warn(why);
         return;
@@ -479,6 +513,9 @@ void FilePanelWindow::MessageReceived(BMessage* message) {
         return;
     case FileListView::kSelectionChanged:
         SelectionChanged();
+        return;
+    case FileListHeader::kSortBy:
+        SortBy(message->GetInt32("column", 0));
         return;
     case kDefault:
         Answer();

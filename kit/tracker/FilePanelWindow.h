@@ -4,7 +4,9 @@
 // a name field, a line where the panel says what went wrong, and the Cancel and Open/Save
 // buttons. Ctrl+H shows or hides hidden entries, Alt+Up goes to the parent folder. A path
 // typed in the name field or the location field is taken relative to the folder shown
-// ("~" is the home folder). It carries out the panel's answers (see FilePanel.h).
+// ("~" is the home folder), and Tab completes it. A click on a column heading sorts by that
+// column, another click on it reverses the order. It carries out the panel's answers (see
+// FilePanel.h).
 //
 // Threads: its own window thread does the listing, the filter and the answers; the panel
 // reaches it only by message or with its lock held. The accessors need the lock.
@@ -27,6 +29,7 @@ class BTextControl;
 namespace BPrivate {
 
 class FileListView;
+class FileListHeader;
 
 class FilePanelWindow : public BWindow {
 public:
@@ -56,6 +59,7 @@ public:
     void SetTarget(const BMessenger& target) { fTarget = target; }
     void SetAnswer(const BMessage* message);
     void SetSaveText(const char* text);
+    void SetSaveNameRule(BFilePanel::name_rule rule) { fNameRule = std::move(rule); }
     // A save panel's name field takes the keyboard with the name selected up to its
     // extension, so typing replaces the name and keeps the extension.
     void SelectName();
@@ -86,6 +90,9 @@ private:
     void ShowLocation(const char* text);
     void HideLocation();
     void OpenTyped(const std::string& typed);
+    void SortBy(int32 column);
+    // Tab in the name or location field; false when it completed nothing.
+    bool CompleteTyped();
 
     file_panel_mode fMode;
     bool fHideWhenDone;
@@ -93,6 +100,7 @@ private:
     DirectoryModel fModel;
     BMessenger fTarget;
     std::unique_ptr<BMessage> fAnswer;
+    BFilePanel::name_rule fNameRule;
 
     BView* fBackground;
     BButton* fParentButton;
@@ -100,7 +108,7 @@ private:
     BStringView* fPathView;
     BStringView* fNotice;
     BTextControl* fLocation;
-    BView* fColumns;
+    FileListHeader* fColumns;
     FileListView* fList;
     BScrollBar* fBar;
     BTextControl* fName = nullptr;

@@ -19,6 +19,7 @@
 #include "audio/soundWave.h"
 #include "backends/headless/HeadlessDisplay.h"
 #include "interface/Alert.h"
+#include "synthesis/patternFile.h"
 #include "synthesis/table.h"
 #include "tests/support/TempDir.h"
 #include "tests/synthesis/grains.h"
@@ -191,11 +192,17 @@ TEST_F(App, SaveAnswersIntoAFolderThatCannotBeReachedSaySo) {
     entry_ref folder;
     get_ref_for_path(gone.c_str(), &folder);
     ASSERT_EQ(rmdir(gone.c_str()), 0);
+    // Named as it would have been saved, with the chosen format's extension.
+    BMessage choose(MSG_SAVE_SAMPLE_PANEL);
+    choose.AddInt32("id", CodecOfShortName("wav"));
+    app->MessageReceived(&choose);
     struct Case {
         uint32 what;
         const char* alert;
-    } cases[] = {{MSG_SAVE_SAMPLE, "Couldn't save output file."},
-                 {MSG_SAVE_PATTERN, "Couldn't save pattern file."}};
+    } cases[] = {{MSG_SAVE_SAMPLE, "Couldn't save output file.\nkept.out.wav: No such file or "
+                                   "directory"},
+                 {MSG_SAVE_PATTERN, "Couldn't save pattern file.\nkept.out.pattern: No such "
+                                    "file or directory"}};
     for (const Case& c : cases) {
         gAlerts.clear();
         BMessage m(c.what);
@@ -218,7 +225,31 @@ TEST_F(App, OpeningAFileThatIsNotAPatternSaysSoAndKeepsThePattern) {
     app->MessageReceived(&open);
     EXPECT_EQ(Count(), 1);
     ASSERT_EQ(gAlerts.size(), 1u);
-    EXPECT_EQ(gAlerts[0], "This file is not a pattern file.");
+    EXPECT_EQ(gAlerts[0], "This file is not a pattern file.\nwords.txt");
+}
+
+// A source with no frames would render silence from nothing: refused, the source kept.
+TEST_F(App, ASourceWithoutAudioIsRefusedAndThePreviousOneKept) {
+    ASSERT_EQ(std::system(("sox -n -r 8000 -b 16 -c 1 '" + dir +
+                           "/tone.wav' synth 0.1 sine 440 && "
+                           "sox -n -r 22050 -b 16 -c 1 '" +
+                           dir + "/empty.wav' trim 0 0")
+                              .c_str()),
+              0);
+    auto open = [&](const char* name) {
+        BMessage m(MSG_OPEN_SAMPLE);
+        entry_ref ref(dir.c_str(), name);
+        m.AddRef("refs", &ref);
+        app->MessageReceived(&m);
+    };
+    open("tone.wav");
+    ASSERT_EQ(app->GetSource()->SampleRate(), 8000);
+    const int32 length = app->GetSource()->Length();
+    open("empty.wav");
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0], "The file holds no audio.\nempty.wav");
+    EXPECT_EQ(app->GetSource()->SampleRate(), 8000);
+    EXPECT_EQ(app->GetSource()->Length(), length);
 }
 
 // A pipe never holds the editor: one dropped or named is refused without waiting for its
@@ -258,8 +289,10 @@ TEST_F(Pipes, DroppedOrNamedPipesAreRefusedWithoutWaiting) {
     struct Case {
         const char* name;
         const char* alert;
-    } cases[] = {{"p.pattern", "This file is not a pattern file."},
-                 {"x.wav", "Invalid media file type."}};
+    } cases[] = {{"p.pattern", "This file is not a pattern file.\n"
+                               "p.pattern: a pipe, a device or a socket, not a file"},
+                 {"x.wav", "Invalid media file type.\n"
+                           "x.wav: a pipe, a device or a socket, not a file"}};
     for (bool writer : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (writer ? ", a writer that writes nothing" : ""));
@@ -281,7 +314,7 @@ TEST_F(Pipes, DroppedOrNamedPipesAreRefusedWithoutWaiting) {
             EXPECT_EQ(Count(), 1);
             EXPECT_EQ(app->GetSource()->Length(), 44100);
             ASSERT_EQ(gAlerts.size(), 1u);
-            EXPECT_EQ(FirstLine(gAlerts[0]), c.alert);
+            EXPECT_EQ(gAlerts[0], c.alert);
         }
     }
 }
@@ -293,8 +326,11 @@ TEST_F(Pipes, SavesOntoAPipeWriteToItsReaderOrRefuseWhenNoneReads) {
         const char* name;
         const char* alert;
         const char* head; // what the reader gets first
-    } cases[] = {{MSG_SAVE_SAMPLE, "x.wav", "Couldn't save output file.", "FORM"}, // AIFF first
-                 {MSG_SAVE_PATTERN, "x.pattern", "Couldn't save pattern file.", "Pulverinthicore"}};
+    } cases[] = {{MSG_SAVE_SAMPLE, "x.wav",
+                  "Couldn't save output file.\nx.wav: no program is reading this pipe", "RIFF"},
+                 {MSG_SAVE_PATTERN, "x.pattern",
+                  "Couldn't save pattern file.\nx.pattern: no program is reading this pipe",
+                  "Pulverinthicore"}};
     for (const Case& c : cases) {
         const std::string path = dir + "/" + c.name;
         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
@@ -305,7 +341,7 @@ TEST_F(Pipes, SavesOntoAPipeWriteToItsReaderOrRefuseWhenNoneReads) {
         app->MessageReceived(&answer);
         Done();
         ASSERT_EQ(gAlerts.size(), 1u) << c.name;
-        EXPECT_EQ(FirstLine(gAlerts[0]), c.alert);
+        EXPECT_EQ(gAlerts[0], c.alert);
 
         // A reader: it gets the whole file.
         gAlerts.clear();
@@ -343,4 +379,43 @@ TEST(StringRC, KnownIdsGiveTheirTextsAndOthersTheFallback) {
     EXPECT_STREQ(StringRC(100), "Ready");
     EXPECT_STREQ(StringRC(203), "Bad channels number (neither mono, nor stereo).");
     EXPECT_STREQ(StringRC(999), "(!) res not loaded");
+}
+
+TEST_F(App, PatternExportedAsTextImportsAgainAsOneUndoStep) {
+    AddGrain(0.1f, 0.2f, 0.3f, 0.4f);
+    AddGrain(1.0f / 3.0f, 0.6f, 0.7f, 0.9f);
+    app->SelectionChanged(); // the Properties window fills in the selected grain's duration
+    const std::vector<uint8> drawn = EncodePattern(*app->GetMotif());
+    BMessage exportText = SaveAnswer(MSG_EXPORT_TEXT, "two.txt");
+    app->MessageReceived(&exportText);
+    ASSERT_TRUE(gAlerts.empty()) << gAlerts[0];
+
+    Send(MSG_NEW_PATTERN);
+    AddGrain(0.5f, 0.5f, 0.6f, 0.6f);
+    app->SelectionChanged();
+    const std::vector<uint8> before = EncodePattern(*app->GetMotif());
+    BMessage import(MSG_IMPORT_TEXT);
+    entry_ref ref(dir.c_str(), "two.txt");
+    import.AddRef("refs", &ref);
+    app->MessageReceived(&import);
+    EXPECT_TRUE(gAlerts.empty());
+    EXPECT_EQ(EncodePattern(*app->GetMotif()), drawn);
+    EXPECT_EQ(app->History().UndoLabel(), "Undo import text");
+    Send(MSG_UNDO);
+    EXPECT_EQ(EncodePattern(*app->GetMotif()), before);
+
+    // A bad line: the alert names it, the pattern stays, nothing to undo for it.
+    std::ofstream(dir + "/bad.txt", std::ios::app)
+        << "# destStart\tsrcStart\tdestEnd\tsrcEnd\tvolume\tpan\tduration\tratio\twindowed\n"
+        << "0.1\t0.2\t0.3\t0.4\t1\t0.5\t0\t0\t0\n"
+        << "0.1\t0.2\t0.3\t0.4\t1\t0.5\t0\t0\n";
+    BMessage bad(MSG_IMPORT_TEXT);
+    entry_ref badRef(dir.c_str(), "bad.txt");
+    bad.AddRef("refs", &badRef);
+    const std::string undo = app->History().UndoLabel();
+    app->MessageReceived(&bad);
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_NE(gAlerts[0].find("line 3: 8 values"), std::string::npos) << gAlerts[0];
+    EXPECT_EQ(EncodePattern(*app->GetMotif()), before);
+    EXPECT_EQ(app->History().UndoLabel(), undo);
 }

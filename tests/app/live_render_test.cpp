@@ -17,6 +17,7 @@
 #include "synthesis/granularRenderer.h"
 #include "synthesis/history.h"
 #include "synthesis/table.h"
+#include "tests/support/FullRender.h"
 #include "tests/support/TempDir.h"
 #include "tests/synthesis/grains.h"
 
@@ -58,22 +59,14 @@ protected:
     }
 
     // A full render of the pattern's clipped copy, as "Render !" would make it.
-    std::pair<std::vector<int16>, std::vector<int16>> FullRender() {
-        std::vector<grainNode> grains;
-        {
-            table::Locker lock(pattern);
-            for (grainNode* g = pattern.Root(); g; g = g->next)
-                grains.push_back(*g);
-        }
-        table copy;
-        copy.Splice(0, 0, grains.data(), grains.size());
-        std::vector<int16> l(size_t(destination.Length())), r(l.size());
-        RenderGrains(copy, source.SampleL(), source.Length(), l.data(), r.data(), int32(l.size()));
-        return {l, r};
+    std::pair<std::vector<int16>, std::vector<int16>> FullRender(bool headroom = false) {
+        RenderedSound r = FullRenderOf(pattern, source.SampleL(), source.Length(),
+                                       destination.Length(), headroom);
+        return {r.left, r.right};
     }
     // Whether the destination holds a full render's bytes; says where not.
-    ::testing::AssertionResult MatchesFullRender() {
-        auto [l, r] = FullRender();
+    ::testing::AssertionResult MatchesFullRender(bool headroom = false) {
+        auto [l, r] = FullRender(headroom);
         destination.pas_touche();
         std::vector<int16> dl(destination.SampleL(), destination.SampleL() + l.size());
         std::vector<int16> dr(destination.SampleR(), destination.SampleR() + r.size());
@@ -245,6 +238,25 @@ TEST_F(LiveRender, AnotherWriterMakesTheNextMixWhole) {
 
     Changed(); // nothing changed at all: nothing mixed
     EXPECT_EQ(mixes.size(), 4u);
+}
+
+// With the headroom, a change anywhere may change the scale of the whole mix: every mix is a
+// whole render with the headroom, and reports its scale.
+TEST_F(LiveRender, WithHeadroomEveryMixIsAWholeScaledRender) {
+    std::vector<liveRender::Mixed> mixes;
+    live->SetOnMixed([&](const liveRender::Mixed& m) { mixes.push_back(m); });
+    live->SetHeadroom(true);
+    player.Play(&destination, 0);
+    for (int i = 0; i < 4; ++i) {
+        Append(pattern, {0.1f, 0.0f, 0.9f, 0.9f, 2.0f, 0.5f}); // loud enough to clip
+        Changed();
+        ASSERT_TRUE(MatchesFullRender(true)) << i;
+    }
+    ASSERT_EQ(mixes.size(), 4u);
+    EXPECT_EQ(mixes.back().first, 0);
+    EXPECT_EQ(mixes.back().last, 44099);
+    EXPECT_LT(mixes.back().stats.scale, 1.0);
+    EXPECT_FALSE(MatchesFullRender(false));
 }
 
 // What the audio thread played: the loop after the change's is the new mix, the one

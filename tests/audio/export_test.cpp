@@ -224,18 +224,21 @@ TEST_F(Export, FailuresAlertAndKeepTheOldFile) {
     Stereo(wave, 44100);
     const std::string old = "an older file, kept byte for byte";
     std::vector<media_file_format> vanished = {Format("wav", 0x7a0000, "Gone")};
+    // The alert's second line names the file and the system's cause, when there is one.
     struct Case {
         const char* what;
         entry_ref ref;
         int codec;
         BPrivate::WriteChunkHook hook;
         const std::vector<media_file_format>* formats;
+        const char* why;
     } cases[] = {
-        {"a write fails midway", dir.Ref("out.wav"), CodecIndex("wav"), FailTenthChunk, nullptr},
+        {"a write fails midway", dir.Ref("out.wav"), CodecIndex("wav"), FailTenthChunk, nullptr,
+         "out.wav: No space left on device"},
         {"the folder has vanished", entry_ref((dir / "gone").c_str(), "out.wav"), CodecIndex("wav"),
-         nullptr, nullptr},
-        {"the index is past the catalogue", dir.Ref("out.wav"), 7, nullptr, nullptr},
-        {"the format has vanished", dir.Ref("out.wav"), 0, nullptr, &vanished},
+         nullptr, nullptr, "out.wav: No such file or directory"},
+        {"the index is past the catalogue", dir.Ref("out.wav"), 7, nullptr, nullptr, "out.wav"},
+        {"the format has vanished", dir.Ref("out.wav"), 0, nullptr, &vanished, "out.wav"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -248,7 +251,7 @@ TEST_F(Export, FailuresAlertAndKeepTheOldFile) {
         BPrivate::SetFileFormatsOverride(nullptr);
         BPrivate::SetWriteChunkHook(nullptr);
         ASSERT_EQ(alerts.Texts().size(), 1u);
-        EXPECT_EQ(alerts.Texts()[0], StringRC(204));
+        EXPECT_EQ(alerts.Texts()[0], std::string(StringRC(204)) + "\n" + c.why);
         EXPECT_TRUE(Bytes(dir / "out.wav") == old);
         EXPECT_EQ(Others(dir, {"out.wav"}), std::vector<std::string>{});
     }
@@ -262,7 +265,7 @@ TEST_F(Export, ReadOnlyFolderAlerts) {
     Stereo(wave, 100);
     EXPECT_FALSE(wave.Save(entry_ref(folder.c_str(), "out.wav"), CodecIndex("wav")));
     ASSERT_EQ(alerts.Texts().size(), 1u);
-    EXPECT_EQ(alerts.Texts()[0], StringRC(204));
+    EXPECT_EQ(alerts.Texts()[0], "Couldn't save output file.\nout.wav: Permission denied");
 }
 
 namespace {
@@ -277,7 +280,9 @@ std::string SaveOnFullDisk(const std::string& folder) {
     AlertCapture alerts;
     if (wave.Save(entry_ref(folder.c_str(), "out.wav"), CodecIndex("wav")))
         return "the save succeeded";
-    if (alerts.Texts() != std::vector<std::string>{StringRC(204)}) return "no alert 204";
+    if (alerts.Texts() !=
+        std::vector<std::string>{"Couldn't save output file.\nout.wav: No space left on device"})
+        return "no alert 204 with its cause";
     if (Bytes(folder + "/out.wav") != old) return "the old file changed";
     size_t entries = 0;
     for (const auto& e : std::filesystem::directory_iterator(folder)) {
@@ -297,4 +302,19 @@ TEST_F(Export, FullFileSystemAlertsAndKeepsTheOldFile) {
         InOwnMounts(folder, false, [&] { return SaveOnFullDisk(folder); });
     if (!problem) GTEST_SKIP() << "no way to mount a small file system here";
     EXPECT_EQ(*problem, "");
+}
+
+TEST_F(Export, ReadOnlyFileSystemSaysSo) {
+    std::string folder = dir / "mounted";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    std::optional<std::string> said = InOwnMounts(folder, true, [&] {
+        soundWave wave;
+        Stereo(wave, 100);
+        AlertCapture alerts;
+        if (wave.Save(entry_ref(folder.c_str(), "x.wav"), CodecIndex("wav")))
+            return std::string("the save succeeded");
+        return alerts.Texts().size() == 1 ? alerts.Texts()[0] : std::string("no one alert");
+    });
+    if (!said) GTEST_SKIP() << "no way to mount a read-only file system here";
+    EXPECT_EQ(*said, "Couldn't save output file.\nx.wav: Read-only file system");
 }

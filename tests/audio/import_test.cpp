@@ -119,22 +119,41 @@ TEST_F(Import, RefusalsKeepTheSound) {
     std::filesystem::create_directory(dir / "folder.wav");
     ASSERT_EQ(mkfifo((dir / "fifo.wav").c_str(), 0644), 0);
 
+    std::vector<int16> none;
+    ASSERT_TRUE(MakeAudio(dir, "silent.wav", none, 1));
+    ASSERT_TRUE(MakeAudio(dir, "silent.aiff", none, 2));
+
+    // The alert's first line is the refusal; the second names the file and why.
+    const std::string convert = " samples: convert it to 16 bits, e.g. sox IN -b 16 OUT";
     struct Case {
         const char* name;
         unsigned long id;
+        std::string why;
     } cases[] = {
-        {"8bit.wav", 202},      {"24bit.wav", 202},  {"32bit.aiff", 202},  {"float.wav", 202},
-        {"24bit.flac", 202},    {"six.wav", 203},    {"text.wav", 200},    {"empty.wav", 200},
-        {"truncated.wav", 200}, {"folder.wav", 200}, {"missing.wav", 200}, {"fifo.wav", 200},
+        {"8bit.wav", 202, "8bit.wav: 8-bit" + convert},
+        {"24bit.wav", 202, "24bit.wav: 24-bit" + convert},
+        {"32bit.aiff", 202, "32bit.aiff: 32-bit" + convert},
+        {"float.wav", 202, "float.wav: 32-bit float" + convert},
+        {"24bit.flac", 202, "24bit.flac: 24-bit" + convert},
+        {"six.wav", 203, "six.wav: 6 channels"},
+        {"text.wav", 200, "text.wav: not an audio file"},
+        {"empty.wav", 200, "empty.wav: not an audio file"},
+        {"truncated.wav", 200, "truncated.wav: not an audio file"},
+        {"folder.wav", 200, "folder.wav: is a folder"},
+        {"missing.wav", 200, "missing.wav: No such file or directory"},
+        {"fifo.wav", 200, "fifo.wav: not an audio file"},
+        {"silent.wav", 209, "silent.wav"},
+        {"silent.aiff", 209, "silent.aiff"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         alerts.Texts().clear();
         EXPECT_FALSE(wave.Load(dir.Ref(c.name)));
         ASSERT_EQ(alerts.Texts().size(), 1u);
-        EXPECT_EQ(alerts.Texts()[0], StringRC(c.id));
+        EXPECT_EQ(alerts.Texts()[0], std::string(StringRC(c.id)) + "\n" + c.why);
         ExpectUnchanged();
     }
+    EXPECT_STREQ(StringRC(209), "The file holds no audio.");
 }
 
 TEST_F(Import, ShortDataKeepsWhatWasRead) {
@@ -227,7 +246,7 @@ TEST_F(Import, FileLongerThanA32BitCountIsRefused) {
         GTEST_SKIP() << "this file system cannot hold a sparse 5 GB file";
     EXPECT_FALSE(wave.Load(dir.Ref("long.w64")));
     ASSERT_EQ(alerts.Texts().size(), 1u);
-    EXPECT_EQ(alerts.Texts()[0], "This file is too long to be opened.");
+    EXPECT_EQ(alerts.Texts()[0], "This file is too long to be opened.\nlong.w64");
     ExpectUnchanged();
 }
 

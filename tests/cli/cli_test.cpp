@@ -118,6 +118,7 @@ TEST_F(Render, EachMistakeIsSaidInOneLine) {
                  "/float.wav' synth 0.1 sine 200"),
               0);
     ASSERT_EQ(sh("mkdir '" + dir + "/folder.wav'"), 0);
+    ASSERT_EQ(sh("sox -n -r 44100 -c 1 -b 16 '" + dir + "/empty.wav' trim 0 0"), 0);
     const std::string tryHelp = "Try 'poudrelle-render --help' for more information.\n";
     const std::string hint = ": convert it to 16 bits, e.g. sox IN -b 16 OUT";
     struct Case {
@@ -127,6 +128,7 @@ TEST_F(Render, EachMistakeIsSaidInOneLine) {
         {"words.txt grains.pattern a.wav", "words.txt: Invalid media file type.", 1},
         {"missing.wav grains.pattern a.wav", "missing.wav: No such file or directory", 1},
         {"folder.wav grains.pattern a.wav", "folder.wav: Is a directory", 1},
+        {"empty.wav grains.pattern a.wav", "empty.wav: The file holds no audio.", 1},
         {"deep.wav grains.pattern a.wav",
          "deep.wav: Samples resolution must be 16 bits. This file has 24-bit samples" + hint, 1},
         {"coarse.wav grains.pattern a.wav",
@@ -387,6 +389,51 @@ TEST_F(Render, ProgressShowsOnATerminalOnlyAndIsCleared) {
     // Cleared before the closing line.
     EXPECT_NE(seen.find("\r\033[Kpoudrelle-render: rendered "), std::string::npos) << seen;
     EXPECT_EQ(render(seconds, true), "");
+}
+
+// A mix beyond full scale is written clipped with a warning, or scaled to fit with
+// --headroom, as the renderer scales it; the exit status is success either way.
+TEST_F(Render, ClippingIsWarnedOfAndHeadroomScales) {
+    table loud;
+    rendertest::FillPattern(loud);
+    {
+        table::Locker lock(loud);
+        for (grainNode* g = loud.Root(); g; g = g->next)
+            g->volume *= 6;
+    }
+    const std::string pattern = dir + "/loud.pattern", out = dir + "/out.wav";
+    entry_ref ref;
+    ASSERT_EQ(get_ref_for_path(pattern.c_str(), &ref), B_OK);
+    ASSERT_EQ(SavePatternFile(loud, ref), B_OK);
+    const std::string files = " '" + dir + "/source.wav' '" + pattern + "' '" + out + "'";
+
+    Result clipped = Run(files);
+    ASSERT_EQ(clipped.status, 0) << clipped.err;
+    EXPECT_NE(clipped.err.find("poudrelle-render: warning: "), std::string::npos) << clipped.err;
+    EXPECT_NE(clipped.err.find(" samples clipped (peak "), std::string::npos) << clipped.err;
+    EXPECT_EQ(Run("--quiet" + files).err, "");
+    Result fitting = Run("'" + dir + "/source.wav' '" + dir + "/grains.pattern' '" + out + "'");
+    EXPECT_EQ(fitting.err.find("warning"), std::string::npos) << fitting.err;
+
+    Result scaled = Run("--headroom --threads 2" + files);
+    ASSERT_EQ(scaled.status, 0) << scaled.err;
+    EXPECT_EQ(scaled.err.find("warning"), std::string::npos) << scaled.err;
+    EXPECT_NE(scaled.err.find("poudrelle-render: headroom: the mix was scaled by 0."),
+              std::string::npos)
+        << scaled.err;
+    soundWave source, expected, written;
+    Load(source, dir + "/source.wav");
+    source.ToMono();
+    ASSERT_TRUE(expected.Set(44100, 44100, false));
+    RenderStats stats = RenderGrains(loud, source.SampleL(), source.Length(), expected.SampleL(),
+                                     expected.SampleR(), expected.Length(), 1, nullptr, true);
+    ASSERT_LT(stats.scale, 1.0);
+    Load(written, out);
+    int mismatches = 0;
+    for (int32 i = 0; i < expected.Length(); ++i)
+        mismatches +=
+            written.SampleL(i) != expected.SampleL(i) || written.SampleR(i) != expected.SampleR(i);
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST_F(Render, ReadsAPatternTextAndConvertsAPatternToText) {

@@ -94,7 +94,8 @@ inline bool MakeSource(const std::string& path) {
            0;
 }
 
-// grains random grains, the same ones every time.
+// grains random grains, the same ones every time, whose mix over MakeSource stays within full
+// scale.
 inline void FillPattern(table& t, int grains = 300) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(0, 1);
@@ -102,7 +103,7 @@ inline void FillPattern(table& t, int grains = 300) {
         Seg s;
         s.x0 = u(rng), s.y0 = u(rng);
         s.x1 = s.x0 + 0.05f * u(rng), s.y1 = s.y0 + 0.1f * (u(rng) - 0.5f);
-        s.volume = u(rng), s.pan = u(rng), s.windowed = i % 3 != 0;
+        s.volume = 0.5f * u(rng), s.pan = u(rng), s.windowed = i % 3 != 0;
         Append(t, s);
     }
 }

@@ -53,24 +53,28 @@ struct Row {
     Kind kind;
     status_t cause;   // B_OK: the save succeeds
     const char* text; // what the command line says then
+    const char* why;  // the editor's alert says, after the file's name, unless the same
 };
 
 const Row kRows[] = {
-    {"regular file", Kind::Regular, B_OK, ""},
-    {"link to a regular file", Kind::Link, B_OK, ""},
-    {"dangling link", Kind::DanglingLink, B_OK, ""},
-    {"name of 255 bytes", Kind::LongName, B_OK, ""},
-    {"folder", Kind::Folder, B_IS_A_DIRECTORY, "Is a directory"},
+    {"regular file", Kind::Regular, B_OK, "", nullptr},
+    {"link to a regular file", Kind::Link, B_OK, "", nullptr},
+    {"dangling link", Kind::DanglingLink, B_OK, "", nullptr},
+    {"name of 255 bytes", Kind::LongName, B_OK, "", nullptr},
+    {"folder", Kind::Folder, B_IS_A_DIRECTORY, "Is a directory", "is a folder"},
     {"socket", Kind::Socket, B_NOT_ALLOWED,
-     "not a file, a FIFO or a device: Couldn't save output file."},
-    {"FIFO read as WAV", Kind::FifoWav, B_OK, ""},
-    {"FIFO read as AIFF", Kind::FifoAiff, B_OK, ""},
-    {"/dev/null", Kind::DevNull, B_OK, ""},
-    {"pipe named by its descriptor", Kind::Pipe, B_OK, ""},
-    {"read-only file", Kind::ReadOnlyFile, B_PERMISSION_DENIED, "Permission denied"},
-    {"read-only folder", Kind::ReadOnlyFolder, B_READ_ONLY_DEVICE, "Read-only file system"},
-    {"full disk", Kind::FullDisk, B_DEVICE_FULL, "No space left on device"},
-    {"vanished folder", Kind::VanishedFolder, B_ENTRY_NOT_FOUND, "No such file or directory"},
+     "not a file, a FIFO or a device: Couldn't save output file.",
+     "not a file, a FIFO or a device"},
+    {"FIFO read as WAV", Kind::FifoWav, B_OK, "", nullptr},
+    {"FIFO read as AIFF", Kind::FifoAiff, B_OK, "", nullptr},
+    {"/dev/null", Kind::DevNull, B_OK, "", nullptr},
+    {"pipe named by its descriptor", Kind::Pipe, B_OK, "", nullptr},
+    {"read-only file", Kind::ReadOnlyFile, B_PERMISSION_DENIED, "Permission denied", nullptr},
+    {"read-only folder", Kind::ReadOnlyFolder, B_READ_ONLY_DEVICE, "Read-only file system",
+     nullptr},
+    {"full disk", Kind::FullDisk, B_DEVICE_FULL, "No space left on device", nullptr},
+    {"vanished folder", Kind::VanishedFolder, B_ENTRY_NOT_FOUND, "No such file or directory",
+     nullptr},
 };
 
 const char kOld[] = "the file that was there";
@@ -268,7 +272,11 @@ protected:
             saved = sound.Save(ref, CodecIndex(aiff ? "AIFF" : "wav"), &cause);
             for (const std::string& a : gAlerts)
                 said += a;
-            expect(said == (saved ? "" : "Couldn't save output file."), "alerts: " + said);
+            const std::string why = row.why ? row.why : row.text;
+            expect(said == (saved ? ""
+                                  : "Couldn't save output file.\n" +
+                                        fs::path(path).filename().string() + ": " + why),
+                   "alerts: " + said);
         } else if (way == Way::Pattern) {
             cause = SavePatternFile(pattern, ref);
             saved = cause == B_OK;
@@ -378,7 +386,7 @@ TEST_F(SaveTargets, EachTargetGetsTheFileOrARefusalAndKeepsItsKind) {
             } else {
                 Row asked = row;
                 if (row.kind == Kind::ReadOnlyFolder)
-                    asked = {row.name, row.kind, B_PERMISSION_DENIED, "Permission denied"};
+                    asked = {row.name, row.kind, B_PERMISSION_DENIED, "Permission denied", nullptr};
                 problems = Attempt(asked, way, folder);
             }
             EXPECT_EQ(problems, "");

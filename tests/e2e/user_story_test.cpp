@@ -280,13 +280,21 @@ protected:
         return found;
     }
     // Windows that are none of the editor's own: its alerts.
+    // The main window's title names the pattern's file and marks unsaved work:
+    // "Poudrelle", "• Poudrelle", "take.pattern — Poudrelle".
+    static bool IsMainTitle(const std::string& title) {
+        const std::string tail = " Poudrelle";
+        return title == "Poudrelle" ||
+               (title.size() > tail.size() &&
+                title.compare(title.size() - tail.size(), tail.size(), tail) == 0);
+    }
     std::vector<XScreen::Shown> Alerts() {
         static const std::set<std::string> known = {
             "Tools",       "Properties",   "menu",        "About Poudrelle...",
             "Open sample", "Open pattern", "Save sample", "Save pattern"};
         std::vector<XScreen::Shown> found;
         for (const XScreen::Shown& w : screen->Windows())
-            if (!known.count(w.title) && !(w.title == "Poudrelle" && w.width == kMain.width))
+            if (!known.count(w.title) && !(IsMainTitle(w.title) && w.width == kMain.width))
                 found.push_back(w);
         return found;
     }
@@ -301,8 +309,20 @@ protected:
     Picture InMain(const Frame& f) {
         return reader->Grab(kMain.x + f.x, kMain.y + f.y, f.width, f.height);
     }
-    static int Waveform(const Picture& p) { return p.Count(coloured); }
+    // Coloured pixels but the band that marks the selected grain's stretch (255, 140, 0).
+    static int Waveform(const Picture& p) {
+        return p.Count([](uint32_t c) { return coloured(c) && (c & 0xffffff) != 0xff8c00; });
+    }
     bool Ready() { return InMain(kStatusBar) == ready; }
+    // After a render: "Ready", or what clipped ("Rendered: ..."), whose first letters are
+    // those of "Ready" (and not those of "Granular synthesis...").
+    bool RenderEnded() {
+        Picture now = InMain(kStatusBar);
+        for (int y = 0; y < now.height; ++y)
+            for (int x = 0; x < 14; ++x)
+                if (now.At(x, y) != ready.At(x, y)) return false;
+        return true;
+    }
     // The screen point of a point of the pattern plane (no zoom).
     static std::pair<int, int> Plane(double x, double y) {
         return {kMain.x + kPatternX + int(std::lround(x * kPlaneW)),
@@ -476,8 +496,8 @@ TEST_F(UserStory, FromTheSplashToQuitThroughMouseAndKeys) {
              Key("ctrl+g");
              EXPECT_TRUE(wait_for([&] { return Waveform(InMain(kDestinationView)) > 500; }))
                  << "the destination wave view shows no render";
-             EXPECT_TRUE(wait_for([&] { return Ready(); }))
-                 << "the status bar does not end at Ready";
+             EXPECT_TRUE(wait_for([&] { return RenderEnded(); }))
+                 << "the status bar says neither Ready nor what clipped";
          }},
         {"play",
          [&] {
@@ -529,8 +549,9 @@ TEST_F(UserStory, FromTheSplashToQuitThroughMouseAndKeys) {
         {"save-wav",
          [&] {
              // The menus by the keyboard: F10 opens the first, Right the next. The Samples
-             // menu is the one whose second item opens a submenu, the export formats; on
-             // an item without one, Right goes on to the next menu.
+             // menu is the one whose second item opens a submenu (Open recent), the export
+             // formats the item after it; on an item without one, Right goes on to the next
+             // menu.
              Park();
              auto walk = [&] {
                  Key("F10");
@@ -544,6 +565,15 @@ TEST_F(UserStory, FromTheSplashToQuitThroughMouseAndKeys) {
                      });
                  }
                  if (Menus().size() != 2) return false;
+                 // That second item is "Open recent"; the formats are the next item's.
+                 auto submenuTop = [&] {
+                     std::vector<XScreen::Shown> open = Menus();
+                     if (open.size() != 2) return -1;
+                     return open[0].x > open[1].x ? open[0].y : open[1].y;
+                 };
+                 const int recentTop = submenuTop();
+                 Key("Left Down Right");
+                 if (!wait_for([&] { return submenuTop() > recentTop; }, 10)) return false;
                  for (int i = 0; i < wav_menu_index(); ++i)
                      Key("Down");
                  Key("Return");

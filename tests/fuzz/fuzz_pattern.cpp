@@ -122,6 +122,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } shapes[] = {{441, 1500}, {3000, 700}, {1, 2}, {0, 50}};
     for (const auto& shape : shapes) {
         const std::vector<int16>& source = Source(shape.sourceFrames);
+        // A span of the frames, on the pattern as it is: it clips a copy.
+        const std::vector<Seg> unclipped = Grains(pattern);
+        const int32 first = int32(size % 1000) - 100, last = first + int32(size % 613);
+        Stereo span(shape.destFrames, 4321);
+        RenderSpan(pattern, source.data(), shape.sourceFrames, span.l.data(), span.r.data(),
+                   shape.destFrames, first, last, 1);
+        Check(SameBits(Grains(pattern), unclipped), "a span render changed the pattern");
         Stereo out(shape.destFrames, 1234);
         RenderGrains(pattern, source.data(), shape.sourceFrames, out.l.data(), out.r.data(),
                      shape.destFrames, 1);
@@ -129,6 +136,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckClipped(clipped);
         Check(out == ReferenceMix(clipped, source, shape.destFrames),
               "the render differs from the frame-by-frame mix");
+        for (int32 i = 0; i < shape.destFrames; ++i) {
+            const bool inside = i >= first && i <= last;
+            Check(span.l[size_t(i)] == (inside ? out.l[size_t(i)] : 4321) &&
+                      span.r[size_t(i)] == (inside ? out.r[size_t(i)] : 4321),
+                  "a span render differs from the same frames of the whole render");
+        }
     }
     return 0;
 }

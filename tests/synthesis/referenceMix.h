@@ -16,11 +16,16 @@ struct Stereo {
     bool operator==(const Stereo& o) const { return l == o.l && r == o.r; }
 };
 
+// The exact sums of a mix, before they are brought to 16 bits.
+struct Sums {
+    std::vector<int64> l, r;
+};
+
 // clipped: the pattern after table::Clip. Grains the renderer leaves out (a coordinate
 // outside the unit square or not finite, a non-finite volume or pan) are skipped; a read
 // index that rounding carries past an end of the source is held at that end.
-inline Stereo ReferenceMix(const std::vector<Seg>& clipped, const std::vector<int16>& src,
-                           int32 nd) {
+inline Sums ReferenceSums(const std::vector<Seg>& clipped, const std::vector<int16>& src,
+                          int32 nd) {
     const int32 ns = int32(src.size());
     std::vector<int64> l(size_t(std::max(nd, 0))), r(size_t(std::max(nd, 0)));
     auto inside = [](float v) { return v >= 0.0f && v <= 1.0f; };
@@ -51,10 +56,16 @@ inline Stereo ReferenceMix(const std::vector<Seg>& clipped, const std::vector<in
             w += ws;
         }
     }
+    return {l, r};
+}
+
+inline Stereo ReferenceMix(const std::vector<Seg>& clipped, const std::vector<int16>& src,
+                           int32 nd) {
+    Sums sums = ReferenceSums(clipped, src, nd);
     Stereo out(std::max(nd, 0));
     for (size_t i = 0; i < out.l.size(); ++i) {
-        out.l[i] = int16(std::clamp<int64>(l[i], -32768, 32767));
-        out.r[i] = int16(std::clamp<int64>(r[i], -32768, 32767));
+        out.l[i] = int16(std::clamp<int64>(sums.l[i], -32768, 32767));
+        out.r[i] = int16(std::clamp<int64>(sums.r[i], -32768, 32767));
     }
     return out;
 }

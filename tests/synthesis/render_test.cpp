@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <thread>
 
 #include "grains.h"
 #include "referenceMix.h"
@@ -265,21 +266,29 @@ TEST(Render, HostileGrainsRenderWithoutUndefinedBehaviour) {
     EXPECT_EQ(pan.r[0], -32768);
 }
 
-// The same bytes for any number of threads, equal to the frame-by-frame mix.
+// The same bytes for any number of threads and on every instruction set, equal to the
+// frame-by-frame mix; sources of one and two samples read at their ends too.
 TEST(Render, ThreadCountDoesNotChangeTheResult) {
-    const std::vector<int16> s = RandomSource(44100 * 2, 5);
     const int32 nd = 44100 * 6;
     const std::vector<Seg> pattern = RandomPattern(3000, 6);
-    const Stereo ref = ReferenceMix(Clipped(pattern), s, nd);
-    for (int threads : {1, 2, 3, 8}) {
-        table t;
-        Fill(t, pattern);
-        RenderStats stats;
-        Stereo out = Render(t, s, nd, threads, &stats);
-        EXPECT_EQ(stats.threads, threads);
-        EXPECT_GT(stats.grains, 2500);
-        ASSERT_TRUE(out == ref) << threads << " threads";
+    for (int32 ns : {44100 * 2, 2, 1}) {
+        const std::vector<int16> s = RandomSource(ns, 5);
+        const Stereo ref = ReferenceMix(Clipped(pattern), s, nd);
+        for (MixInstructions isa :
+             {MixInstructions::Portable, MixInstructions::Sse2, MixInstructions::Avx2}) {
+            if (!ChooseMixInstructions(isa)) continue;
+            for (int threads : {1, 2, 3, 8}) {
+                table t;
+                Fill(t, pattern);
+                RenderStats stats;
+                Stereo out = Render(t, s, nd, threads, &stats);
+                EXPECT_EQ(stats.threads, threads);
+                EXPECT_GT(stats.grains, 2500);
+                ASSERT_TRUE(out == ref) << threads << " threads, set " << int(isa) << ", " << ns;
+            }
+        }
     }
+    ChooseMixInstructions(MixInstructions::Best);
 }
 
 // A render smaller than the threads asked for: however it shares the work out, the one
@@ -295,4 +304,150 @@ TEST(Render, SmallRendersMixEachGrainOnce) {
     EXPECT_LE(stats.threads, 8);
     EXPECT_EQ(stats.grains, 1);
     EXPECT_TRUE(out == ReferenceMix(Clipped(pattern), s, 44100));
+}
+
+// Clip counts and the peak against the exact sums of the plain mix, on one and on several
+// threads; below full scale nothing is counted.
+TEST(Render, CountsTheSamplesBeyondFullScale) {
+    const std::vector<int16> s = RandomSource(44100, 8);
+    struct Case {
+        const char* name;
+        std::vector<Seg> grains;
+    } cases[] = {
+        {"quiet", {{0, 0, 1, 1, 0.5f, 0.5f}}},
+        {"loud overlaps", RandomPattern(2000, 9)},
+        {"one grain past 32 bits", {{0, 0, 1, 1, 1e30f, 0.5f}, {0.2f, 0, 0.4f, 1, 1, 0.3f}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Seg> clipped = Clipped(c.grains);
+        const Sums sums = ReferenceSums(clipped, s, 88200);
+        int64 clippedSamples = 0, peak = 0;
+        for (const std::vector<int64>* ch : {&sums.l, &sums.r})
+            for (int64 v : *ch) {
+                clippedSamples += v < -32768 || v > 32767;
+                peak = std::max(peak, v < 0 ? -v : v);
+            }
+        for (int threads : {1, 3}) {
+            table t;
+            Fill(t, c.grains);
+            RenderStats stats;
+            Stereo out = Render(t, s, 88200, threads, &stats);
+            EXPECT_EQ(stats.clippedSamples, clippedSamples) << c.name << ", " << threads;
+            EXPECT_EQ(stats.peak, peak) << c.name << ", " << threads;
+            EXPECT_EQ(stats.scale, 1.0);
+            EXPECT_FALSE(stats.cancelled);
+            EXPECT_TRUE(out == ReferenceMix(clipped, s, 88200)) << c.name;
+        }
+    }
+}
+
+// With headroom every exact sum is scaled by 32767 / peak and truncated toward zero, so the
+// mix keeps its shape; a mix within full scale is left as it is.
+TEST(Render, HeadroomScalesTheWholeMixByItsPeak) {
+    const std::vector<int16> s = RandomSource(44100, 10);
+    for (const std::vector<Seg>& grains :
+         {RandomPattern(2000, 11), std::vector<Seg>{{0, 0, 1, 1, 0.9f, 0.5f}}}) {
+        const std::vector<Seg> clipped = Clipped(grains);
+        const Sums sums = ReferenceSums(clipped, s, 88200);
+        for (int threads : {1, 2, 0}) {
+            table t;
+            Fill(t, grains);
+            Stereo out(88200, 99);
+            RenderStats stats = RenderGrains(t, s.data(), int32(s.size()), out.l.data(),
+                                             out.r.data(), 88200, threads, nullptr, true);
+            if (stats.peak <= 32767) {
+                EXPECT_EQ(stats.scale, 1.0);
+                EXPECT_TRUE(out == ReferenceMix(clipped, s, 88200));
+                continue;
+            }
+            EXPECT_GT(stats.clippedSamples, 0);
+            EXPECT_DOUBLE_EQ(stats.scale, 32767.0 / double(stats.peak));
+            bool reached = false;
+            for (size_t i = 0; i < out.l.size(); ++i) {
+                ASSERT_EQ(out.l[i], int16(__int128(sums.l[i]) * 32767 / stats.peak)) << i;
+                ASSERT_EQ(out.r[i], int16(__int128(sums.r[i]) * 32767 / stats.peak)) << i;
+                reached |= std::abs(out.l[i]) == 32767 || std::abs(out.r[i]) == 32767;
+            }
+            EXPECT_TRUE(reached) << "the peak lands on full scale";
+        }
+    }
+}
+
+// A cancel set before or during the render stops it early and says so.
+TEST(Render, CancelStopsTheRender) {
+    const std::vector<int16> s = RandomSource(44100 * 4, 12);
+    const int32 nd = 44100 * 30;
+    std::vector<Seg> long_;
+    for (int i = 0; i < 400; ++i)
+        long_.push_back({0, 0, 1, 1, 0.001f, 0.5f, uint8(i % 2)});
+    for (bool during : {false, true}) {
+        table t;
+        Fill(t, long_);
+        Stereo out(nd);
+        RenderProgress progress;
+        if (!during) progress.cancel = true;
+        std::thread canceller([&] {
+            if (!during) return;
+            while (progress.grainFrames.load() == 0)
+                std::this_thread::yield();
+            progress.cancel = true;
+        });
+        RenderStats stats = RenderGrains(t, s.data(), int32(s.size()), out.l.data(), out.r.data(),
+                                         nd, 2, &progress);
+        canceller.join();
+        EXPECT_TRUE(stats.cancelled) << during;
+        EXPECT_LT(progress.grainFrames.load(), progress.totalGrainFrames.load()) << during;
+    }
+}
+
+// A span gets the bytes a whole render gives those frames, leaves the others and the
+// pattern alone, and counts the clips of its own frames.
+TEST(Render, SpanEqualsTheSameFramesOfAWholeRender) {
+    const std::vector<int16> s = RandomSource(44100 * 2, 13);
+    const int32 nd = 44100 * 6;
+    std::mt19937 rng(14);
+    for (unsigned seed : {15u, 16u}) {
+        const std::vector<Seg> pattern = RandomPattern(3000, seed);
+        const Sums sums = ReferenceSums(Clipped(pattern), s, nd);
+        const Stereo whole = ReferenceMix(Clipped(pattern), s, nd);
+        table t;
+        Fill(t, pattern);
+        const std::vector<Seg> before = Grains(t);
+        struct Span {
+            int32 first, last;
+        };
+        std::vector<Span> spans = {{0, nd - 1},         {0, 0},       {nd - 1, nd - 1}, {-50, 10},
+                                   {nd - 10, nd + 100}, {8191, 8192}, {100, 99}};
+        std::uniform_int_distribution<int32> at(0, nd - 1), len(1, 44100);
+        for (int i = 0; i < 8; ++i) {
+            int32 a = at(rng);
+            spans.push_back({a, a + len(rng)});
+        }
+        for (const Span& span : spans)
+            for (int threads : {1, 2, 3, 0}) {
+                Stereo out(nd, 4321);
+                RenderStats stats = RenderSpan(t, s.data(), int32(s.size()), out.l.data(),
+                                               out.r.data(), nd, span.first, span.last, threads);
+                const int32 a = std::max(span.first, 0), b = std::min(span.last, nd - 1);
+                int64 clipped = 0;
+                for (int32 i = 0; i < nd; ++i) {
+                    const bool inside = i >= a && i <= b;
+                    ASSERT_EQ(out.l[size_t(i)], inside ? whole.l[size_t(i)] : 4321)
+                        << span.first << ".." << span.last << ", frame " << i << ", " << threads
+                        << " threads";
+                    ASSERT_EQ(out.r[size_t(i)], inside ? whole.r[size_t(i)] : 4321);
+                    if (inside)
+                        clipped += (std::abs(sums.l[size_t(i)]) > 32767) +
+                                   (std::abs(sums.r[size_t(i)]) > 32767) -
+                                   (sums.l[size_t(i)] == -32768) - (sums.r[size_t(i)] == -32768);
+                }
+                EXPECT_EQ(stats.clippedSamples, clipped) << span.first << ".." << span.last;
+            }
+        const std::vector<Seg> after = Grains(t);
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i) // not clipped in place
+            ASSERT_TRUE(after[i].x0 == before[i].x0 && after[i].y0 == before[i].y0 &&
+                        after[i].x1 == before[i].x1 && after[i].y1 == before[i].y1)
+                << i;
+    }
 }

@@ -81,9 +81,8 @@ TEST_F(PaletteWindow, WindowHoldsNineButtonsAtTheirCorners) {
     EXPECT_EQ(display->TitleOf(W()), "Tools");
     EXPECT_EQ(display->FrameOf(W()), BRect(20, 100, 151, 158));
     EXPECT_TRUE(W()->IsFloating());
-    EXPECT_EQ(W()->Flags(),
-              uint32(B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_CLOSABLE | B_NOT_ZOOMABLE |
-                     B_AVOID_FRONT | B_AVOID_FOCUS | B_NOT_MINIMIZABLE));
+    EXPECT_EQ(W()->Flags(), uint32(B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_ZOOMABLE |
+                                   B_AVOID_FRONT | B_AVOID_FOCUS | B_NOT_MINIMIZABLE));
     Locked(W(), [&] {
         BView* toolbar = W()->ChildAt(0);
         EXPECT_STREQ(toolbar->Name(), "MyDearToolbar");
@@ -159,15 +158,17 @@ TEST_F(PaletteWindow, APressAloneChangesNothing) {
 }
 
 TEST_F(PaletteWindow, ChoosingToolsFromCodeKeepsExactlyOneButtonDown) {
+    // The palette is asked on its own thread: seen once it has done what it was asked.
     for (int tool : {4, 4, 8, 0, 6, 1}) {
         app->SetActiveTool(tool);
+        Idle();
         EXPECT_EQ(Pressed(), std::vector<int>{tool});
     }
     // Even a button pressed from outside is raised by the next change.
     Locked(W(), [&] { Button(7)->SetInversed(true); });
     app->SetActiveTool(2);
-    EXPECT_EQ(Pressed(), std::vector<int>{2});
     Idle();
+    EXPECT_EQ(Pressed(), std::vector<int>{2});
     ExpectDrawn(7, false);
     ExpectDrawn(2, true);
 }
@@ -242,5 +243,32 @@ TEST_F(PaletteWindow, WindowsMenuItemsToggleThePaletteAndTheProperties) {
             EXPECT_EQ(display->IsShown(c.window), shown);
             EXPECT_EQ(item->IsMarked(), shown);
         }
+    }
+}
+
+// A floating window's close box hides it and unmarks its item, as the item does; a second
+// close request before it is gone leaves it hidden; the item shows it again. The window
+// lives on, and the main window stays.
+TEST_F(PaletteWindow, CloseBoxHidesAFloatingWindowAndUnmarksItsItem) {
+    auto* bar = static_cast<BMenuBar*>(ViewOf(MainWindow(), "Menu"));
+    ASSERT_NE(bar, nullptr);
+    struct Case {
+        const char* item;
+        uint32 command;
+        BWindow* window;
+    } cases[] = {{"Tools", MSG_TOGGLE_PALETTE, W()},
+                 {"Properties", MSG_TOGGLE_PROPERTIES, UiTest::Properties()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        BMenuItem* item = Locked<BMenuItem*>(MainWindow(), [&] { return bar->FindItem(c.item); });
+        display->CloseBox(c.window);
+        display->CloseBox(c.window);
+        Idle();
+        EXPECT_FALSE(display->IsShown(c.window));
+        EXPECT_FALSE(Locked<bool>(MainWindow(), [&] { return item->IsMarked(); }));
+        EXPECT_TRUE(display->IsShown(MainWindow()));
+        Command(c.command);
+        EXPECT_TRUE(display->IsShown(c.window));
+        EXPECT_TRUE(Locked<bool>(MainWindow(), [&] { return item->IsMarked(); }));
     }
 }

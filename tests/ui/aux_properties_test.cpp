@@ -89,8 +89,8 @@ TEST_F(PropertiesWindow, WindowAndControlsAreBuiltAsThePanelLaysThemOut) {
     EXPECT_EQ(display->TitleOf(W()), "Properties");
     EXPECT_EQ(display->FrameOf(W()), BRect(20, 200, 151, 560));
     EXPECT_TRUE(W()->IsFloating());
-    EXPECT_EQ(W()->Flags(), uint32(B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_CLOSABLE |
-                                   B_NOT_ZOOMABLE | B_AVOID_FOCUS | B_NOT_MINIMIZABLE));
+    EXPECT_EQ(W()->Flags(), uint32(B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_ZOOMABLE |
+                                   B_AVOID_FOCUS | B_NOT_MINIMIZABLE));
 
     // A window of its own, as the application builds it, before any grain is shown in it.
     auto* fresh = new attribsWin();
@@ -226,6 +226,7 @@ TEST_F(PropertiesWindow, ASelectedGrainShowsItsDurationSlopeAndDirection) {
     // Against a source twice as long the same slope plays at its own speed.
     SetLengths(2, 1);
     app->SelectionChanged();
+    Idle(); // the Properties window shows it on its own thread
     EXPECT_EQ(Locked<int32>(W(), [&] { return Slider("Tra")->Value(); }), 0);
 }
 
@@ -250,6 +251,7 @@ TEST_F(PropertiesWindow, AGrainWithoutExtentInTimeKeepsItsRatio) {
             s->ratio = -0.75f;
         }
         app->SelectionChanged();
+        Idle();
         grainNode shown = Target();
         EXPECT_EQ(shown.duration, 0);
         EXPECT_EQ(shown.ratio, -0.75f);
@@ -263,6 +265,7 @@ TEST_F(PropertiesWindow, AGrainWithoutExtentInTimeKeepsItsRatio) {
         s->destStart = 0.1f, s->srcStart = 0.5f, s->destEnd = 0.6f, s->srcEnd = 0.5f;
     }
     app->SelectionChanged();
+    Idle();
     EXPECT_EQ(Target().ratio, 0);
     EXPECT_EQ(Locked<int32>(W(), [&] { return Slider("Tra")->Value(); }), -9600);
 }

@@ -2,7 +2,10 @@
 // and the destination's length set while the main window's pattern view drags a grain, the
 // application renders and other threads send selection notices and choose tools. Run under
 // ThreadSanitizer; any wait for each other in a circle would hang here.
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "audio/soundWave.h"
@@ -90,4 +93,49 @@ TEST_F(AuxThreads, PropertiesChangesDragsAndRendersRunTogether) {
     EXPECT_EQ(frames % 44100, 0);
     EXPECT_GE(frames, 44100);
     EXPECT_LE(frames, 2 * 44100);
+}
+
+// A render holds the destination; Stretch is pressed; then the pattern plane is touched. The
+// main window's selection notice, and the Properties window itself, carry on while the sound
+// is still held: the resize waits on the application's thread, which renders one at a time
+// anyway, and no window waits for another's lock. Once the sound is let go, the resize is
+// done as before.
+TEST_F(AuxThreads, ASelectionNoticeCompletesWhileStretchWaitsForAHeldDestination) {
+    attribsWin* properties = Properties();
+    auto* length = static_cast<BSlider*>(ViewOf(properties, "Dur"));
+    Locked(properties, [&] { length->SetValue(3); });
+    soundWave* destination = app->GetDestination();
+    table* motif = app->GetMotif();
+    {
+        table::Locker lock(motif);
+        motif->AddNode();
+        grainNode* g = motif->Selection();
+        g->destStart = 0.1f, g->srcStart = 0.2f, g->destEnd = 0.5f, g->srcEnd = 0.6f;
+    }
+
+    destination->pas_touche();
+    ASSERT_EQ(properties->PostMessage(MSG_STRETCH), B_OK);
+    snooze(100000); // time for the Stretch to be taken up and wait for the sound
+
+    // Generous bounds: they only tell a wait that ends from one that lasts the whole hold.
+    auto completes = [](BWindow* w, std::function<void()> work) {
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> finished = done->get_future();
+        EXPECT_EQ(w->PostRequest([done, work] {
+            work();
+            done->set_value();
+        }),
+                  B_OK);
+        return finished.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    };
+    EXPECT_TRUE(completes(MainWindow(), [&] { app->SelectionChanged(); }));
+    EXPECT_TRUE(completes(properties, [] {}));
+    EXPECT_TRUE(completes(MainWindow(), [] {})); // and the main window's redraw request
+    EXPECT_EQ(destination->Length(), 44100);     // not resized while held
+    destination->touche();
+
+    ASSERT_TRUE(display->WaitIdle(60000000));
+    EXPECT_EQ(destination->Length(), 3 * 44100);
+    table::Locker lock(motif);
+    EXPECT_EQ(motif->Selection(), nullptr);
 }

@@ -141,8 +141,8 @@ TEST_F(QuitTest, DontSaveQuitsFromTheCloseBox) {
 }
 
 // "Save…" shows the save panel; a failed save and a cancelled panel keep the program, and
-// a save made later from the menu does not quit; a save from the question's panel writes the
-// file and quits.
+// a save made later from the menu does not quit; once the pattern has a file, "Save…"
+// writes it there and quits.
 TEST_F(QuitTest, SaveQuitsOnlyAfterTheSaveItAskedForSucceeds) {
     Draw();
     Answers::answer = kSave;
@@ -150,7 +150,8 @@ TEST_F(QuitTest, SaveQuitsOnlyAfterTheSaveItAskedForSucceeds) {
     EXPECT_TRUE(SavePanelShown());
     SaveAs(dir / "missing-folder", "lost.pattern"); // a folder that is not there
     ExpectRunning();
-    EXPECT_EQ(Asked().back(), "Couldn't save pattern file.");
+    EXPECT_EQ(Asked().back(),
+              "Couldn't save pattern file.\nlost.pattern: No such file or directory");
 
     // The question again, its panel left unanswered; then a save through "Save...".
     CtrlQ();
@@ -160,12 +161,12 @@ TEST_F(QuitTest, SaveQuitsOnlyAfterTheSaveItAskedForSucceeds) {
     ExpectRunning();
     EXPECT_FALSE(app->History().NeedsSaving());
 
+    // The pattern has its file now: "Save…" writes it there and quits, with no panel.
     Draw();
     CtrlQ();
-    SaveAs(dir.Path(), "kept.pattern");
     ExpectQuit();
     table reread;
-    ASSERT_EQ(LoadPatternFile(reread, dir.Ref("kept.pattern")), B_OK);
+    ASSERT_EQ(LoadPatternFile(reread, dir.Ref("menu.pattern")), B_OK);
     table::Locker lock(reread);
     int n = 0;
     for (grainNode* g = reread.Root(); g; g = g->next)

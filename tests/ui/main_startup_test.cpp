@@ -114,6 +114,15 @@ TEST_F(UiTest, TheSplashIsCentredOnTheScreenAndShowsThePicture1To1) {
         const uint8* px = bits + int(p.y) * picture->BytesPerRow() + int(p.x) * 4;
         EXPECT_COLOR(Pixel(Splash(), int(p.x), int(p.y)), px[2], px[1], px[0]);
     }
+    // The version is written under the date line, in a light colour over the dark picture.
+    int written = 0;
+    for (int y = 240; y < 258; y++)
+        for (int x = 44; x < 160; x++)
+            if (Pixel(Splash(), x, y).red > 150 &&
+                bits[y * picture->BytesPerRow() + x * 4 + 2] < 100)
+                written++;
+    EXPECT_GT(written, 30) << "the version is shown";
+    Screenshot(Splash(), "about-version");
     delete picture;
 }
 

@@ -387,3 +387,56 @@ TEST_F(WaveToolTest, PlayRestartsTheViewsSoundFromItsFirstFrame) {
     }
     EXPECT_GE(restarts, 1);
 }
+
+// 441 columns over 44100 frames: 100 frames a column. Frames 10 000 to 10 999 hold a
+// clipped sample each (at either end of the range): columns 100 to 109 are marked red along
+// the top, only when the view marks clipping.
+TEST_F(WaveViewTest, ClippedColumnsAreMarkedRedAlongTheTop) {
+    soundWave s;
+    Fill(
+        s, 44100, false,
+        [](int32 i) { return i >= 10000 && i < 11000 && i % 100 == 37 ? 32767 : 1000; },
+        [](int32 i) { return i == 10950 ? -32768 : -1000; });
+    waveView* v = Show(&s, true, 441, 60);
+    auto red = [&](int x) {
+        rgb_color c = At(x, 1);
+        return c.red == 255 && c.green == 0 && c.blue == 0;
+    };
+    EXPECT_FALSE(red(105));
+    Locked(windows.back(), [&] { v->SetMarksClipping(true); });
+    Idle();
+    for (int x : {100, 105, 109})
+        EXPECT_TRUE(red(x)) << x;
+    for (int x : {0, 99, 110, 300})
+        EXPECT_FALSE(red(x)) << x;
+}
+
+// The selected grain's stretch as a band along the bottom of a horizontal view, in the
+// selection colour, following the zoom; gone with the selection.
+TEST_F(WaveViewTest, TheBandMarksAStretchAlongTheEdge) {
+    soundWave s;
+    Fill(s, 44100, true, zero, zero);
+    waveView* v = Show(&s, true, 400, 60);
+    auto band = [&](int x) {
+        rgb_color c = At(x, 59);
+        return c.red == 255 && c.green == 140 && c.blue == 0;
+    };
+    Locked(windows.back(), [&] { v->SetBand(0.5f, 0.25f); });
+    Idle();
+    for (int x : {100, 150, 200})
+        EXPECT_TRUE(band(x)) << x;
+    for (int x : {98, 202, 300})
+        EXPECT_FALSE(band(x)) << x;
+    EXPECT_TRUE(white(At(150, 50))) << "the band is thin";
+    Locked(windows.back(), [&] {
+        v->SetZoomAttributes(2, 25);
+        v->Invalidate();
+    });
+    Idle();
+    EXPECT_TRUE(band(0));
+    EXPECT_TRUE(band(200));
+    EXPECT_FALSE(band(202));
+    Locked(windows.back(), [&] { v->SetBand(NAN, NAN); });
+    Idle();
+    EXPECT_FALSE(band(100));
+}

@@ -34,12 +34,6 @@ protected:
             return v ? v->Frame() : BRect();
         });
     }
-    std::string StatusText() {
-        return OnThread<std::string>(MainWindow(), [&] {
-            auto* zone = dynamic_cast<BStringView*>(MainWindow()->FindView("Zone"));
-            return zone ? std::string(zone->Text()) : std::string("(none)");
-        });
-    }
     BScrollBar* Bar(const char* name) {
         return dynamic_cast<BScrollBar*>(ViewOf(MainWindow(), name));
     }
@@ -70,14 +64,6 @@ protected:
         g->destStart = 0, g->srcStart = 0, g->destEnd = 1, g->srcEnd = 1;
         g->volume = 1, g->pan = 0.5f, g->windowed = 0;
     }
-    // Waits until the status bar shows text (it is set on the main window's thread).
-    bool StatusBecomes(const std::string& text) {
-        for (int i = 0; i < 500; ++i) {
-            if (StatusText() == text) return true;
-            snooze(10000);
-        }
-        return false;
-    }
 };
 
 } // namespace
@@ -92,7 +78,7 @@ TEST_F(MainWindowTest, AFreshWindowHasItsLayoutReadyBothMarksAndInertBars) {
         {"PView", BRect(117, 111, 580, 450)},
         {"vscroll", BRect(449, 0, 463, 325)},
         {"hscroll", BRect(0, 325, 449, 339)},
-        {"Zone", BRect(0, 0, 150, 14)},
+        {"Zone", BRect(0, 0, 116, 14)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FrameOf(c.name), c.frame) << c.name;
@@ -123,9 +109,9 @@ TEST_F(MainWindowTest, AFreshWindowHasItsLayoutReadyBothMarksAndInertBars) {
     float minW, maxW, minH, maxH;
     Locked(MainWindow(), [&] { MainWindow()->GetSizeLimits(&minW, &maxW, &minH, &maxH); });
     EXPECT_EQ(minW, 240);
-    EXPECT_EQ(maxW, 1024);
+    EXPECT_EQ(maxW, 1023); // the headless screen's bounds
     EXPECT_EQ(minH, 180);
-    EXPECT_EQ(maxH, 768);
+    EXPECT_EQ(maxH, 767);
 }
 
 TEST_F(MainWindowTest, MenusHoldTheirItemsCodesAndShortcutsAllAimedAtTheApplication) {
@@ -139,7 +125,11 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsCodesAndShortcutsAllAimedAtTheApplicat
         {"Pattern", "New pattern", 'NEWP', 'n'},
         {"Pattern", nullptr, 0, 0},
         {"Pattern", "Open...", 'LOAP', 'o'},
-        {"Pattern", "Save...", 'SAVP', 's'},
+        {"Pattern", "Open recent", 0, 0},
+        {"Pattern", "Save", 'SAVP', 's'},
+        {"Pattern", "Save as\u2026", 'SAVA', 's', B_SHIFT_KEY},
+        {"Pattern", "Import text\u2026", 'ITXP', 0},
+        {"Pattern", "Export as text\u2026", 'ETXP', 0},
         {"Pattern", nullptr, 0, 0},
         {"Pattern", "Delete selected grain", 'DELP', 'd'},
         {"Pattern", "Grains cleanup", 'CUPP', 0},
@@ -148,10 +138,13 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsCodesAndShortcutsAllAimedAtTheApplicat
         {"Edit", "Undo", 'UNDO', 'z'},
         {"Edit", "Redo", 'REDO', 'z', B_SHIFT_KEY},
         {"Samples", "Open source sample...", 'LOAW', 'r'},
+        {"Samples", "Open recent", 0, 0},
         {"Samples", nullptr, 0, 0},
         {"Samples", "Save rendered sample", 0, 0},
         {"Samples", nullptr, 0, 0},
         {"Samples", "Render !", 'SYNT', 'g'},
+        {"Samples", "Render as you draw", 'LIVE', 0},
+        {"Samples", "Render with headroom", 'HDRM', 0},
         {"Samples", nullptr, 0, 0},
         {"Samples", "Normalize", 'NORM', 0},
         {"Samples", "Interpolation", 'LPAS', 0},
@@ -235,6 +228,14 @@ TEST_F(MainWindowTest, ShortcutsReachTheApplicationsHandlers) {
     EXPECT_EQ(Grains(), 0);
 }
 
+// The source of the start is silence: a render from it says where a sound comes from.
+TEST_F(MainWindowTest, RenderWithoutASourceSaysHowToOpenOne) {
+    AddGrain();
+    Command(MSG_RENDER);
+    EXPECT_EQ(StatusText(), StringRC(211));
+    EXPECT_NE(StatusText().find("Open source sample"), std::string::npos);
+}
+
 // Zoom and scroll through the window's own operations, as the views call them. Each row
 // starts from a fresh window.
 TEST_F(MainWindowTest, ZoomAndScrollFollowTheBarsRules) {
@@ -304,11 +305,29 @@ TEST_F(MainWindowTest, ZoomAndScrollFollowTheBarsRules) {
     }
 }
 
-TEST_F(MainWindowTest, ResizedToItsLimitsAndBackTheChildrenFollow) {
+// A screen larger than the old fixed maximum of 1024 × 768.
+class LargeScreenTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        display->SetScreenFrame(BRect(0, 0, 2559, 1439));
+        MainWindowTest::SetUp();
+    }
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        display->SetScreenFrame(BRect(0, 0, 1023, 767));
+    }
+};
+
+// The window grows to the whole screen and no further, and shrinks to its minimum; the
+// children follow, and the pattern view draws out to its new corner.
+TEST_F(LargeScreenTest, ResizedToItsLimitsAndBackTheChildrenFollow) {
     struct Case {
         float width, height; // asked for
         float w, h;          // the bounds' right and bottom that result
-    } cases[] = {{2000, 2000, 1024, 768}, {10, 10, 240, 180}, {580, 450, 580, 450}};
+    } cases[] = {{3000, 2000, 2559, 1439},
+                 {1600, 1200, 1600, 1200},
+                 {10, 10, 240, 180},
+                 {580, 450, 580, 450}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(int(c.width)) + "x" + std::to_string(int(c.height)));
         display->UserResize(MainWindow(), c.width, c.height);
@@ -320,10 +339,16 @@ TEST_F(MainWindowTest, ResizedToItsLimitsAndBackTheChildrenFollow) {
         EXPECT_EQ(FrameOf("MyDearStatusbar").Height(), 14);
         EXPECT_FLOAT_EQ(FrameOf("MyDearStatusbar").Width(), 0.2f * w);
         EXPECT_FLOAT_EQ(FrameOf("MyDearStatusbar").bottom, h);
+        // The status text has all of the bar, which ends where the horizontal bar begins.
+        EXPECT_NEAR(FrameOf("Zone").Width(), FrameOf("MyDearStatusbar").Width(), 0.01);
+        EXPECT_LT(FrameOf("MyDearStatusbar").right, FrameOf("PView").left);
         // The bars stay along the pattern view's right and bottom edges.
         BRect pv = FrameOf("PView");
-        EXPECT_FLOAT_EQ(FrameOf("vscroll").right, pv.Width());
-        EXPECT_FLOAT_EQ(FrameOf("hscroll").bottom, pv.Height());
+        // (to a small fraction of a pixel, which the window's many resizes leave)
+        EXPECT_NEAR(FrameOf("vscroll").right, pv.Width(), 0.01);
+        EXPECT_NEAR(FrameOf("hscroll").bottom, pv.Height(), 0.01);
+        // The plane's own colour next to the bars' corner.
+        EXPECT_COLOR(Pixel(MainWindow(), int(w) - 20, int(h) - 20), 248, 248, 248);
     }
 }
 
@@ -360,7 +385,7 @@ TEST_F(MainWindowTest, TheStatusBarSaysDecodingWhileASampleOpensAndReadyAfter) {
     EXPECT_EQ(StatusText(), "Ready");
     EXPECT_EQ(app->GetSource()->SampleRate(), 8000);
     ASSERT_EQ(Alerts().size(), 1u);
-    EXPECT_EQ(Alerts()[0], "Invalid media file type.");
+    EXPECT_EQ(Alerts()[0], "Invalid media file type.\njunk.wav: not an audio file");
 }
 
 TEST_F(MainWindowTest, DroppedFilesOpenTheFirstSampleAndTheFirstPattern) {
@@ -393,7 +418,7 @@ TEST_F(MainWindowTest, DroppedFilesOpenTheFirstSampleAndTheFirstPattern) {
     Idle();
     EXPECT_EQ(app->GetSource()->SampleRate(), 8000);
     ASSERT_EQ(Alerts().size(), 1u);
-    EXPECT_EQ(Alerts()[0], "Invalid media file type.");
+    EXPECT_EQ(Alerts()[0], "Invalid media file type.\nnotes.txt: not an audio file");
 }
 
 TEST_F(MainWindowTest, ClosingTheMainWindowQuitsTheProgram) {
@@ -479,4 +504,66 @@ TEST_F(MainWindowTest, CommandsQueuedBeforeTheWindowClosedRunWithoutIt) {
     loop = std::thread([] {});
     EXPECT_EQ(Grains(), 0);
     EXPECT_TRUE(app->GetDestination()->IsMono());
+}
+
+// Three grains of twice a constant 30000 over every frame: each exact sum is 90000, so every
+// sample they write clips; with the headroom the mix is scaled by 32767 / 90000 instead.
+TEST_F(MainWindowTest, ARenderSaysWhatClippedOrWhatTheHeadroomScaled) {
+    soundWave* source = app->GetSource();
+    source->pas_touche();
+    for (int32 i = 0; i < source->Length(); ++i)
+        source->SampleL()[i] = 30000;
+    source->touche();
+    for (int i = 0; i < 3; ++i) {
+        AddGrain();
+        app->GetMotif()->Selection()->volume = 2;
+    }
+    Command(MSG_RENDER);
+    // Frames 0 to 44098 in both channels; frame 44099 is no grain's.
+    EXPECT_TRUE(StatusBecomes("Rendered: 88 198 samples clipped (100 %)")) << StatusText();
+    BMenuItem* headroom = Locked<BMenuItem*>(
+        MainWindow(), [&] { return MenuBar()->FindItem("Render with headroom"); });
+    ASSERT_NE(headroom, nullptr);
+    EXPECT_FALSE(headroom->IsMarked());
+    Command(MSG_HEADROOM);
+    EXPECT_TRUE(headroom->IsMarked());
+    Command(MSG_RENDER);
+    EXPECT_TRUE(StatusBecomes("Rendered with headroom: scaled by 0.364")) << StatusText();
+    soundWave* d = app->GetDestination();
+    d->pas_touche();
+    EXPECT_EQ(d->SampleL()[100], 32767); // 90000 × 32767 / 90000
+    d->touche();
+    Command(MSG_NEW_PATTERN);
+    Command(MSG_RENDER);
+    EXPECT_TRUE(StatusBecomes("Ready"));
+}
+
+// The selected grain's stretches in the wave views, in the selection colour: along the
+// bottom of the destination's strip (116, 20, 566, 110) for its frames, along the right of
+// the source's column (0, 110, 116, 436) for what it reads; gone when nothing is selected.
+TEST_F(MainWindowTest, TheSelectedGrainIsMarkedOnBothSounds) {
+    {
+        table* t = app->GetMotif();
+        table::Locker lock(t);
+        t->AddNode();
+        grainNode* g = t->Selection();
+        g->destStart = 0.25f, g->srcStart = 0.75f, g->destEnd = 0.5f, g->srcEnd = 0.5f;
+        g->volume = 1, g->pan = 0.5f, g->windowed = 0;
+    }
+    app->SelectionChanged();
+    Idle();
+    auto band = [&](int x, int y) {
+        rgb_color c = Pixel(MainWindow(), x, y);
+        return c.red == 255 && c.green == 140 && c.blue == 0;
+    };
+    const int along = 116 + int(0.375f * 450), down = 110 + int(0.625f * 326);
+    EXPECT_TRUE(band(along, 110));
+    EXPECT_FALSE(band(116 + 50, 110));
+    EXPECT_TRUE(band(116, down));
+    EXPECT_FALSE(band(116, 110 + 50));
+    app->GetMotif()->DeSelect();
+    app->SelectionChanged();
+    Idle();
+    EXPECT_FALSE(band(along, 110));
+    EXPECT_FALSE(band(116, down));
 }

@@ -20,6 +20,7 @@
 #include "app/granApp.h"
 #include "backends/headless/HeadlessDisplay.h"
 #include "interface/Alert.h"
+#include "interface/StringView.h"
 #include "interface/View.h"
 #include "interface/Window.h"
 #include "tests/support/ViewChecks.h"
@@ -134,6 +135,21 @@ protected:
         Idle();
     }
     std::vector<std::string> Alerts() { return AlertLog::Get().Texts(); }
+    // The main window's status text, read on its thread, where it is set.
+    std::string StatusText() {
+        return OnThread<std::string>(MainWindow(), [&] {
+            auto* zone = dynamic_cast<BStringView*>(MainWindow()->FindView("Zone"));
+            return zone ? std::string(zone->Text()) : std::string("(none)");
+        });
+    }
+    // Waits until the status bar shows text.
+    bool StatusBecomes(const std::string& text) {
+        for (int i = 0; i < 500; ++i) {
+            if (StatusText() == text) return true;
+            snooze(10000);
+        }
+        return false;
+    }
 
     // Runs f on the window's own thread, with the window locked there, and returns what it
     // gives; the caller takes no lock, so it may hold a sound's lock meanwhile.

@@ -32,13 +32,18 @@ HeadlessDisplay::Native* HeadlessDisplay::Find(int32 id) {
     return it == fWindows.end() ? nullptr : &it->second;
 }
 
+void HeadlessDisplay::SetScale(int32 scale) {
+    fScale = std::clamp(scale, 1, 4);
+}
+
 int32 HeadlessDisplay::CreateWindow(const NativeWindowSpec& spec) {
     std::lock_guard<std::mutex> lock(fLock);
     int32 id = fNextId++;
     Native& n = fWindows[id];
     n.spec = spec;
-    n.width = std::max(1, pixel_of(spec.frame.Width()) + 1);
-    n.height = std::max(1, pixel_of(spec.frame.Height()) + 1);
+    n.scale = fScale;
+    n.width = std::max(1, pixel_of(spec.frame.Width()) + 1) * n.scale;
+    n.height = std::max(1, pixel_of(spec.frame.Height()) + 1) * n.scale;
     n.pixels.assign(size_t(n.width) * size_t(n.height) * 4, 0);
     return id;
 }
@@ -165,6 +170,9 @@ void HeadlessDisplay::ResizeWindow(int32 id, int32 width, int32 height) {
     std::lock_guard<std::mutex> lock(fLock);
     Native* n = Find(id);
     if (!n || width < 1 || height < 1) return;
+    n->spec.frame.right = n->spec.frame.left + float(width - 1);
+    n->spec.frame.bottom = n->spec.frame.top + float(height - 1);
+    width *= n->scale, height *= n->scale;
     std::vector<uint8> pixels(size_t(width) * size_t(height) * 4, 0);
     for (int32 y = 0; y < std::min(height, n->height); ++y)
         memcpy(&pixels[size_t(y) * size_t(width) * 4], &n->pixels[size_t(y) * size_t(n->width) * 4],
@@ -172,11 +180,12 @@ void HeadlessDisplay::ResizeWindow(int32 id, int32 width, int32 height) {
     n->pixels.swap(pixels);
     n->width = width;
     n->height = height;
-    n->spec.frame.right = n->spec.frame.left + float(width - 1);
-    n->spec.frame.bottom = n->spec.frame.top + float(height - 1);
 }
 
-void HeadlessDisplay::SetSizeLimits(int32, int32, int32, int32, int32) {}
+void HeadlessDisplay::SetSizeLimits(int32 id, int32 minW, int32 maxW, int32 minH, int32 maxH) {
+    std::lock_guard<std::mutex> lock(fLock);
+    if (Native* n = Find(id)) n->limits = {minW, maxW, minH, maxH};
+}
 
 void HeadlessDisplay::Present(int32 id, const PixelBuffer& buffer, const BRect* rects,
                               int32 count) {
@@ -343,8 +352,17 @@ void HeadlessDisplay::Text(BWindow* window, const char* utf8) {
     PostAll(TargetOf(window), burst);
 }
 
+// As a window manager does, the size stays within the window's limits.
 void HeadlessDisplay::UserResize(BWindow* window, float width, float height) {
-    ResizeWindow(native_window(window), pixel_of(width) + 1, pixel_of(height) + 1);
+    int32 id = native_window(window);
+    {
+        std::lock_guard<std::mutex> lock(fLock);
+        if (Native* n = Find(id)) {
+            width = std::clamp(width, float(n->limits[0] - 1), float(n->limits[1] - 1));
+            height = std::clamp(height, float(n->limits[2] - 1), float(n->limits[3] - 1));
+        }
+    }
+    ResizeWindow(id, pixel_of(width) + 1, pixel_of(height) + 1);
     BMessage m(B_WINDOW_RESIZED);
     m.AddFloat("width", width);
     m.AddFloat("height", height);

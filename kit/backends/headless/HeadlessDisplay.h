@@ -16,6 +16,8 @@
 // (kernel/Clock.h) and advances it; WaitIdle always waits in real time.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -47,6 +49,7 @@ public:
     void Present(int32 id, const PixelBuffer& buffer, const BRect* rects, int32 count) override;
     void SetCursor(int32 id, const CursorImage* cursor) override;
     BRect ScreenFrame() override;
+    int32 Scale() const override { return fScale; }
     bool DeliversEveryMotion() const override { return true; }
     bool IsDisplayThread() const override { return false; }
     void RunDisplay() override;
@@ -101,6 +104,10 @@ public:
     bool HasKeyboard(const BWindow* window);
     // The screen the windows live on; (0, 0, 1023, 767) unless changed.
     void SetScreenFrame(BRect frame);
+    // The scale windows made from now on are drawn at (1 unless changed; 1–4). Input is
+    // injected in window coordinates whatever the scale; PixelAt, SavePNG and the
+    // presented rectangles are in the window's pixels, that many to a coordinate unit.
+    void SetScale(int32 scale);
 
     // The headless display in use, or null when another display is.
     static HeadlessDisplay* Current();
@@ -115,7 +122,9 @@ private:
         CursorImage cursor{};
         int32 presents = 0;
         std::vector<BRect> lastPresented;
+        std::array<int32, 4> limits{1, 1 << 15, 1, 1 << 15}; // min, max width; min, max height
         uint64 order = 0;
+        int32 scale = 1;         // the display's scale when the window was made
         uint64 Stacking() const; // higher is nearer the front
     };
     Native* Find(int32 id); // under fLock
@@ -155,6 +164,7 @@ private:
     int32 fKeyboard = 0;        // the native window with the keyboard, or 0
     std::vector<int32> fRaised; // windows that may have the keyboard, front-most last
     BRect fScreen{0, 0, 1023, 767};
+    std::atomic<int32> fScale{1};
     std::mutex fRunLock;
     std::condition_variable fRunEnded;
     bool fEnded = false;

@@ -36,6 +36,8 @@ struct Win {
     bool shown = false;
     SDL_Cursor* cursor = nullptr; // null: the system default
     int32 parent = 0;             // for a dialog: the window it belongs to
+    bool minimized = false;       // a document window the window manager minimised
+    bool tucked = false;          // a floating window out of sight with the documents
 };
 
 // What window threads hand over: the pixels they presented, until the main thread shows them.
@@ -171,6 +173,12 @@ struct SdlDisplay::Impl {
     std::unique_ptr<BMessage> dropping; // the files of a drop under way
     int32 dropWindow = 0;
     int32 pressedIn = 0; // the window the buttons held now were pressed in
+    int32 scale = 1;     // screen pixels each way to a unit of the kit's coordinates
+
+    // A screen pixel's unit.
+    float Unit(int pixel) const {
+        return float(pixel >= 0 ? pixel / scale : -((-pixel + scale - 1) / scale));
+    }
 
     void Request(std::function<void()> f) {
         {
@@ -214,10 +222,10 @@ struct SdlDisplay::Impl {
             flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_SKIP_TASKBAR;
         else if (spec.feel == B_FLOATING_ALL_WINDOW_FEEL)
             flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
-        int w = std::max(1, pixel_of(spec.frame.Width()) + 1);
-        int h = std::max(1, pixel_of(spec.frame.Height()) + 1);
-        SDL_Window* sdl = SDL_CreateWindow(spec.title.c_str(), pixel_of(spec.frame.left),
-                                           pixel_of(spec.frame.top), w, h, flags);
+        int w = std::max(1, pixel_of(spec.frame.Width()) + 1) * scale;
+        int h = std::max(1, pixel_of(spec.frame.Height()) + 1) * scale;
+        SDL_Window* sdl = SDL_CreateWindow(spec.title.c_str(), pixel_of(spec.frame.left) * scale,
+                                           pixel_of(spec.frame.top) * scale, w, h, flags);
         if (!sdl) {
             fprintf(stderr, "cannot create a window: %s\n", SDL_GetError());
             return;
@@ -234,6 +242,7 @@ struct SdlDisplay::Impl {
             if (!smallIcon.empty()) add_icon_size(sdl, 16, smallIcon.data());
         }
         if (spec.flags & B_AVOID_FOCUS) refuse_focus(sdl);
+        if (layer_of(spec) == 1) mark_group_transient(sdl);
         if (!(flags & SDL_WINDOW_BORDERLESS)) {
             bool resize = !(spec.flags & B_NOT_RESIZABLE);
             set_window_functions(
@@ -261,7 +270,8 @@ struct SdlDisplay::Impl {
                 if (layer_of(win.spec) != layer || win.sdl == document) continue;
                 Win* parent = Find(win.parent);
                 SDL_Window* owner = parent && parent->shown ? parent->sdl : document;
-                if (owner && layer != 4) SDL_SetWindowModalFor(win.sdl, owner);
+                // Floating windows belong to the whole program (mark_group_transient).
+                if (owner && layer != 4 && layer != 1) SDL_SetWindowModalFor(win.sdl, owner);
                 if (win.shown && (document || layer >= 2)) raise_quietly(win.sdl);
             }
         }
@@ -341,10 +351,10 @@ struct SdlDisplay::Impl {
         Win* win = Find(id);
         if (!win) return;
         BMessage m(what);
-        m.AddPoint("where", BPoint(float(x), float(y)));
+        m.AddPoint("where", BPoint(Unit(x), Unit(y)));
         int wx = 0, wy = 0;
         SDL_GetWindowPosition(win->sdl, &wx, &wy);
-        m.AddPoint("screen_where", BPoint(float(x + wx), float(y + wy)));
+        m.AddPoint("screen_where", BPoint(Unit(x + wx), Unit(y + wy)));
         m.AddInt32("buttons", int32(buttons));
         m.AddInt32("modifiers", int32(modifiers_of(SDL_GetModState())));
         if (what == B_MOUSE_DOWN) m.AddInt32("clicks", clicks);
@@ -387,6 +397,9 @@ struct SdlDisplay::Impl {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_FOCUS_LOST:
             return FocusChanged(id, win, e.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+            return Minimized(id, win, e.event == SDL_WINDOWEVENT_MINIMIZED);
         case SDL_WINDOWEVENT_ENTER:
             return ApplyCursor(*win);
         case SDL_WINDOWEVENT_LEAVE:
@@ -402,16 +415,40 @@ struct SdlDisplay::Impl {
         Post(id, m);
     }
 
+    // A window manager that minimises a floating window minimises that window alone; it goes
+    // as its close box would take it, so the program knows it is hidden and can show it
+    // again. The floating windows go out of sight with the last document window and come
+    // back with it.
+    void Minimized(int32 id, Win* win, bool minimized) {
+        if (minimized && layer_of(win->spec) == 1) return CloseClicked(id);
+        if (!is_document(win->spec)) return;
+        win->minimized = minimized;
+        bool away = true;
+        for (auto& [other, each] : windows)
+            if (each.shown && is_document(each.spec) && !each.minimized) away = false;
+        for (auto& [other, each] : windows) {
+            if (layer_of(each.spec) != 1 || !each.shown || each.tucked == away) continue;
+            each.tucked = away;
+            if (away) {
+                SDL_HideWindow(each.sdl);
+            } else {
+                SDL_ShowWindow(each.sdl);
+                Blit(other, true);
+            }
+        }
+        if (!away) KeepAbove();
+    }
+
     void Resized(int32 id, int width, int height) {
         BMessage m(B_WINDOW_RESIZED);
-        m.AddFloat("width", float(width - 1));
-        m.AddFloat("height", float(height - 1));
+        m.AddFloat("width", Unit(width) - 1);
+        m.AddFloat("height", Unit(height) - 1);
         Post(id, m);
     }
 
     void Moved(int32 id, int x, int y) {
         BMessage m(B_WINDOW_MOVED);
-        m.AddPoint("where", BPoint(float(x), float(y)));
+        m.AddPoint("where", BPoint(Unit(x), Unit(y)));
         Post(id, m);
     }
 
@@ -537,7 +574,7 @@ struct SdlDisplay::Impl {
             int gx = 0, gy = 0, wx = 0, wy = 0;
             SDL_GetGlobalMouseState(&gx, &gy);
             SDL_GetWindowPosition(win->sdl, &wx, &wy);
-            m->AddPoint("where", BPoint(float(gx - wx), float(gy - wy)));
+            m->AddPoint("where", BPoint(Unit(gx - wx), Unit(gy - wy)));
             Post(dropWindow, *m);
         }
         dropWindow = 0;
@@ -611,6 +648,10 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* reason) {
     display->fImpl->displayThread = std::this_thread::get_id();
     display->fImpl->icon = application_icon('ICON', 32);
     display->fImpl->smallIcon = application_icon('MICN', 16);
+    std::string dpi = x_resource("Xft.dpi");
+    display->fImpl->scale =
+        scale_from(getenv("POUDRELLE_SCALE"), getenv("GDK_SCALE"), getenv("QT_SCALE_FACTOR"),
+                   dpi.empty() ? nullptr : dpi.c_str());
     for (uint32 type : {SDL_DROPBEGIN, SDL_DROPFILE, SDL_DROPCOMPLETE})
         SDL_EventState(type, SDL_ENABLE);
     SDL_StartTextInput();
@@ -656,6 +697,7 @@ void SdlDisplay::ShowWindow(int32 id, bool show) {
         Win* win = impl->Find(id);
         if (!win || win->shown == show) return;
         win->shown = show;
+        win->tucked = false;
         if (show) {
             if (is_dialog(win->spec)) {
                 Win* front = impl->Find(win->parent);
@@ -679,6 +721,7 @@ void SdlDisplay::ShowWindow(int32 id, bool show) {
             // typed at that moment falls between the two and is lost.
             impl->Gone(id);
             SDL_HideWindow(win->sdl);
+            if (layer_of(win->spec) == 1) withdraw(win->sdl);
         }
     });
 }
@@ -701,7 +744,10 @@ void SdlDisplay::SetTitle(int32 id, const char* title) {
     Impl* impl = fImpl.get();
     std::string text = title ? title : "";
     fImpl->Request([impl, id, text] {
-        if (Win* win = impl->Find(id)) SDL_SetWindowTitle(win->sdl, text.c_str());
+        if (Win* win = impl->Find(id)) {
+            SDL_SetWindowTitle(win->sdl, text.c_str());
+            set_utf8_title(win->sdl, text.c_str());
+        }
     });
 }
 
@@ -709,7 +755,8 @@ void SdlDisplay::MoveWindow(int32 id, BPoint leftTop) {
     Impl* impl = fImpl.get();
     fImpl->Request([impl, id, leftTop] {
         if (Win* win = impl->Find(id))
-            SDL_SetWindowPosition(win->sdl, pixel_of(leftTop.x), pixel_of(leftTop.y));
+            SDL_SetWindowPosition(win->sdl, pixel_of(leftTop.x) * impl->scale,
+                                  pixel_of(leftTop.y) * impl->scale);
     });
 }
 
@@ -717,7 +764,8 @@ void SdlDisplay::ResizeWindow(int32 id, int32 width, int32 height) {
     Impl* impl = fImpl.get();
     fImpl->Request([impl, id, width, height] {
         if (Win* win = impl->Find(id))
-            SDL_SetWindowSize(win->sdl, std::max(1, width), std::max(1, height));
+            SDL_SetWindowSize(win->sdl, std::max(1, width) * impl->scale,
+                              std::max(1, height) * impl->scale);
     });
 }
 
@@ -726,8 +774,12 @@ void SdlDisplay::SetSizeLimits(int32 id, int32 minW, int32 maxW, int32 minH, int
     fImpl->Request([impl, id, minW, maxW, minH, maxH] {
         Win* win = impl->Find(id);
         if (!win) return;
-        SDL_SetWindowMinimumSize(win->sdl, std::max(1, minW), std::max(1, minH));
-        SDL_SetWindowMaximumSize(win->sdl, std::max(1, maxW), std::max(1, maxH));
+        // Limits past what SDL's int holds stay as large as it can say.
+        auto screen = [impl](int32 units) {
+            return int(std::min<int64>(int64(std::max(1, units)) * impl->scale, 1 << 24));
+        };
+        SDL_SetWindowMinimumSize(win->sdl, screen(minW), screen(minH));
+        SDL_SetWindowMaximumSize(win->sdl, screen(maxW), screen(maxH));
     });
 }
 
@@ -786,10 +838,18 @@ void SdlDisplay::SetCursor(int32 id, const CursorImage* cursor) {
         SDL_Cursor* old = win->cursor;
         win->cursor = nullptr;
         if (custom) {
-            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(image.pixels, 16, 16, 32, 64,
-                                                                SDL_PIXELFORMAT_ARGB8888);
+            // Enlarged by whole pixels, as every picture is.
+            const int n = impl->scale, side = 16 * n;
+            std::vector<uint8> big(size_t(side * side * 4));
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x)
+                    memcpy(&big[size_t(y * side + x) * 4],
+                           &image.pixels[size_t((y / n) * 16 + x / n) * 4], 4);
+            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(big.data(), side, side, 32,
+                                                                side * 4, SDL_PIXELFORMAT_ARGB8888);
             if (s) {
-                win->cursor = SDL_CreateColorCursor(s, image.hotX, image.hotY);
+                win->cursor =
+                    SDL_CreateColorCursor(s, image.hotX * n + n / 2, image.hotY * n + n / 2);
                 SDL_FreeSurface(s);
             }
         }
@@ -828,7 +888,12 @@ void SdlDisplay::SetClipboardText(const std::string& text, bool primary) {
 BRect SdlDisplay::ScreenFrame() {
     SDL_Rect r;
     if (SDL_GetDisplayBounds(0, &r) != 0) return BRect(0, 0, 1023, 767);
-    return BRect(float(r.x), float(r.y), float(r.x + r.w - 1), float(r.y + r.h - 1));
+    const Impl& i = *fImpl;
+    return BRect(i.Unit(r.x), i.Unit(r.y), i.Unit(r.x + r.w) - 1, i.Unit(r.y + r.h) - 1);
+}
+
+int32 SdlDisplay::Scale() const {
+    return fImpl->scale;
 }
 
 void SdlDisplay::RunDisplay() {

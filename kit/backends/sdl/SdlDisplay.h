@@ -28,6 +28,7 @@ public:
     void SetCursor(int32 id, const CursorImage* cursor) override;
     void SetParent(int32 id, int32 parentId) override;
     BRect ScreenFrame() override;
+    int32 Scale() const override;
     bool DeliversEveryMotion() const override { return false; }
     bool IsDisplayThread() const override;
     // Through SDL's clipboard; reading from another thread waits for the display thread

@@ -28,6 +28,9 @@ struct Xlib {
     XWMHints* (*allocWMHints)() = nullptr;
     int (*setWMHints)(Display*, Window, XWMHints*) = nullptr;
     int (*free)(void*) = nullptr;
+    Window (*defaultRoot)(Display*) = nullptr;
+    int (*withdraw)(Display*, Window, int) = nullptr;
+    int (*defaultScreen)(Display*) = nullptr;
     bool ok = false;
 
     Xlib() {
@@ -41,7 +44,8 @@ struct Xlib {
              load(internAtom, "XInternAtom") && load(changeProperty, "XChangeProperty") &&
              load(setTransientFor, "XSetTransientForHint") && load(getWMHints, "XGetWMHints") &&
              load(allocWMHints, "XAllocWMHints") && load(setWMHints, "XSetWMHints") &&
-             load(free, "XFree");
+             load(free, "XFree") && load(defaultRoot, "XDefaultRootWindow") &&
+             load(withdraw, "XWithdrawWindow") && load(defaultScreen, "XDefaultScreen");
     }
 };
 
@@ -90,6 +94,34 @@ int passOverXError(Display*, XErrorEvent* error) {
 }
 } // namespace
 
+std::string x_resource(const char* name) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || strcmp(driver, "x11") != 0) return "";
+    void* lib = SDL_LoadObject("libX11.so.6");
+    if (!lib) return "";
+    auto open = reinterpret_cast<Display* (*)(const char*)>(SDL_LoadFunction(lib, "XOpenDisplay"));
+    auto close = reinterpret_cast<int (*)(Display*)>(SDL_LoadFunction(lib, "XCloseDisplay"));
+    auto database =
+        reinterpret_cast<char* (*)(Display*)>(SDL_LoadFunction(lib, "XResourceManagerString"));
+    if (!open || !close || !database) return "";
+    Display* d = open(nullptr);
+    if (!d) return "";
+    // Lines of "name:<blanks>value".
+    std::string all = database(d) ? database(d) : "", value;
+    close(d);
+    const std::string key = std::string(name) + ":";
+    for (size_t at = 0; at < all.size();) {
+        size_t end = all.find('\n', at);
+        if (end == std::string::npos) end = all.size();
+        if (all.compare(at, key.size(), key) == 0) {
+            value = all.substr(at + key.size(), end - at - key.size());
+            value.erase(0, value.find_first_not_of(" \t"));
+        }
+        at = end + 1;
+    }
+    return value;
+}
+
 void survive_x_errors() {
     if (strcmp(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", "x11") != 0) return;
     void* lib = SDL_LoadObject("libX11.so.6");
@@ -97,6 +129,18 @@ void survive_x_errors() {
     using Handler = int (*)(Display*, XErrorEvent*);
     auto set = reinterpret_cast<Handler (*)(Handler)>(SDL_LoadFunction(lib, "XSetErrorHandler"));
     if (set) set(passOverXError);
+}
+
+void set_utf8_title(SDL_Window* window, const char* title) {
+    const Xlib* x = xlib();
+    Display* d;
+    Window w;
+    if (!x || !title || !x_window(window, &d, &w)) return;
+    const Atom utf8 = x->internAtom(d, "UTF8_STRING", False);
+    for (const char* property : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"})
+        x->changeProperty(d, w, x->internAtom(d, property, False), utf8, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(title), int(strlen(title)));
+    x->flush(d);
 }
 
 void raise_quietly(SDL_Window* window) {
@@ -120,6 +164,24 @@ void mark_dialog(SDL_Window* window, SDL_Window* parent, bool modal) {
     else
         set_atoms(x, d, w, "_NET_WM_STATE", {});
     if (parent && parent != window && x_window(parent, &d, &p)) x->setTransientFor(d, w, p);
+    x->flush(d);
+}
+
+void mark_group_transient(SDL_Window* window) {
+    const Xlib* x = xlib();
+    Display* d;
+    Window w;
+    if (!x || !x_window(window, &d, &w)) return;
+    x->setTransientFor(d, w, x->defaultRoot(d));
+    x->flush(d);
+}
+
+void withdraw(SDL_Window* window) {
+    const Xlib* x = xlib();
+    Display* d;
+    Window w;
+    if (!x || !x_window(window, &d, &w)) return;
+    x->withdraw(d, w, x->defaultScreen(d));
     x->flush(d);
 }
 

@@ -3,6 +3,8 @@
 // above the one it is modal for by itself. Main thread (the one that drives SDL).
 #pragma once
 
+#include <string>
+
 struct SDL_Window;
 
 namespace BPrivate {
@@ -15,6 +17,16 @@ void raise_quietly(SDL_Window* window);
 // modal is set (_NET_WM_STATE_MODAL), that belongs to parent (WM_TRANSIENT_FOR; may be
 // null). Call while the window is hidden: a window manager reads these when it maps it.
 void mark_dialog(SDL_Window* window, SDL_Window* parent, bool modal);
+
+// Tells the window manager the window is transient for the whole window group
+// (WM_TRANSIENT_FOR the root window), as floating palettes are: it stays above every window
+// of the program, and minimising it leaves the others alone.
+void mark_group_transient(SDL_Window* window);
+
+// Takes a hidden window out of the window manager's hands even when the manager had
+// minimised it (SDL withdraws only a window it sees mapped), so no later restoring of the
+// other windows brings it back.
+void withdraw(SDL_Window* window);
 
 // The window never takes the keyboard: neither the window manager nor a click gives it the
 // focus (the "no input" model of the X conventions), clicks still reach it.
@@ -30,6 +42,15 @@ struct WindowFunctions {
     bool resize, minimize, maximize, close;
 };
 void set_window_functions(SDL_Window* window, WindowFunctions functions);
+
+// The title as the window manager reads it (_NET_WM_NAME, UTF-8): SDL's own conversion
+// leaves a title with characters outside ASCII ("• take.pattern — Poudrelle") unchanged
+// there in the C locale.
+void set_utf8_title(SDL_Window* window, const char* title);
+
+// A resource of the X server's resource database (RESOURCE_MANAGER, as xrdb sets it), such
+// as "Xft.dpi"; empty when there is none or no X server. Any thread, before SDL's windows.
+std::string x_resource(const char* name);
 
 // Xlib's own handler ends the program on any protocol error, such as a request about a
 // window that has just gone (SDL can still be sending to a destroyed window). From now on

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <utility>
 
 #include "storage/RefFilter.h"
 #include "tests/support/TempDir.h"
@@ -218,4 +220,84 @@ TEST(DirectoryModel, TypedPathsAreCutIntoAFolderAndAName) {
         EXPECT_EQ(split.folder, c.folder);
         EXPECT_EQ(split.name, c.name);
     }
+}
+
+TEST(DirectoryModel, SortsBySizeOrDateEitherWayWithFoldersFirst) {
+    Folder t;
+    t.File("big.wav", std::string(300, 'x'));
+    t.File("small.wav", "x");
+    t.File("mid.wav", std::string(20, 'x'));
+    t.File("mid2.wav", std::string(20, 'x')); // a tie goes by name
+    t.Dir("b");
+    t.Dir("a");
+    const time_t base = time(nullptr) - 1000;
+    for (auto [name, age] :
+         {std::pair{"big.wav", 30}, {"small.wav", 10}, {"mid.wav", 20}, {"mid2.wav", 40}}) {
+        struct timespec times[2] = {{base + age, 0}, {base + age, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (t.path + "/" + name).c_str(), times, 0), 0);
+    }
+    DirectoryModel m(B_FILE_NODE, nullptr);
+    ASSERT_EQ(m.SetDirectory(t.path), B_OK);
+    struct Case {
+        DirectoryModel::SortKey key;
+        bool reversed;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {DirectoryModel::kBySize,
+         false,
+         {"/a", "/b", "small.wav", "mid.wav", "mid2.wav", "big.wav"}},
+        {DirectoryModel::kBySize,
+         true,
+         {"/b", "/a", "big.wav", "mid2.wav", "mid.wav", "small.wav"}},
+        {DirectoryModel::kByModified,
+         false,
+         {"/a", "/b", "small.wav", "mid.wav", "big.wav", "mid2.wav"}},
+        {DirectoryModel::kByName,
+         true,
+         {"/b", "/a", "small.wav", "mid2.wav", "mid.wav", "big.wav"}},
+        {DirectoryModel::kByName,
+         false,
+         {"/a", "/b", "big.wav", "mid.wav", "mid2.wav", "small.wav"}},
+    };
+    for (const Case& c : cases) {
+        m.SetSort(c.key, c.reversed);
+        EXPECT_EQ(Names(m), c.rows) << c.key << " " << c.reversed;
+    }
+    m.SetSort(DirectoryModel::kBySize, true);
+    ASSERT_EQ(m.Reload(), B_OK);
+    EXPECT_EQ(Names(m)[2], "big.wav") << "the order survives a new listing";
+}
+
+TEST(DirectoryModel, TabCompletesATypedPathToTheLongestCommonPrefix) {
+    Folder t;
+    t.File("take_one.wav");
+    t.File("take_two.wav");
+    t.File("solo.wav");
+    t.File(".secret.wav");
+    t.File("\xC3\xA9t\xC3\xA9.wav"); // "été.wav"
+    t.File("\xC3\xA9t\xC3\xA0.wav"); // "étà.wav": shares "ét" and half of the next character
+    t.Dir("loops");
+    t.File("loops/a.wav");
+    struct Case {
+        std::string typed, completed;
+    };
+    const Case cases[] = {
+        {"ta", "take_"},            // two match: their common part
+        {"take_t", "take_two.wav"}, // one file: its whole name
+        {"lo", "loops/"},           // one folder: with its slash
+        {"loops/", "loops/a.wav"},  // inside a folder, relative
+        {"so", "solo.wav"},
+        {"nothing", "nothing"},               // no match: unchanged
+        {".s", ".secret.wav"},                // a dot asks for hidden names
+        {"\xC3\xA9", "\xC3\xA9t"},            // never half a character
+        {t.path + "/tak", t.path + "/take_"}, // absolute
+        {"~", "~/"},
+    };
+    for (const Case& c : cases) {
+        const std::string& expected = c.completed;
+        EXPECT_EQ(DirectoryModel::CompleteTypedPath(c.typed, t.path, false), expected) << c.typed;
+    }
+    EXPECT_EQ(DirectoryModel::CompleteTypedPath("", t.path, false), "") << "nothing typed";
+    EXPECT_EQ(DirectoryModel::CompleteTypedPath("gone/x", t.path, false), "gone/x");
 }

@@ -617,3 +617,67 @@ TEST_F(FilePanelTest, TheListShowsColumnsAndThePanelStandsAboveAFloatingWindow) 
     time_t now = time(nullptr);
     EXPECT_EQ(FileListView::DateText(now, now).size(), 5u) << "today: the time of day";
 }
+
+// A click on a heading sorts by its column, a second click reverses; the selection stays.
+TEST_F(FilePanelTest, AClickOnAColumnHeadingSortsByItAndAgainReverses) {
+    std::ofstream(dir + "/c.wav") << std::string(5000, 'x');
+    Open(B_OPEN_PANEL, 'owrq', "Open sample");
+    Locked(win, [&] { win->ResizeTo(640, 400); });
+    Idle();
+    auto* header = static_cast<BPrivate::FileListHeader*>(
+        Locked<BView*>(win, [&] { return win->FindView("columns"); }));
+    auto headingAt = [&](FileListView::Column c) {
+        BRect r = Locked<BRect>(win, [&] { return win->List()->ColumnFrame(c); });
+        EXPECT_TRUE(r.IsValid());
+        return At(header, BPoint((r.left + r.right) / 2, 4));
+    };
+    display->Click(win, RowCenter(3)); // c.wav
+    Idle();
+    display->Click(win, headingAt(FileListView::kSize));
+    Idle();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"/Sub", "/zeta", "b.wav", "c.wav"}));
+    display->Click(win, headingAt(FileListView::kSize));
+    Idle();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"/zeta", "/Sub", "c.wav", "b.wav"}));
+    EXPECT_EQ(Locked<int32>(win, [&] { return win->List()->CurrentSelection(); }), 2)
+        << "c.wav is still the selection";
+    Screenshot(win, "panel-sorted-by-size-reversed");
+    display->Click(win, headingAt(FileListView::kName));
+    Idle();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"/Sub", "/zeta", "b.wav", "c.wav"}));
+}
+
+// Tab completes what is typed in the save panel's name field and the open panel's location
+// field; with nothing to complete it moves the keyboard on as before.
+TEST_F(FilePanelTest, TabCompletesATypedPathInTheNameAndLocationFields) {
+    std::ofstream(dir + "/Sub/inner_two.aiff") << "FORM";
+    Open(B_SAVE_PANEL, 'swrq', "Save sample");
+    auto text = [&](BTextControl* field) {
+        return Locked<std::string>(win, [&] { return std::string(field->Text()); });
+    };
+    Type("S");
+    Key(win, B_TAB);
+    Idle();
+    EXPECT_EQ(text(win->NameField()), "Sub/");
+    display->Text(win, "i");
+    Key(win, B_TAB);
+    Idle();
+    EXPECT_EQ(text(win->NameField()), "Sub/inner");
+    display->Text(win, "_");
+    Key(win, B_TAB);
+    Idle();
+    EXPECT_EQ(text(win->NameField()), "Sub/inner_two.aiff") << "typing goes on at the end";
+    Key(win, B_TAB);
+    Idle();
+    EXPECT_EQ(Locked<BView*>(win, [&] { return win->CurrentFocus(); }), win->CancelButton())
+        << "nothing more to complete: Tab moves on";
+    delete panel;
+    panel = nullptr;
+
+    Open(B_OPEN_PANEL, 'owrq', "Open sample");
+    display->Key(win, "l", B_COMMAND_KEY);
+    display->Text(win, "ze");
+    Key(win, B_TAB);
+    Idle();
+    EXPECT_EQ(text(win->LocationField()), "zeta/");
+}

@@ -33,13 +33,11 @@ std::string site(int line) {
 
 TEST(LockOrder, EveryLegalNestingOfTheProgramPasses) {
     // Every rank in its order on one thread, outermost first.
-    Ranked chain[] = {
-        {B_LOCK_RANK_APPLICATION, "app"},         {B_LOCK_RANK_WINDOW, "main"},
-        {B_LOCK_RANK_INNER_WINDOW, "properties"}, {B_LOCK_RANK_KIT_WINDOW, "menu"},
-        {B_LOCK_RANK_ALERT_WINDOW, "alert"},      {B_LOCK_RANK_BITMAP, "picture"},
-        {B_LOCK_RANK_INNER_BITMAP, "cached"},     {B_LOCK_RANK_DESTINATION_SOUND, "dest"},
-        {B_LOCK_RANK_SOURCE_SOUND, "source"},     {B_LOCK_RANK_GRAIN_TABLE, "grains"},
-        {B_LOCK_RANK_GLYPH_CACHE, "glyphs"}};
+    Ranked chain[] = {{B_LOCK_RANK_APPLICATION, "app"},        {B_LOCK_RANK_WINDOW, "main"},
+                      {B_LOCK_RANK_KIT_WINDOW, "menu"},        {B_LOCK_RANK_ALERT_WINDOW, "alert"},
+                      {B_LOCK_RANK_BITMAP, "picture"},         {B_LOCK_RANK_INNER_BITMAP, "cached"},
+                      {B_LOCK_RANK_DESTINATION_SOUND, "dest"}, {B_LOCK_RANK_SOURCE_SOUND, "source"},
+                      {B_LOCK_RANK_GRAIN_TABLE, "grains"},     {B_LOCK_RANK_GLYPH_CACHE, "glyphs"}};
     for (Ranked& r : chain)
         r.Take();
     for (Ranked& r : chain)
@@ -91,13 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Inversion{B_LOCK_RANK_GRAIN_TABLE, B_LOCK_RANK_BITMAP}, // grains, then a picture
         Inversion{B_LOCK_RANK_SOURCE_SOUND,
-                  B_LOCK_RANK_DESTINATION_SOUND},          // the renderer's pair reversed
-        Inversion{B_LOCK_RANK_WINDOW, B_LOCK_RANK_WINDOW}, // a second ordinary window
-        Inversion{B_LOCK_RANK_INNER_WINDOW,
-                  B_LOCK_RANK_WINDOW}, // Properties waiting for the main window
+                  B_LOCK_RANK_DESTINATION_SOUND},              // the renderer's pair reversed
+        Inversion{B_LOCK_RANK_WINDOW, B_LOCK_RANK_WINDOW},     // a second ordinary window
+        Inversion{B_LOCK_RANK_KIT_WINDOW, B_LOCK_RANK_WINDOW}, // a menu waiting for the main window
         Inversion{B_LOCK_RANK_WINDOW, B_LOCK_RANK_APPLICATION}, // a window locking the application
         Inversion{B_LOCK_RANK_GLYPH_CACHE, B_LOCK_RANK_GRAIN_TABLE},
-        Inversion{B_LOCK_RANK_BITMAP, B_LOCK_RANK_INNER_WINDOW},
+        Inversion{B_LOCK_RANK_BITMAP, B_LOCK_RANK_KIT_WINDOW},
         Inversion{B_LOCK_RANK_BITMAP, B_LOCK_RANK_BITMAP})); // two pictures of no declared order
 
 TEST(LockOrderDeathTest, TakingASoundTwiceOnOneThreadStops) {
@@ -122,9 +119,9 @@ TEST(LockOrderDeathTest, ALooperLockedInsideAnotherNamesBothLoopersAndBothCalls)
     };
     EXPECT_DEATH(nest(), "taking window \"inner\".* at .*" + site(line + 1) +
                              " while holding window \"outer\".* taken at .*" + site(line));
-    // An inner-ranked looper may be locked inside an ordinary one, and a timed attempt is
+    // A kit window's looper may be locked inside an ordinary one, and a timed attempt is
     // never stopped (it cannot wait forever).
-    inner->SetLockRank(B_LOCK_RANK_INNER_WINDOW);
+    inner->SetLockRank(B_LOCK_RANK_KIT_WINDOW);
     outer->Lock();
     inner->Lock();
     EXPECT_EQ(lock_order_held(inner), 1);

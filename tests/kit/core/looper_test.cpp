@@ -150,7 +150,7 @@ TEST(Looper, QuitAllStopsEveryLooperBeforeDeletingAny) {
         }
     };
     auto* callee = new BLooper("callee");
-    callee->SetLockRank(B_LOCK_RANK_INNER_WINDOW);
+    callee->SetLockRank(B_LOCK_RANK_KIT_WINDOW);
     callee->Run();
     auto* caller = new Caller;
     caller->other = callee;

@@ -2,11 +2,13 @@
 // widths add up, and bad input is drawn as replacement marks, never read past.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "canvas.h"
 #include "interface/Font.h"
 #include "interface/Painter.h"
+#include "support/String.h"
 
 using BPrivate::Painter;
 
@@ -137,3 +139,45 @@ TEST(Text, ClippedAndInEveryColourSpace) {
 }
 
 } // namespace
+
+TEST(Text, TruncatedToAWidthEndsInAnEllipsis) {
+    BFont f = font_of(12, false);
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const char* text = "Decoding audio data...";
+    const float full = f.StringWidth(text);
+    struct Case {
+        uint32 mode;
+        float width;
+        bool keptWhole;
+    } cases[] = {
+        {B_TRUNCATE_END, full, true},      {B_TRUNCATE_END, full - 1, false},
+        {B_TRUNCATE_END, full / 2, false}, {B_TRUNCATE_BEGINNING, full / 2, false},
+        {B_TRUNCATE_END, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        BString s(text);
+        f.TruncateString(&s, c.mode, c.width);
+        std::string got = s.String();
+        if (c.keptWhole) {
+            EXPECT_EQ(got, text);
+            continue;
+        }
+        // As much of the text as fits beside the ellipsis, on the side asked for; a width
+        // narrower than the ellipsis leaves the ellipsis alone.
+        EXPECT_TRUE(f.StringWidth(got.c_str()) <= c.width || got == ellipsis) << got;
+        if (c.mode == B_TRUNCATE_END) {
+            ASSERT_GE(got.size(), ellipsis.size());
+            EXPECT_EQ(got.substr(got.size() - 3), ellipsis);
+            EXPECT_EQ(std::string(text).rfind(got.substr(0, got.size() - 3), 0), 0u);
+        } else {
+            EXPECT_EQ(got.substr(0, 3), ellipsis);
+            std::string rest = got.substr(3);
+            EXPECT_EQ(std::string(text).substr(strlen(text) - rest.size()), rest);
+        }
+    }
+    // A character of several bytes goes whole.
+    BString accents("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
+    f.TruncateString(&accents, B_TRUNCATE_END, f.StringWidth("\xC3\xA9\xC3\xA9\xE2\x80\xA6"));
+    EXPECT_STREQ(accents.String(), "\xC3\xA9\xC3\xA9\xE2\x80\xA6");
+}

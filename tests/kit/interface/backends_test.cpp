@@ -43,3 +43,35 @@ TEST(Backends, ASoundPlayerPlaysOnlyOnTheChosenOutput) {
     EXPECT_EQ(player.Start(), B_OK);
     player.Stop();
 }
+
+// The user interface's scale, from the sources a desktop sets, first one that says a scale.
+TEST(Backends, ScaleComesFromTheFirstSourceThatGivesOne) {
+    const struct {
+        const char *poudrelle, *gdk, *qt, *dpi;
+        int32 scale;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, nullptr, 1},
+        {nullptr, nullptr, nullptr, "96", 1},
+        {nullptr, nullptr, nullptr, "192", 2},
+        {nullptr, nullptr, nullptr, "144", 2}, // 1.5 rounds up
+        {nullptr, nullptr, nullptr, "120", 1},
+        {nullptr, nullptr, nullptr, "1000", 4}, // at most 4
+        {nullptr, nullptr, "1.6", "96", 2},     // rounded
+        {nullptr, nullptr, "1.25", "192", 1},
+        {nullptr, "3", "1", "96", 3},
+        {"2", "3", "1", "96", 2}, // our own variable overrides
+        {"1", "2", nullptr, "192", 1},
+        {"", "2", nullptr, nullptr, 2}, // empty, a fraction, a word, zero: passed over
+        {"1.5", nullptr, nullptr, "192", 2},
+        {"big", "0", "x", "192", 2},
+        {nullptr, "-2", "0.2", nullptr, 1},
+        {nullptr, nullptr, nullptr, "192 dots", 1},
+        {" 2 ", nullptr, nullptr, nullptr, 2},
+    };
+    for (const auto& c : cases) {
+        auto shown = [](const char* s) { return s ? std::string("\"") + s + "\"" : "unset"; };
+        SCOPED_TRACE(shown(c.poudrelle) + " " + shown(c.gdk) + " " + shown(c.qt) + " " +
+                     shown(c.dpi));
+        EXPECT_EQ(BPrivate::scale_from(c.poudrelle, c.gdk, c.qt, c.dpi), c.scale);
+    }
+}

@@ -73,20 +73,21 @@ TEST_F(WindowThreadsTest, WindowsAskingEachOtherForRedrawsNeverDeadlock) {
     a->Unlock();
 }
 
-// The editor's one synchronous call between windows, from each thread that makes it: the
-// application's thread (holding its own lock) locks the palette and the Properties window,
-// the main window's and the palette's threads lock the Properties window. The checker lets
-// every one of them pass.
-TEST(WindowLockOrder, TheSelectionNoticeMayLockThePropertiesWindowFromEveryCaller) {
+// The editor's selection notice, from each thread that sends it: the application's thread
+// (holding its own lock) may lock a window, the main window's and the palette's threads
+// post the refresh to the Properties window, where it runs on that window's thread, locked.
+TEST(WindowLockOrder, TheSelectionNoticeIsPostedToThePropertiesWindowFromEveryCaller) {
     BPrivate::UseHeadlessDisplay();
     struct Notifier : BWindow {
         Notifier(const char* title, BWindow* properties)
             : BWindow(BRect(0, 0, 49, 49), title, B_TITLED_WINDOW, 0), fProperties(properties) {}
         void MessageReceived(BMessage* m) override {
             if (m->what != 'SELN') return BWindow::MessageReceived(m);
-            fProperties->Lock();
-            notices++;
-            fProperties->Unlock();
+            BWindow* properties = fProperties;
+            BLooper::PostRequestToToken(properties->Token(), [this, properties] {
+                EXPECT_TRUE(properties->IsLooperThread() && properties->IsLocked());
+                notices++;
+            });
         }
         BWindow* fProperties;
         std::atomic<int> notices{0};
@@ -95,16 +96,15 @@ TEST(WindowLockOrder, TheSelectionNoticeMayLockThePropertiesWindowFromEveryCalle
         Editor() : BApplication("application/x-vnd.poudrelle-lock-order") {}
         void ReadyToRun() override {
             properties = new BWindow(BRect(0, 0, 49, 49), "properties", B_TITLED_WINDOW, 0);
-            properties->SetLockRank(B_LOCK_RANK_INNER_WINDOW);
             main = new Notifier("main", properties);
             palette = new Notifier("palette", properties);
             for (BWindow* w :
                  {properties, static_cast<BWindow*>(main), static_cast<BWindow*>(palette)})
                 w->Show();
             EXPECT_TRUE(IsLocked()); // a hook: the application's thread holds its lock
-            palette->Lock();         // setting the active tool
+            palette->Lock();         // setting up a window it made
             palette->Unlock();
-            properties->Lock(); // the sliders and the selection notice
+            properties->Lock();
             properties->Unlock();
             main->PostMessage('SELN');
             palette->PostMessage('SELN');
