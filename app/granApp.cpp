@@ -83,22 +83,25 @@ void showAgain(BFilePanel* panel, const BMessage* message, const entry_ref& targ
     panel->Show();
 }
 
-// A file that starts with the pattern signature. Only a regular file is read to tell: a
-// pipe or a device could make the reading wait for ever.
-bool isPatternFile(const entry_ref& ref) {
+// The first bytes of a regular file, at most size; −1 for anything else: a pipe or a device
+// could make the reading wait for ever.
+ssize_t readHead(const entry_ref& ref, char* head, size_t size) {
     BFile file(&ref, B_READ_ONLY);
-    char head[kPatternSignatureSize];
     struct stat st;
-    return file.InitCheck() == B_OK && file.GetStat(&st) == B_OK && S_ISREG(st.st_mode) &&
-           file.Read(head, sizeof head) == ssize_t(sizeof head) &&
+    if (file.InitCheck() != B_OK || file.GetStat(&st) != B_OK || !S_ISREG(st.st_mode)) return -1;
+    return file.Read(head, size);
+}
+
+// A file that starts with the pattern signature.
+bool isPatternFile(const entry_ref& ref) {
+    char head[kPatternSignatureSize];
+    return readHead(ref, head, sizeof head) == ssize_t(sizeof head) &&
            memcmp(head, "PulverinthicorePattern", kPatternSignatureSize) == 0;
 }
 
-// A file that starts with a pattern text's header.
 bool isPatternText(const entry_ref& ref) {
-    BFile file(&ref, B_READ_ONLY);
     char head[256];
-    ssize_t got = file.InitCheck() == B_OK ? file.Read(head, sizeof head) : -1;
+    ssize_t got = readHead(ref, head, sizeof head);
     return got > 0 && IsPatternText(head, size_t(got));
 }
 

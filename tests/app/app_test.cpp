@@ -280,9 +280,6 @@ protected:
         watchdog.join();
         EXPECT_FALSE(unblocked) << "waited on " << watched;
     }
-    static std::string FirstLine(const std::string& text) {
-        return text.substr(0, text.find('\n'));
-    }
 };
 
 TEST_F(Pipes, DroppedOrNamedPipesAreRefusedWithoutWaiting) {
