@@ -22,6 +22,8 @@
 class soundWave;
 class soundPlay;
 class liveRender;
+class renderWorker;
+struct RenderProgress;
 class table;
 class granWin;
 class paletteWin;
@@ -103,7 +105,16 @@ public:
     void ExportText(BMessage* message);
     void LoadWave(BMessage* message);
     void SaveWave(BMessage* message);
-    RenderStats Synthese();
+    // Mixes the pattern over the source into a buffer of its own and, unless cancelled
+    // through progress, puts it in the destination. Any thread; the worker calls it.
+    RenderStats Synthese(RenderProgress* progress = nullptr);
+    // Stops the render that runs and drops the one that waits; the destination keeps what
+    // it held. Any thread.
+    void CancelRender();
+    // A render runs or waits. Any thread.
+    bool IsRendering() const;
+    // The renders run off the application's thread: for the tests to count and wait on.
+    renderWorker* RenderWorker() const { return fRender; }
     void DoStop();
 
     // Any thread. What they return is borrowed and lives as long as the application, but
@@ -215,9 +226,9 @@ private:
     attribsWin* fProperties = nullptr;
     splashWin* fSplash = nullptr;
     bool fSplashGrace = false;
-    bool fQuitAfterSave = false;  // the save panel was last shown by the quit question
-    bool fSourceSilent = false;   // the last render read a source of silence only
-    mutable std::mutex fFileLock; // guards the two below
+    bool fQuitAfterSave = false;            // the save panel was last shown by the quit question
+    std::atomic<bool> fSourceSilent{false}; // the last render read a source of silence only
+    mutable std::mutex fFileLock;           // guards the two below
     entry_ref fPatternFile;
     bool fHasPatternFile = false;
     std::unique_ptr<AudioFileFilter> fSampleFilter;
@@ -229,6 +240,8 @@ private:
     std::unique_ptr<patternHistory> fHistory; // of fMotif
     std::unique_ptr<soundPlay> fLecteur;
     std::unique_ptr<liveRender> fLive; // uses the sounds, the table and the player
+    renderWorker* fRender = nullptr;   // a looper: deleted when it quits
+    void RenderFinished(const RenderStats& stats);
     std::atomic<int32> fSelectedCodec{0};
     std::atomic<bool> fHeadroom{false}; // "Render with headroom"
 

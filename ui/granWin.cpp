@@ -1,6 +1,7 @@
 #include "ui/granWin.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -378,6 +379,12 @@ void granWin::MessageReceived(BMessage* message) {
 }
 
 void granWin::DispatchMessage(BMessage* message, BHandler* handler) {
+    // Escape stops a render that runs; with none it goes on to the view (the selection).
+    if (message->what == B_KEY_DOWN && strcmp(message->GetString("bytes", ""), "\x1b") == 0 &&
+        application() && application()->IsRendering()) {
+        application()->CancelRender();
+        return;
+    }
     if (!granApp::PlayKey(this, message)) BWindow::DispatchMessage(message, handler);
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/granApp.h"
+#include "app/renderWorker.h"
 #include "app/utils.h"
 #include "audio/soundWave.h"
 #include "backends/headless/HeadlessDisplay.h"
@@ -52,9 +53,11 @@ protected:
         delete app;
         BPrivate::SetAlertHook(nullptr);
     }
+    // A command carried out as the application's thread would, and any render it asked for.
     void Send(uint32 what) {
         BMessage m(what);
         app->MessageReceived(&m);
+        app->RenderWorker()->Wait();
     }
     void AddGrain(float x0, float y0, float x1, float y1) {
         Append(*app->GetMotif(), {x0, y0, x1, y1});
