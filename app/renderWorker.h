@@ -53,7 +53,7 @@ private:
     mutable std::mutex fLock;
     std::condition_variable fIdle;
     bool fRunning = false, fWaiting = false;
-    bool fCancelNext = false; // a cancel came before the render that runs had started
+    bool fCancelNext = false;            // a cancel came before the render that runs had started
     RenderProgress* fProgress = nullptr; // of the render that runs, under fLock
     std::atomic<int32> fRequests{0}, fStarted{0}, fCancelled{0};
 };

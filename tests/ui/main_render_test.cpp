@@ -43,7 +43,9 @@ protected:
 TEST_F(RenderTest, PressesWhileARenderRunsMakeOneRenderMoreOfTheLatestPattern) {
     soundWave* source = app->GetSource();
     source->pas_touche(); // the first render waits for it
-    for (int i = 0; i < 30; ++i) {
+    app->PostMessage(MSG_RENDER);
+    ASSERT_TRUE(Eventually([&] { return Worker().Started() == 1; }));
+    for (int i = 1; i < 30; ++i) {
         app->PostMessage(MSG_RENDER);
         if (i == 10) Append(*app->GetMotif(), {0, 1, 1, 0}); // the latest pattern has two
     }
