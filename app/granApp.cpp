@@ -26,6 +26,7 @@
 #include "storage/Path.h"
 #include "storage/RecentList.h"
 #include "storage/StorageDefs.h"
+#include "synthesis/grainGroup.h"
 #include "synthesis/granularRenderer.h"
 #include "synthesis/history.h"
 #include "synthesis/patternFile.h"
@@ -37,6 +38,7 @@
 #include "ui/granWin.h"
 #include "ui/paletteWin.h"
 #include "ui/splashWin.h"
+#include "ui/tools.h"
 
 namespace {
 
@@ -44,7 +46,7 @@ const char kSignature[] = "application/x-vnd.poudrelle";
 const unsigned long kReady = 100, kInterpolating = 101, kNormalizing = 102, kRendering = 103,
                     kDecoding = 104;
 const unsigned long kSampleNotSaved = 204, kPatternNotSaved = 205, kNotAPattern = 206,
-                    kPatternNotOpened = 208, kSavedAs = 210, kNoSource = 211;
+                    kPatternNotOpened = 208, kSavedAs = 210, kNoSource = 211, kNoSoundOutput = 212;
 
 enum class SaveTarget { kNone, kUnreachable, kFile };
 
@@ -167,7 +169,7 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     // A render locks the destination, then the source.
     fDestination->SetLockRank(B_LOCK_RANK_DESTINATION_SOUND);
     fDestination->Set(44100, 44100, false);
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < kToolCount; ++i) {
         size_t size = 0;
         const void* data =
             AppResources() ? AppResources()->LoadResource('CURS', i, &size) : nullptr;
@@ -271,7 +273,7 @@ granApp::~granApp() {
 }
 
 BCursor* granApp::GetCurseur(int tool) const {
-    return tool >= 0 && tool < 9 ? fCursors[tool].get() : nullptr;
+    return IsTool(tool) ? fCursors[tool].get() : nullptr;
 }
 
 void granApp::PostToMainWindow(std::function<void(granWin*)> work) {
@@ -328,7 +330,7 @@ void granApp::HistoryChanged() {
 }
 
 void granApp::SetActiveTool(int tool) {
-    if (tool >= 1 && tool <= 4) {
+    if (DrawsGrains(tool)) {
         fMotif->DeSelect();
         SelectionChanged();
     }
@@ -371,6 +373,14 @@ void granApp::ShowPanel(BFilePanel* panel) {
 }
 
 void granApp::RefsReceived(BMessage* message) {
+    if (!fWindowsShown) {
+        // Opened when the windows come, so an alert of theirs never hides behind the splash.
+        if (!fRefsAtStart) fRefsAtStart = std::make_unique<BMessage>(B_REFS_RECEIVED);
+        entry_ref asked;
+        for (int32 i = 0; message->FindRef("refs", i, &asked) == B_OK; ++i)
+            fRefsAtStart->AddRef("refs", &asked);
+        return;
+    }
     entry_ref ref, sample, pattern, other;
     bool haveSample = false, havePattern = false, haveOther = false, text = false;
     for (int32 i = 0; message->FindRef("refs", i, &ref) == B_OK; ++i) {
@@ -419,7 +429,8 @@ void granApp::MessageReceived(BMessage* message) {
     }
     case MSG_DELETE_GRAIN: {
         Gesture step(this, historyStep::kDelete);
-        if (GetActiveTool() == 0) fMotif->RemoveSelection();
+        if (GetActiveTool() == kSelectTool && grainGroup::Delete(*fMotif) == 0)
+            fMotif->RemoveSelection();
         SelectionChanged();
         break;
     }
@@ -442,6 +453,11 @@ void granApp::MessageReceived(BMessage* message) {
         if (on) PatternChanged(); // what was drawn meanwhile joins the loop
         break;
     }
+    case MSG_NO_SOUND_OUTPUT:
+        fDestination->Warn(
+            (std::string(StringRC(kNoSoundOutput)) + "\n" + message->GetString("reason", ""))
+                .c_str());
+        break;
     case MSG_OPEN_PATTERN_PANEL:
         ShowPanel(fOpenPattern.get());
         break;
@@ -530,6 +546,14 @@ void granApp::MessageReceived(BMessage* message) {
             w->SetPaletteMark(palette);
             w->SetAttribsMark(properties);
         });
+        fWindowsShown = true;
+        if (fRefsAtStart) {
+            // The splash goes first: what these files say comes in front of the windows.
+            if (!fSplash->IsHidden()) fSplash->Hide();
+            fSplashGrace = false;
+            std::unique_ptr<BMessage> refs = std::move(fRefsAtStart);
+            RefsReceived(refs.get());
+        }
         break;
     }
     case MSG_TOGGLE_PALETTE:
@@ -804,8 +828,19 @@ void granApp::PlayOrStop(bool source) {
     const bool playing = fLecteur->Position(&heard, &frame);
     fLecteur->Stop();
     if (playing && heard == wave) return;
-    fLecteur->Play(wave, 0);
-    PostToMainWindow([](granWin* w) { w->StartPlayhead(); });
+    StartPlaying(wave);
+}
+
+void granApp::StartPlaying(soundWave* wave) {
+    std::string reason;
+    if (fLecteur->Play(wave, 0, &reason)) {
+        PostToMainWindow([](granWin* w) { w->StartPlayhead(); });
+        return;
+    }
+    if (fToldNoSound.exchange(true)) return;
+    BMessage tell(MSG_NO_SOUND_OUTPUT);
+    tell.AddString("reason", reason.c_str());
+    PostMessage(&tell);
 }
 
 bool granApp::PlayKey(BWindow* window, BMessage* message) {

@@ -18,6 +18,7 @@
 #include "storage/Entry.h"
 #include "synthesis/granularRenderer.h"
 #include "synthesis/history.h"
+#include "ui/tools.h"
 
 class soundWave;
 class soundPlay;
@@ -60,9 +61,10 @@ enum : uint32 {
     MSG_SAVE_PATTERN = 'sprq',
     MSG_UNDO = 'UNDO',
     MSG_REDO = 'REDO',
-    MSG_PLAY_KEY = 'PLKY',     // Space: "source" (bool) for Shift+Space
-    MSG_OPEN_RECENT = 'ORCT',  // "path" (string), "pattern" (bool): which list
-    MSG_CLEAR_RECENT = 'CRCT', // "pattern" (bool)
+    MSG_PLAY_KEY = 'PLKY',        // Space: "source" (bool) for Shift+Space
+    MSG_OPEN_RECENT = 'ORCT',     // "path" (string), "pattern" (bool): which list
+    MSG_CLEAR_RECENT = 'CRCT',    // "pattern" (bool)
+    MSG_NO_SOUND_OUTPUT = 'NOSO', // "reason": why the sound output did not start
     MSG_IMPORT_TEXT_PANEL = 'ITXP',
     MSG_EXPORT_TEXT_PANEL = 'ETXP',
     MSG_IMPORT_TEXT = 'itrq', // the import panel's answer
@@ -116,6 +118,9 @@ public:
     // The renders run off the application's thread: for the tests to count and wait on.
     renderWorker* RenderWorker() const { return fRender; }
     void DoStop();
+    // Loops wave from its first frame. When the sound output cannot start, the first time in
+    // the run an alert says why (on the application's thread). Any thread.
+    void StartPlaying(soundWave* wave);
 
     // Any thread. What they return is borrowed and lives as long as the application, but
     // for the main window, which goes when it is closed: other threads reach it only
@@ -228,6 +233,9 @@ private:
     bool fSplashGrace = false;
     bool fQuitAfterSave = false;            // the save panel was last shown by the quit question
     std::atomic<bool> fSourceSilent{false}; // the last render read a source of silence only
+    std::atomic<bool> fToldNoSound{false};  // the output's failure was shown once
+    bool fWindowsShown = false;             // the start-up's windows have come
+    std::unique_ptr<BMessage> fRefsAtStart; // files asked for before that
     mutable std::mutex fFileLock;           // guards the two below
     entry_ref fPatternFile;
     bool fHasPatternFile = false;
@@ -245,7 +253,7 @@ private:
     std::atomic<int32> fSelectedCodec{0};
     std::atomic<bool> fHeadroom{false}; // "Render with headroom"
 
-    std::unique_ptr<BCursor> fCursors[9];
+    std::unique_ptr<BCursor> fCursors[kToolCount];
     std::unique_ptr<BMessageRunner> fSplashTicks;
     std::unique_ptr<BMessageRunner> fShowWindows;
 };

@@ -41,10 +41,9 @@ int main(int argc, char** argv) {
         }
         struct stat st;
         entry_ref ref;
-        if (stat(arg, &st) != 0) {
-            fprintf(stderr, "poudrelle: %s: %s\n", arg, strerror(errno));
-            return 1;
-        }
+        // Said here for a terminal, and by the editor's alert (with the same cause) for a
+        // launcher, which shows no standard error.
+        if (stat(arg, &st) != 0) fprintf(stderr, "poudrelle: %s: %s\n", arg, strerror(errno));
         if (get_ref_for_path(arg, &ref) != B_OK) {
             fprintf(stderr, "poudrelle: %s: cannot be opened\n", arg);
             return 1;

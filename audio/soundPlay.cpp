@@ -32,9 +32,9 @@ void soundPlay::Convert(std::atomic<float>* to, const soundWave* wave, int32 fir
     }
 }
 
-void soundPlay::Play(soundWave* w, float start) {
+bool soundPlay::Play(soundWave* w, float start, std::string* reason) {
     std::lock_guard<std::mutex> guard(lock);
-    if (playing || !w) return;
+    if (playing || !w) return true;
 
     w->pas_touche();
     int32 frames = w->Length();
@@ -42,7 +42,7 @@ void soundPlay::Play(soundWave* w, float start) {
         frames > 0 ? new (std::nothrow) std::atomic<float>[2 * size_t(frames)] : nullptr;
     if (!buffer) {
         w->touche();
-        return;
+        return true;
     }
     Convert(buffer, w, 0, frames - 1, w->IsMono());
     media_raw_audio_format format = {};
@@ -74,11 +74,20 @@ void soundPlay::Play(soundWave* w, float start) {
     position.endFrame.store(frames, std::memory_order_relaxed);
     position.bufferFrames.store(int32(player->Format().buffer_size / 8), std::memory_order_relaxed);
     position.frameRate.store(format.frame_rate, std::memory_order_relaxed);
-    // Without a device nothing is heard, so no playhead is shown.
-    bool started = player->Start() == B_OK;
+    // Without a device nothing plays: the next Play tries the output again.
+    if (player->Start() != B_OK) {
+        if (reason) *reason = player->FailureReason();
+        delete player;
+        player = nullptr;
+        delete[] samples;
+        samples = nullptr;
+        wave = nullptr;
+        return false;
+    }
     player->SetHasData(true);
     playing = true;
-    if (started) heardWave.store(w, std::memory_order_release);
+    heardWave.store(w, std::memory_order_release);
+    return true;
 }
 
 void soundPlay::Replay(soundWave* w) {

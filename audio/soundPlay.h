@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 
 #include "media/MediaDefs.h"
 
@@ -48,8 +49,10 @@ public:
     soundPlay& operator=(const soundPlay&) = delete;
 
     // Loops wave from the fraction start of its length (clamped into the sound); does
-    // nothing while playing, or for an empty sound.
-    void Play(soundWave* wave, float start);
+    // nothing while playing, or for an empty sound. False when the sound output cannot
+    // start (no device, or the driver refused), with the driver's reason in *reason: nothing
+    // plays then, and a later Play tries the output again.
+    bool Play(soundWave* wave, float start, std::string* reason = nullptr);
     // Refreshes the copy being played from wave if it is that sound at the same length.
     void Replay(soundWave* wave);
     // The same for frames first to last (inclusive, clamped into the sound) only: the audio

@@ -6,6 +6,11 @@
 // grain moved under the table's lock, the selection notice (the Properties window refreshed,
 // a redraw asked of the main window) and the view's redraw.
 //
+// The group: one pass of a rubber band over the whole 100 000-grain cloud (every grain's end
+// points tested, the group picked, the notice, the redraw with the group in the selection
+// colour), and one pass of moving a group of 10 000 of them (moved under the table's lock,
+// the notice, the redraw).
+//
 // The view draws into a bitmap standing in for its window, on the benchmark's thread; the
 // window's own background paint is not counted.
 #include <benchmark/benchmark.h>
@@ -16,9 +21,11 @@
 #include <vector>
 
 #include "app/granApp.h"
+#include "app/liveRender.h"
 #include "audio/soundWave.h"
 #include "backends/headless/HeadlessDisplay.h"
 #include "interface/Bitmap.h"
+#include "synthesis/grainGroup.h"
 #include "synthesis/table.h"
 #include "ui/patternView.h"
 
@@ -155,11 +162,73 @@ void BM_DragPass(benchmark::State& state) {
     state.counters["grains"] = double(state.range(0));
 }
 
+// The live re-mix left out: it runs on a worker of its own (bench_render measures spans).
+struct LiveOff {
+    granApp& app;
+    bool was;
+    explicit LiveOff(granApp& a) : app(a), was(a.GetLive()->Enabled()) {
+        app.GetLive()->SetEnabled(false);
+    }
+    ~LiveOff() { app.GetLive()->SetEnabled(was); }
+};
+
+// A band from the plane's top left growing and shrinking over it, as a drag draws it.
+void BM_RubberBandPass(benchmark::State& state) {
+    granApp& app = TheApp();
+    table& t = *app.GetMotif();
+    FillCloud(t, int(state.range(0)));
+    t.DeSelect();
+    LiveOff off(app);
+    Screen screen(&t);
+    int step = 0;
+    size_t picked = 0;
+    for (auto _ : state) {
+        const float edge = 0.05f + float(step % 90) / 100;
+        picked = grainGroup::PickInBox(t, {0, 0, edge, edge}, false);
+        app.SelectionChanged();
+        screen.Frame();
+        ++step;
+    }
+    state.counters["grains"] = double(state.range(0));
+    state.counters["picked"] = double(picked);
+}
+
+// The group: every tenth grain of the cloud, moved a pixel's worth back and forth.
+void BM_MoveGroupPass(benchmark::State& state) {
+    granApp& app = TheApp();
+    table& t = *app.GetMotif();
+    FillCloud(t, 100000);
+    {
+        table::Locker lock(t);
+        t.DeSelect();
+        t.NotePicked();
+        int i = 0;
+        for (grainNode* g = t.Root(); g; g = g->next, ++i)
+            g->picked = i % 10 == 0;
+    }
+    LiveOff off(app);
+    Screen screen(&t);
+    int step = 0;
+    for (auto _ : state) {
+        const float d = step % 2 ? -0.001f : 0.001f;
+        {
+            table::Locker lock(t);
+            grainGroup::Move(t, d, d);
+        }
+        app.SelectionChanged();
+        screen.Frame();
+        ++step;
+    }
+    state.counters["group"] = double(grainGroup::Count(t));
+}
+
 } // namespace
 
 BENCHMARK(BM_CloudFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScatteredCloudFrame)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongLinesFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragPass)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RubberBandPass)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveGroupPass)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

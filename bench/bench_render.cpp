@@ -82,14 +82,15 @@ void BM_Span(benchmark::State& state) {
 
 BENCHMARK(BM_Span)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Arguments: threads (0 for one per core), then the instruction set (MixInstructions: 0 the
-// best there is, 1 portable, 2 SSE2, 3 AVX2).
+// Arguments: threads (0 for one per core), then the frame loop (MixInstructions: 0 the best
+// there is, 1 portable, 2 SSE2, 3 AVX2, 4 one frame with BMI2).
 BENCHMARK(BM_Render)
     ->ArgNames({"threads", "isa"})
     ->Args({1, 0})
     ->Args({1, 1})
     ->Args({1, 2})
     ->Args({1, 3})
+    ->Args({1, 4})
     ->Args({0, 0})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

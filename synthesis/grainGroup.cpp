@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 namespace grainGroup {
@@ -68,9 +69,15 @@ float Clamped(float v, float low, float high) {
 } // namespace
 
 size_t Count(table& t) {
+    return CountUpTo(t, SIZE_MAX);
+}
+
+size_t CountUpTo(table& t, size_t most) {
     table::Locker lock(t);
+    if (!t.MayHavePicks()) return 0;
     size_t n = 0;
-    EachPicked(t, [&](grainNode&) { ++n; });
+    for (grainNode* g = t.Root(); g && n < most; g = g->next)
+        n += g->picked != 0;
     return n;
 }
 
@@ -90,7 +97,7 @@ size_t PickInBox(table& t, Box box, bool add) {
         }
     }
     grainNode* selected = t.Selection();
-    if (!(selected && selected->picked)) t.SetSelection(last);
+    if (!add || !(selected && selected->picked)) t.SetSelection(last);
     return n;
 }
 
@@ -131,10 +138,32 @@ void LimitMove(table& t, float* dx, float* dy) {
 }
 
 bool Move(table& t, float dx, float dy) {
+    return Move(t, &dx, &dy);
+}
+
+// One walk of the list: the group's grains and their bounds, then the moves on those alone.
+bool Move(table& t, float* dx, float* dy) {
     table::Locker lock(t);
-    LimitMove(t, &dx, &dy);
-    if (dx == 0 && dy == 0) return false;
-    EachPicked(t, [&](grainNode& g) { Shift(g, dx, dy); });
+    std::vector<grainNode*> group;
+    Box box = {};
+    try {
+        EachPicked(t, [&](grainNode& g) {
+            float x0 = std::min(g.destStart, g.destEnd), x1 = std::max(g.destStart, g.destEnd);
+            float y0 = std::min(g.srcStart, g.srcEnd), y1 = std::max(g.srcStart, g.srcEnd);
+            if (group.empty()) box = {x0, y0, x1, y1};
+            box = {std::min(box.left, x0), std::min(box.top, y0), std::max(box.right, x1),
+                   std::max(box.bottom, y1)};
+            group.push_back(&g);
+        });
+    } catch (const std::bad_alloc&) {
+        *dx = *dy = 0;
+        return false;
+    }
+    *dx = group.empty() ? 0 : Limit(*dx, box.left, box.right);
+    *dy = group.empty() ? 0 : Limit(*dy, box.top, box.bottom);
+    if (*dx == 0 && *dy == 0) return false;
+    for (grainNode* g : group)
+        Shift(*g, *dx, *dy);
     return true;
 }
 

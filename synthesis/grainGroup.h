@@ -22,6 +22,9 @@ struct Box {
 };
 
 size_t Count(table& t);
+// Count, but stopping at most: whether there is a group at all, or more than so many, without
+// walking a long pattern to its end.
+size_t CountUpTo(table& t, size_t most);
 
 // Picks every grain with an end point inside the box (edges included); unless add, the
 // group is only those. The selection becomes the last picked grain of the list, or none
@@ -38,6 +41,8 @@ void PickNone(table& t); // the selection too
 void LimitMove(table& t, float* dx, float* dy);
 // Moves the group by (dx, dy) after LimitMove; whether anything moved.
 bool Move(table& t, float dx, float dy);
+// The same, leaving in *dx and *dy how far it moved.
+bool Move(table& t, float* dx, float* dy);
 // Appends copies of the group moved by (dx, dy) (limited the same way); the copies become the
 // group, the copy of the selection the selection. How many were made; 0 when memory ran out,
 // leaving the table as it was.

@@ -65,10 +65,11 @@ RenderStats RenderSpan(const table& grains, const int16* source, int32 sourceFra
                        int16* destR, int32 destFrames, int32 firstFrame, int32 lastFrame,
                        int threads = 0);
 
-// The frame loops there are: one frame at a time in plain C++, two frames per instruction in
-// SSE2 and four in AVX2 (x86-64, the latter where the processor has it). They give the same
-// bytes; renders use the fastest (Best) unless a test or a benchmark chooses another.
-enum class MixInstructions { Best, Portable, Sse2, Avx2 };
+// The frame loops there are: one frame at a time in plain C++ (Portable, and Bmi2: the same
+// compiled for x86-64 processors with AVX2 and BMI2), two frames per instruction in SSE2 and
+// four in AVX2 (x86-64, the latter where the processor has it). They give the same bytes;
+// renders use the fastest there is (Best) unless a test or a benchmark chooses another.
+enum class MixInstructions { Best, Portable, Sse2, Avx2, Bmi2 };
 
 // For the renders that start after the call, from any thread; false, and nothing changed,
 // when the processor lacks that set.

@@ -64,18 +64,18 @@ status_t Replace(table& pattern, const std::vector<Record>& records) {
     pattern.Extermination();
     status_t status = B_OK;
     for (const Record& r : records) {
-        if (!pattern.AddNode()) {
+        grainNode g{};
+        g.destStart = r.destStart;
+        g.srcStart = r.srcStart;
+        g.destEnd = r.destEnd;
+        g.srcEnd = r.srcEnd;
+        g.volume = r.volume;
+        g.pan = r.pan;
+        g.windowed = r.windowed;
+        if (!pattern.AddGrain(g)) {
             status = B_NO_MEMORY;
             break;
         }
-        grainNode* g = pattern.Selection();
-        g->destStart = r.destStart;
-        g->srcStart = r.srcStart;
-        g->destEnd = r.destEnd;
-        g->srcEnd = r.srcEnd;
-        g->volume = r.volume;
-        g->pan = r.pan;
-        g->windowed = r.windowed;
     }
     pattern.CleanUp();
     return status;

@@ -88,6 +88,26 @@ bool table::AddNode() {
     return true;
 }
 
+bool table::AddGrain(const grainNode& g) {
+    Locker lock(this);
+    if (!AddNode()) return false;
+    grainNode* next = fSelection->next;
+    *fSelection = g;
+    fSelection->next = next;
+    return true;
+}
+
+grainNode table::ModelGrainAt(float x, float y, float length) {
+    grainNode g{};
+    g.destStart = x;
+    g.srcStart = y;
+    g.destEnd = x + length;
+    g.srcEnd = length == 0 ? y : y + length * fModel->ratio;
+    g.volume = fModel->volume;
+    g.pan = fModel->pan;
+    return g;
+}
+
 void table::RemoveSelection() {
     Locker lock(this);
     if (!fSelection) return;
@@ -158,6 +178,41 @@ grainNode* table::Hit(float x, float y) {
             hit = g;
             best = d2;
         }
+    }
+    return hit;
+}
+
+void table::Select(float x, float y, const shownPart& shown) {
+    Locker lock(this);
+    if (!fHead) return;
+    DropGroup();
+    fSelection = Hit(x, y, shown);
+}
+
+grainNode* table::Hit(float x, float y, const shownPart& shown) {
+    if (shown.xFactor == 1 && shown.yFactor == 1) return Hit(x, y);
+    Locker lock(this);
+    // Distances are measured on the plane as the view shows it, each axis scaled by its
+    // zoom, so the reach on the screen stays what it is at zoom 1.
+    const double fx = shown.xFactor, fy = shown.yFactor;
+    const double X = x * fx, Y = y * fy;
+    const double left = shown.left, top = shown.top, right = left + 1 / fx, bottom = top + 1 / fy;
+    grainNode* hit = nullptr;
+    double best = 0.01f;
+    for (grainNode* g = fHead; g; g = g->next) {
+        if (!(g->destStart < x && x < g->destEnd)) continue;
+        if (!((g->srcStart < y && y < g->srcEnd) || (g->srcStart > y && y > g->srcEnd))) continue;
+        const double xs = g->destStart * fx, ys = g->srcStart * fy;
+        const double dx = g->destEnd * fx - xs, dy = g->srcEnd * fy - ys;
+        const double along = ((X - xs) * dx + (Y - ys) * dy) / (dx * dx + dy * dy);
+        const double r = (X - xs) * dy - (Y - ys) * dx;
+        const double d2 = r * r / (dx * dx + dy * dy);
+        if (!(d2 < best)) continue;
+        // The nearest point of the grain's line, back on the plane: it must be in sight.
+        const double nx = (xs + along * dx) / fx, ny = (ys + along * dy) / fy;
+        if (nx < left || nx > right || ny < top || ny > bottom) continue;
+        hit = g;
+        best = d2;
     }
     return hit;
 }

@@ -48,6 +48,12 @@ public:
     // Appends a grain (next = nullptr, every other field zero) and selects it. When memory
     // runs out nothing is appended, the selection becomes none and the result is false.
     bool AddNode();
+    // Appends a copy of g (every field but next) and selects it; false as AddNode.
+    bool AddGrain(const grainNode& g);
+    // A grain made from the model grain at a point: it starts at (x, y) with the model's
+    // volume and pan and runs length in time along the model's slope; unwindowed, its
+    // derived fields zero. Not in the list: hand it to AddGrain. The caller holds the lock.
+    grainNode ModelGrainAt(float x, float y, float length);
     void RemoveSelection();
     void Extermination(); // removes every grain; the model grain stays
     void DeSelect();      // and the group
@@ -56,11 +62,22 @@ public:
     void Select(float x, float y);
     // The grain the hit test would select, leaving the selection and the group alone.
     grainNode* Hit(float x, float y);
+    // The part of the plane a view shows, zoomed by xFactor and yFactor (1 to 32).
+    struct shownPart {
+        float left, top; // the plane point at the view's top left corner
+        float xFactor, yFactor;
+    };
+    // The hit test as a zoomed view sees it: the reach is 0.1 of what is shown on each axis,
+    // and a grain is only reached where its nearest point to (x, y) is shown. At zoom 1 on
+    // both axes exactly Select(x, y).
+    void Select(float x, float y, const shownPart& shown);
+    grainNode* Hit(float x, float y, const shownPart& shown);
     // For the group selection: removes every picked grain (the selection too when picked);
     // how many went.
     size_t RemovePicked();
     // Marks that a grain may be picked, so DeSelect knows to walk the list.
     void NotePicked() { fMayHavePicks = true; }
+    bool MayHavePicks() const { return fMayHavePicks; } // false: no grain is picked
     // Unpicks every grain.
     void DropGroup();
     // Makes g, a grain of the list or nullptr, the selection.

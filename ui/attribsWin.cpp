@@ -1,7 +1,11 @@
 #include "ui/attribsWin.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <tuple>
 
 #include "app/granApp.h"
 #include "app/granSettings.h"
@@ -10,25 +14,38 @@
 #include "interface/CheckBox.h"
 #include "interface/Slider.h"
 #include "interface/StringView.h"
+#include "synthesis/grainGroup.h"
 #include "synthesis/history.h"
 #include "synthesis/table.h"
 #include "ui/granWin.h"
+#include "ui/valueSlider.h"
 
 namespace {
 
 constexpr rgb_color kFace = {192, 192, 192, 255};
 constexpr int32 kTuneRange = 9600;        // cents either way
 constexpr int32 kDestinationRate = 44100; // the destination is only ever made at this rate
+constexpr float kWidth = 131, kHeight = 360, kGroupHeight = 420; // the window's bounds
 
 granApp* App() {
     return dynamic_cast<granApp*>(be_app);
 }
 
+// What the sliders show and take in the user's units. A typed number may carry its unit
+// ("250 ms", "-700 cents", "L 30 %"); a number alone is in the unit shown.
+struct Units {
+    valueSlider::Format format;
+    valueSlider::Parse parse;
+};
+
 BSlider* AddSlider(BView* panel, BRect frame, const char* name, const char* label, int32 minimum,
                    int32 maximum, rgb_color bar, int32 hashMarks, const char* minLabel,
-                   const char* maxLabel, const rgb_color* fill) {
-    auto* slider = new BSlider(frame, name, label, new BMessage(MSG_SLIDER_CHANGED), minimum,
-                               maximum, B_BLOCK_THUMB, B_FOLLOW_NONE, B_WILL_DRAW);
+                   const char* maxLabel, const rgb_color* fill, const Units* units = nullptr) {
+    BSlider* slider =
+        units ? new valueSlider(frame, name, label, new BMessage(MSG_SLIDER_CHANGED), minimum,
+                                maximum, units->format, units->parse)
+              : new BSlider(frame, name, label, new BMessage(MSG_SLIDER_CHANGED), minimum, maximum,
+                            B_BLOCK_THUMB, B_FOLLOW_NONE, B_WILL_DRAW);
     slider->SetModificationMessage(new BMessage(MSG_SLIDER_MOVED));
     slider->SetBarColor(bar);
     slider->SetHashMarks(B_HASH_MARKS_BOTTOM);
@@ -67,6 +84,80 @@ uint8 Channel(float value) {
     return uint8(std::fmin(std::fmax(value, 0.0f), 255.0f));
 }
 
+bool numberIn(const std::string& text, double* number) {
+    const char* start = text.c_str();
+    while (*start == ' ')
+        start++;
+    char* end = nullptr;
+    *number = std::strtod(start, &end);
+    return end != start && std::isfinite(*number);
+}
+
+// The value of a slider of limits lo..hi at a position.
+int32 valueAt(int32 lo, int32 hi, double position) {
+    return lo + int32(std::lround(std::clamp(position, 0.0, 1.0) * double(hi - lo)));
+}
+
+const Units kVolume = {[](const valueSlider& s) {
+                           return std::to_string(std::lround((s.Position() * 0.9f + 0.1f) * 100)) +
+                                  " %";
+                       },
+                       [](const std::string& text, int32* value) {
+                           double percent;
+                           if (!numberIn(text, &percent)) return false;
+                           *value = valueAt(0, 1000, (percent / 100 - 0.1) / 0.9);
+                           return true;
+                       }};
+
+// Pan as the share away from the centre: "L 30 %", "C", "R 100 %".
+const Units kPan = {[](const valueSlider& s) {
+                        const long off = std::lround((s.Position() - 0.5f) * 200);
+                        if (off == 0) return std::string("C");
+                        return std::string(off < 0 ? "L " : "R ") + std::to_string(std::labs(off)) +
+                               " %";
+                    },
+                    [](const std::string& typed, int32* value) {
+                        std::string text = typed;
+                        while (!text.empty() && text[0] == ' ')
+                            text.erase(0, 1);
+                        double side = 1, share = 0;
+                        const char first = text.empty() ? 0 : char(std::toupper(text[0]));
+                        if (first == 'C') {
+                            *value = valueAt(0, 1000, 0.5);
+                            return true;
+                        }
+                        if (first == 'L' || first == 'R') {
+                            side = first == 'L' ? -1 : 1;
+                            text.erase(0, 1);
+                        }
+                        if (!numberIn(text, &share)) return false;
+                        *value = valueAt(0, 1000, 0.5 + side * share / 200);
+                        return true;
+                    }};
+
+const Units kDuration = {[](const valueSlider& s) {
+                             return std::to_string(std::lround(
+                                        s.Position() * SecondsOf(App()->GetDestination()) * 1000)) +
+                                    " ms";
+                         },
+                         [](const std::string& text, int32* value) {
+                             double ms;
+                             if (!numberIn(text, &ms)) return false;
+                             const float seconds = SecondsOf(App()->GetDestination());
+                             if (!(seconds > 0)) return false;
+                             *value = valueAt(1, 10000, ms / 1000 / seconds);
+                             return true;
+                         }};
+
+const Units kTune = {
+    [](const valueSlider& s) { return std::to_string(s.Value()) + " cents"; },
+    [](const std::string& text, int32* value) {
+        double cents;
+        if (!numberIn(text, &cents)) return false;
+        *value = int32(std::lround(std::clamp(cents, double(-kTuneRange), double(kTuneRange))));
+        return true;
+    }};
+
 } // namespace
 
 attribsView::attribsView(BRect frame)
@@ -75,16 +166,16 @@ attribsView::attribsView(BRect frame)
     const rgb_color timeFill = {64, 64, 64, 255}, tuneFill = {0, 80, 96, 255},
                     lengthFill = {0, 96, 64, 255};
     AddSlider(this, BRect(10, 10, 120, 255), "Tim", "Duration", 1, 10000, kFace, 10, "0%", "100%",
-              &timeFill);
+              &timeFill, &kDuration);
     AddSlider(this, BRect(10, 60, 120, 255), "Tra", "Tune", -kTuneRange, kTuneRange, kFace, 9,
-              nullptr, nullptr, &tuneFill);
+              nullptr, nullptr, &tuneFill, &kTune);
     AddChild(new BStringView(BRect(10, 95, 120, 110), "Zone", "0 tons",
                              B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW));
     AddSlider(this, BRect(10, 120, 120, 275), "Pan", "Pan", 0, 1000, make_color(128, 0, 128), 10,
-              "Left", "Right", nullptr)
+              "Left", "Right", nullptr, &kPan)
         ->SetPosition(0.5f);
     AddSlider(this, BRect(10, 170, 120, 275), "Vol", "Volume", 0, 1000, make_color(0, 0, 0), 10,
-              "10%", "100%", nullptr)
+              "10%", "100%", nullptr, &kVolume)
         ->SetPosition(1);
     AddChild(new BCheckBox(BRect(10, 220, 120, 250), "X", "Reverse",
                            new BMessage(MSG_SLIDER_CHANGED), B_FOLLOW_NONE, B_WILL_DRAW));
@@ -95,6 +186,15 @@ attribsView::attribsView(BRect frame)
                          B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE));
     AddChild(new BButton(BRect(10, 330, 120, 350), "Go", "Extend", new BMessage(MSG_EXTEND),
                          B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE));
+    // Below the others, for a group only: the window grows to show them.
+    for (auto [top, name, label, what] :
+         {std::tuple{360.f, "Align", "Align start", MSG_ALIGN_START},
+          std::tuple{390.f, "Spread", "Spread in time", MSG_SPREAD}}) {
+        auto* button = new BButton(BRect(10, top, 120, top + 20), name, label, new BMessage(what),
+                                   B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+        AddChild(button);
+        button->Hide();
+    }
 }
 
 attribsView::~attribsView() = default;
@@ -134,9 +234,10 @@ void attribsWin::DataToSliders() {
     if (!attachedTable) return;
     float k = SpeedFactor(); // before the table's lock: it takes the sounds' locks
     Attributes g;
-    bool ratioDefined = true;
+    bool ratioDefined = true, group = false;
     {
         table::Locker lock(attachedTable);
+        group = grainGroup::CountUpTo(*attachedTable, 2) > 1;
         grainNode* selected = attachedTable->Selection();
         // The notice derived it already; derived again on a copy, as the end points may have
         // moved since, and for whether it has a slope.
@@ -150,6 +251,45 @@ void attribsWin::DataToSliders() {
     Reverse()->SetValue(g.ratio < 0 ? 1 : 0);
     Slider("Tra")->SetValue(ratioDefined ? CentsOf(k * g.ratio) : 0);
     SetColorBars();
+    fShown = ReadShown();
+    ShowGroupButtons(group);
+}
+
+attribsWin::Shown attribsWin::ReadShown() {
+    return {Slider("Vol")->Value(), Slider("Pan")->Value(), Slider("Tim")->Value(),
+            Slider("Tra")->Value(), Reverse()->Value()};
+}
+
+void attribsWin::ShowGroupButtons(bool group) {
+    if (group == fGroup) return;
+    fGroup = group;
+    for (const char* name : {"Align", "Spread"}) {
+        BView* button = FindView(name);
+        if (group)
+            button->Show();
+        else
+            button->Hide();
+    }
+    ResizeTo(kWidth, group ? kGroupHeight : kHeight);
+    panel->ResizeTo(kWidth, group ? kGroupHeight : kHeight);
+}
+
+void attribsWin::EditGroup() {
+    grainNode* selected = attachedTable->Selection();
+    if (!selected) return;
+    table& t = *attachedTable;
+    const Shown now = ReadShown();
+    if (now.volume != fShown.volume)
+        grainGroup::AddVolume(t, Slider("Vol")->Position() * 0.9f + 0.1f - selected->volume);
+    if (now.pan != fShown.pan) grainGroup::AddPan(t, Slider("Pan")->Position() - selected->pan);
+    const float length = selected->destEnd - selected->destStart;
+    if (now.duration != fShown.duration && length > 0)
+        grainGroup::ScaleDuration(t, Slider("Tim")->Position() / length);
+    if (now.tune != fShown.tune)
+        grainGroup::ScaleSpeed(t, std::pow(2.0f, float(now.tune - fShown.tune) / 1200.0f));
+    if (now.reverse != fShown.reverse) grainGroup::Reverse(t);
+    table::Derive(selected);
+    fShown = now;
 }
 
 attribsWin::Controls attribsWin::ReadControls() const {
@@ -260,10 +400,15 @@ void attribsWin::MessageReceived(BMessage* message) {
             // Sliders make a step at their release, and the box at each click.
             granApp::Gesture step(moving ? nullptr : App(), historyStep::kProperties);
             table::Locker lock(attachedTable);
-            selected = Store(attachedTable, a);
-            // As the next selection notice will find them: a step ends on what undo brings
-            // back, and that notice must then change nothing.
-            if (selected) table::Derive(attachedTable->Selection());
+            if (fGroup && attachedTable->Selection()) {
+                EditGroup();
+                selected = true;
+            } else {
+                selected = Store(attachedTable, a);
+                // As the next selection notice will find them: a step ends on what undo
+                // brings back, and that notice must then change nothing.
+                if (selected) table::Derive(attachedTable->Selection());
+            }
         }
         // A change of the model grain alone shows nowhere else.
         granApp* app = App();
@@ -271,10 +416,36 @@ void attribsWin::MessageReceived(BMessage* message) {
         if (selected && app) app->PatternChanged();
         break;
     }
+    case valueSlider::kTyped: {
+        // A typed value is applied as a release of its slider: one step of the history.
+        auto* slider = dynamic_cast<valueSlider*>(FindView(message->GetString("name", "")));
+        int32 value;
+        if (!slider || !slider->ParseTyped(message->GetString("text", ""), &value)) break;
+        slider->SetValue(value);
+        BMessage released(MSG_SLIDER_CHANGED);
+        MessageReceived(&released);
+        break;
+    }
     case MSG_STRETCH:
     case MSG_EXTEND:
         SetDestinationLength(message->what == MSG_EXTEND);
         break;
+    case MSG_ALIGN_START:
+    case MSG_SPREAD: {
+        if (!attachedTable) break;
+        const bool align = message->what == MSG_ALIGN_START;
+        {
+            granApp::Gesture step(App(), align ? historyStep::kAlignStart : historyStep::kSpread);
+            if (align)
+                grainGroup::AlignStart(*attachedTable);
+            else
+                grainGroup::SpreadInTime(*attachedTable);
+        }
+        granApp* app = App();
+        if (app && app->GetWin()) app->GetWin()->UpdateTable();
+        if (app) app->PatternChanged();
+        break;
+    }
     default:
         BWindow::MessageReceived(message);
         break;

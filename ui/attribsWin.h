@@ -60,6 +60,20 @@ private:
     // The destination made this many seconds long, and the grains fitted: application's
     // thread, which may wait for the sound while a render holds it.
     static void ResizeDestination(table* t, const Controls& c, int32 seconds, bool keepTimes);
+    // With a group, a control's change moves every grain of it from its own value: volume
+    // and pan by the change, length and speed by its factor, Reverse flips each. The
+    // caller holds the table's lock.
+    void EditGroup();
+    // Shows the group's buttons, and the room they take, while a group is picked.
+    void ShowGroupButtons(bool group);
+
+    // The controls' values as last set from the grain, to tell which control changed.
+    struct Shown {
+        int32 volume = 0, pan = 0, duration = 0, tune = 0, reverse = 0;
+    };
+    Shown ReadShown();
+    Shown fShown;
+    bool fGroup = false; // several grains are picked
 
     BSlider* Slider(const char* name) const;
     BCheckBox* Reverse() const;
@@ -75,4 +89,6 @@ enum : uint32 {
     MSG_SLIDER_MOVED = 'SLIM', // while a slider is dragged
     MSG_STRETCH = 'DORZ',
     MSG_EXTEND = 'DOCT',
+    MSG_ALIGN_START = 'ALST', // "Align start", shown for a group
+    MSG_SPREAD = 'SPRD',      // "Spread in time", shown for a group
 };

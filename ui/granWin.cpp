@@ -1,6 +1,8 @@
 #include "ui/granWin.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -11,6 +13,7 @@
 #include "app/liveRender.h"
 #include "app/utils.h"
 #include "audio/soundPlay.h"
+#include "audio/soundWave.h"
 #include "interface/Menu.h"
 #include "interface/MenuBar.h"
 #include "interface/MenuItem.h"
@@ -47,7 +50,8 @@ statusbarView::statusbarView(BRect frame)
     SetViewColor(192, 192, 192);
     // The whole bar, which ends where the horizontal scroll bar begins; a longer text ends
     // in "…".
-    statusText = new BStringView(BRect(0, 0, frame.Width(), kBar), "Zone", StringRC(kReady),
+    fStatus = StringRC(kReady);
+    statusText = new BStringView(BRect(0, 0, frame.Width(), kBar), "Zone", fStatus.c_str(),
                                  B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
     AddChild(statusText);
 }
@@ -55,8 +59,22 @@ statusbarView::statusbarView(BRect frame)
 statusbarView::~statusbarView() = default;
 
 void statusbarView::status(const char* text) {
-    statusText->SetText(text);
+    fStatus = text ? text : "";
+    if (!fOverridden) statusText->SetText(fStatus.c_str());
 }
+
+void statusbarView::SetOverride(const char* text) {
+    fOverridden = text != nullptr;
+    statusText->SetText(text ? text : fStatus.c_str());
+}
+
+namespace {
+// A sound's length in seconds, read without its lock as the labels read it.
+float Seconds(soundWave* sound) {
+    const int32 rate = sound ? sound->SampleRate() : 0;
+    return rate > 0 ? float(sound->Length()) / float(rate) : 0;
+}
+} // namespace
 
 granWin::granWin()
     : BWindow(BRect(170, 100, 750, 550), "Poudrelle", B_DOCUMENT_WINDOW,
@@ -84,6 +102,26 @@ granWin::granWin()
         destinationView->SetBand(has ? x0 : NAN, has ? x1 : NAN);
         sourceView->SetBand(has ? y0 : NAN, has ? y1 : NAN);
     };
+    // Where the pointer is, in the status bar: destination time ← source position.
+    pattern->onPointer = [this](float x, float y) {
+        if (std::isnan(x)) return statusBar->SetOverride(nullptr);
+        char text[64];
+        snprintf(text, sizeof text, "%.3f s \u2190 %.3f s",
+                 double(x * Seconds(application()->GetDestination())),
+                 double(y * Seconds(application()->GetSource())));
+        statusBar->SetOverride(text);
+    };
+    pattern->onZoom = [this](float xf, float yf, float xo, float yo) { ZoomTo(xf, yf, xo, yo); };
+    for (waveView* wave : {sourceView, destinationView}) {
+        soundWave* sound =
+            wave == sourceView ? application()->GetSource() : application()->GetDestination();
+        wave->onPointer = [this, sound](float at) {
+            if (std::isnan(at)) return statusBar->SetOverride(nullptr);
+            char text[32];
+            snprintf(text, sizeof text, "%.3f s", double(at * Seconds(sound)));
+            statusBar->SetOverride(text);
+        };
+    }
     AddChild(pattern);
 
     const float w = pattern->Bounds().right, h = pattern->Bounds().bottom;
@@ -127,6 +165,16 @@ void granWin::SetMenus() {
     undoItem->SetEnabled(false);
     redoItem->SetEnabled(false);
     editMenu->SetTargetForItems(be_app);
+    // The group's commands are the pattern view's, carried out on this window's thread.
+    editMenu->AddSeparatorItem();
+    for (BMenuItem* item : {addItem(editMenu, "Cut", MSG_GROUP_CUT, 'x'),
+                            addItem(editMenu, "Copy", MSG_GROUP_COPY, 'c'),
+                            addItem(editMenu, "Paste", MSG_GROUP_PASTE, 'v'),
+                            addItem(editMenu, "Duplicate", MSG_GROUP_DUPLICATE, 'd'),
+                            addItem(editMenu, "Select all", MSG_GROUP_ALL, 'a')}) {
+        item->SetTarget(this);
+        if (item->Message()->what == MSG_GROUP_DUPLICATE) item->SetShortcut('d', B_SHIFT_KEY);
+    }
     bar->AddItem(editMenu);
 
     auto* samplesMenu = new BMenu("Samples", B_ITEMS_IN_COLUMN);
@@ -271,6 +319,23 @@ void granWin::SetFactors(float x, float y) {
     Unlock();
 }
 
+void granWin::ZoomTo(float xf, float yf, float xo, float yo) {
+    Lock();
+    ZoomAxis(yf, false);
+    ZoomAxis(xf, true);
+    for (bool horizontal : {true, false}) {
+        Axis axis = AxisOf(horizontal);
+        const float max = 101 - 100 / *axis.factor;
+        const float wanted = (horizontal ? xo : yo) + 1;
+        axis.bar->SetValue(std::isfinite(wanted) ? std::clamp(wanted, 1.f, std::max(max, 1.f)) : 1);
+        *axis.offset = std::max(axis.bar->Value() - 1, 0.f);
+        axis.wave->SetZoomAttributes(*axis.factor, *axis.offset);
+    }
+    pattern->SetAttributes(xOffset, yOffset, xFactor, yFactor);
+    UpdateAll();
+    Unlock();
+}
+
 void granWin::SetOffsets() {
     Lock();
     for (bool horizontal : {true, false}) {
@@ -374,7 +439,7 @@ void granWin::ShowPlayhead() {
 void granWin::MessageReceived(BMessage* message) {
     if (message->what == MSG_PLAYHEAD_TICK)
         ShowPlayhead();
-    else
+    else if (!pattern->GroupCommand(message->what))
         BWindow::MessageReceived(message);
 }
 

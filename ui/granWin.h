@@ -31,9 +31,14 @@ public:
     explicit statusbarView(BRect frame);
     ~statusbarView() override;
     void status(const char* text); // copied
+    // While the pointer is over the plane or a wave view: where it is, shown in place of the
+    // status text; nullptr gives the status text back.
+    void SetOverride(const char* text);
 
 private:
     BStringView* statusText;
+    std::string fStatus; // the status text, kept while an override is shown
+    bool fOverridden = false;
 };
 
 class granWin : public BWindow {
@@ -50,6 +55,9 @@ public:
     void SetMenus();
     void SetZoomFactor(float factor, bool horizontal);
     void SetFactors(float x, float y);
+    // Both axes at once: the factors, and offsets as near these as the bars allow; the
+    // pattern view's Ctrl+wheel, keys and middle-button drag. Window's thread.
+    void ZoomTo(float xFactor, float yFactor, float xOffset, float yOffset);
     void SetOffsets();
 
     void UpdateTable();

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,12 +11,19 @@
 #include "app/granApp.h"
 #include "audio/soundWave.h"
 #include "interface/Bitmap.h"
+#include "interface/Clipboard.h"
 #include "interface/Cursor.h"
+#include "interface/Window.h"
 #include "kernel/OS.h"
+#include "synthesis/grainGroup.h"
 #include "synthesis/history.h"
+#include "synthesis/patternFile.h"
+#include "synthesis/patternText.h"
 #include "synthesis/table.h"
 #include "translation/TranslationUtils.h"
 #include "ui/granWin.h"
+#include "ui/selectionColor.h"
+#include "ui/tools.h"
 
 namespace {
 
@@ -26,6 +34,9 @@ const bigtime_t kDragPoll = 2000; // end-point drag and spray
 const bigtime_t kErasePoll = 1000;
 const float kMaxFactor = 32, kMinFactor = 1;
 const rgb_color kPlayhead = {0, 112, 224, 255};
+const rgb_color kPicked = kSelectionColor; // the group's grains and the rubber band
+const float kDragStart = 2;                // pixels a press moves before it drags
+const char kTextType[] = "text/plain";
 
 granApp* theApp() {
     return dynamic_cast<granApp*>(be_app);
@@ -79,6 +90,11 @@ bool strokeInside(const BPrivate::PixelBuffer& pic, int32 ax, int32 ay, int32 bx
     return true;
 }
 
+// The screen pixels to a pixel of the view's window (1 while the view has no window).
+int32 screenScale(const BView* view) {
+    return view->Window() ? view->Window()->Scale() : 1;
+}
+
 // The pixel of a coordinate, by the kit's one rounding rule, inlined for the grain loop.
 inline int32 pixelOf(float c) {
     if (!(c > -2e9f && c < 2e9f)) return c > 0 ? INT32_MAX : c < 0 ? INT32_MIN : 0;
@@ -111,7 +127,7 @@ patternView::~patternView() {
 void patternView::MakePicture(BRect bounds) {
     BRect picture(0, 0, std::max(bounds.Width(), 0.f), std::max(bounds.Height(), 0.f));
     // At the screen's resolution: lines one screen pixel wide.
-    auto* bitmap = new BBitmap(picture, B_RGB32, true, false, Window() ? Window()->Scale() : 1);
+    auto* bitmap = new BBitmap(picture, B_RGB32, true, false, screenScale(this));
     auto* view = new BView(picture, "", 0, 0);
     bitmap->AddChild(view);
     SetViewBitmap(bitmap);
@@ -140,6 +156,10 @@ BPoint patternView::PlanePoint(BPoint pixel) const {
                   yOffset / 100 + pixel.y / (ph * yFactor));
 }
 
+table::shownPart patternView::Shown() const {
+    return {xOffset / 100, yOffset / 100, xFactor, yFactor};
+}
+
 void patternView::SetAttributes(float xo, float yo, float xf, float yf) {
     xOffset = xo, yOffset = yo, xFactor = xf, yFactor = yf;
 }
@@ -160,7 +180,7 @@ void patternView::Draw(BRect) {
     BRect bounds = Bounds();
     // Compared with the bounds it was made for: a bitmap's own are whole pixels.
     if (!offscreen || bounds.Width() != fPictureFor.Width() ||
-        bounds.Height() != fPictureFor.Height() || offscreen->Scale() != Window()->Scale())
+        bounds.Height() != fPictureFor.Height() || offscreen->Scale() != screenScale(this))
         MakePicture(bounds);
     if (!offscreen->IsValid()) { // no memory for the picture: the background only
         SetHighColor(248, 248, 248);
@@ -175,10 +195,18 @@ void patternView::Draw(BRect) {
     DrawLabels();
     DrawGrains();
     DrawGrid();
+    // Only the plane shows grains: the corner between the two scroll bars stays clear.
+    offscreenView->SetHighColor(248, 248, 248);
+    offscreenView->FillRect(
+        BRect(PlaneWidth() + 1, PlaneHeight() + 1, bounds.right, bounds.bottom));
     offscreenView->Sync();
     offscreen->Unlock();
     DrawBitmap(offscreen, bounds, bounds);
     DrawPlayhead();
+    if (fBand.IsValid()) {
+        SetHighColor(kPicked);
+        StrokeRect(fBand);
+    }
 }
 
 void patternView::SetPlayhead(float x, float y) {
@@ -190,7 +218,7 @@ void patternView::SetPlayhead(float x, float y) {
     const BRect bounds = Bounds();
     const bool current =
         offscreen && offscreen->IsValid() && bounds.Width() == fPictureFor.Width() &&
-        bounds.Height() == fPictureFor.Height() && offscreen->Scale() == Window()->Scale();
+        bounds.Height() == fPictureFor.Height() && offscreen->Scale() == screenScale(this);
     for (BRect& strip : fPlayStrips) {
         if (!strip.IsValid()) continue;
         if (current)
@@ -248,7 +276,8 @@ void patternView::DrawLabels() {
 void patternView::DrawGrains() {
     // Copy under the table's lock, draw after it: nobody waits for the lines.
     fDrawn.clear();
-    size_t selected = SIZE_MAX;
+    fPicked.clear();
+    size_t selected = SIZE_MAX, picked = 0;
     if (attachedTable) {
         table::Locker lock(attachedTable);
         grainNode* selection = attachedTable->Selection();
@@ -264,7 +293,9 @@ void patternView::DrawGrains() {
             else
                 fWalked.push_back(g);
             if (g == selection) selected = fDrawn.size();
+            picked += g->picked != 0;
             fDrawn.push_back({g->destStart, g->srcStart, g->destEnd, g->srcEnd, g->volume, g->pan});
+            fPicked.push_back(g->picked);
         }
         fWalked.resize(i);
     }
@@ -278,10 +309,11 @@ void patternView::DrawGrains() {
     const float scale = float(offscreen->Scale()); // the picture's pixels to a view pixel
     const float sx = xFactor * PlaneWidth(), sy = yFactor * PlaneHeight();
     const float ox = xOffset / 100, oy = yOffset / 100;
+    const bool handles = picked <= patternView::kMostHandles;
     for (size_t i = 0; i < fDrawn.size(); i++) {
         const Drawn& g = fDrawn[i];
         BPoint p1((g.x0 - ox) * sx, (g.y0 - oy) * sy), p2((g.x1 - ox) * sx, (g.y1 - oy) * sy);
-        rgb_color color = grainColor(g.volume, g.pan);
+        rgb_color color = fPicked[i] ? kPicked : grainColor(g.volume, g.pan);
         int32 ax = pixelOf(p1.x * scale), ay = pixelOf(p1.y * scale), bx = pixelOf(p2.x * scale),
               by = pixelOf(p2.y * scale);
         bool outside = (ax < 0 && bx < 0) || (ay < 0 && by < 0) ||
@@ -293,10 +325,14 @@ void patternView::DrawGrains() {
             offscreenView->SetHighColor(color);
             offscreenView->StrokeLine(p1, p2);
         }
-        if (i == selected) {
+        if (i == selected && handles) {
             offscreenView->SetHighColor(color);
             offscreenView->FillRect(BRect(p1.x - 4, p1.y - 4, p1.x + 4, p1.y + 4));
             offscreenView->FillRect(BRect(p2.x - 4, p2.y - 4, p2.x + 4, p2.y + 4));
+        } else if (fPicked[i] && handles) {
+            offscreenView->SetHighColor(color);
+            offscreenView->FillRect(BRect(p1.x - 2, p1.y - 2, p1.x + 2, p1.y + 2));
+            offscreenView->FillRect(BRect(p2.x - 2, p2.y - 2, p2.x + 2, p2.y + 2));
         }
     }
 }
@@ -322,120 +358,145 @@ void patternView::DefaultCursor() {
     SetViewCursor(B_CURSOR_SYSTEM_DEFAULT, true);
 }
 
+// Each tool's press and release; a tool without one does nothing there. Whatever a tool
+// does in the plane is in its two handlers (and the tracking loops they run).
+const patternView::ToolHandlers patternView::kToolHandlers[kToolCount] = {
+    /* kSelectTool   */ {&patternView::SelectPress, &patternView::SelectRelease},
+    /* kStampTool    */ {&patternView::StampPress, &patternView::StampRelease},
+    /* kLineTool     */ {&patternView::LinePress, nullptr},
+    /* kSprayTool    */ {&patternView::SprayPress, nullptr},
+    /* kEraserTool   */ {&patternView::EraserPress, nullptr},
+    /* kZoomInTool   */ {nullptr, &patternView::ZoomInRelease},
+    /* kZoomOutTool  */ {nullptr, &patternView::ZoomOutRelease},
+    /* kPlayTool     */ {nullptr, nullptr, false},
+    /* kStopTool     */ {nullptr, nullptr, false},
+};
+
 void patternView::MouseDown(BPoint where) {
     granApp* app = theApp();
-    pressed = true;
+    draggedEnd = false;
     MakeFocus(true);
+    BMessage* current = Window() ? Window()->CurrentMessage() : nullptr;
+    if (current && (current->GetInt32("buttons", 0) & B_TERTIARY_MOUSE_BUTTON)) {
+        pressed = false; // the release after a pan does nothing else
+        Pan();
+        return;
+    }
+    pressed = true;
     if (!app || !attachedTable) return;
-    if (app->GetActiveTool() <= 6) SetViewCursor(app->GetCurseur(app->GetActiveTool()), true);
-    switch (app->GetActiveTool()) {
-    case 0: {
-        BPoint p1, p2;
-        {
-            table::Locker lock(attachedTable);
-            grainNode* g = attachedTable->Selection();
-            if (!g) break;
-            p1 = PixelOf(g->destStart, g->srcStart);
-            p2 = PixelOf(g->destEnd, g->srcEnd);
-        }
-        auto near = [&](BPoint p) {
-            return std::fabs(where.x - p.x) < 5 && std::fabs(where.y - p.y) < 5;
-        };
-        if (near(p1) || near(p2)) {
-            granApp::Gesture step(app, historyStep::kDrag);
-            EditLigne(near(p1));
-        }
-        break;
-    }
-    case 1:
-        attachedTable->DeSelect();
-        break;
-    case 2: {
-        granApp::Gesture step(app, historyStep::kLine);
-        BPoint at = PlanePoint(where);
-        bool added;
-        {
-            table::Locker lock(attachedTable);
-            added = attachedTable->AddNode();
-            if (added) {
-                grainNode* g = attachedTable->Selection();
-                grainNode* model = attachedTable->Modele();
-                g->destStart = g->destEnd = at.x;
-                g->srcStart = g->srcEnd = at.y;
-                g->pan = model->pan;
-                g->volume = model->volume;
-                g->windowed = 0;
-            }
-        }
-        if (added) EditLigne(false);
-        break;
-    }
-    case 3: {
-        granApp::Gesture step(app, historyStep::kSpray);
-        Arrose();
-        break;
-    }
-    case 4: {
-        granApp::Gesture step(app, historyStep::kErase);
-        Gomme();
-        break;
-    }
-    default:
-        break;
-    }
+    const int tool = app->GetActiveTool();
+    if (!IsTool(tool)) return;
+    const ToolHandlers& handlers = kToolHandlers[tool];
+    if (handlers.cursor) SetViewCursor(app->GetCurseur(tool), true);
+    if (handlers.press) (this->*handlers.press)(where);
 }
 
 void patternView::MouseUp(BPoint where) {
     granApp* app = theApp();
-    int tool = app ? app->GetActiveTool() : -1;
+    const int tool = app ? app->GetActiveTool() : -1;
     DefaultCursor();
-    BPoint at = PlanePoint(where);
-    if (pressed && app && attachedTable && tool >= 0 && tool <= 6) {
-        switch (tool) {
-        case 0: {
-            // The notice brings the newly selected grain's duration and ratio up to date
-            // from its end points: part of this gesture, not a step of its own later.
-            granApp::Gesture step(app, historyStep::kDrag);
-            attachedTable->Select(at.x, at.y);
-            Notify();
-            break;
-        }
-        case 1: {
-            granApp::Gesture step(app, historyStep::kStamp);
-            Stamp(at);
-            Notify();
-            break;
-        }
-        case 5:
-        case 6:
-            if (tool == 5) {
-                xFactor = std::min(xFactor * 2, kMaxFactor);
-                yFactor = std::min(yFactor * 2, kMaxFactor);
-            } else {
-                xFactor = std::max(xFactor / 2, kMinFactor);
-                yFactor = std::max(yFactor / 2, kMinFactor);
-            }
-            if (app->GetWin()) app->GetWin()->SetFactors(xFactor, yFactor);
-            break;
-        default:
-            break;
-        }
-    }
+    if (pressed && app && attachedTable && IsTool(tool) && kToolHandlers[tool].release)
+        (this->*kToolHandlers[tool].release)(where);
     pressed = false;
+    fGroupGesture = false;
 }
 
-void patternView::Stamp(BPoint at) {
-    table::Locker lock(attachedTable);
-    if (!attachedTable->AddNode()) return;
-    grainNode* g = attachedTable->Selection();
-    grainNode* model = attachedTable->Modele();
-    g->destStart = at.x;
-    g->srcStart = at.y;
-    g->pan = model->pan;
-    g->volume = model->volume;
-    g->destEnd = at.x + model->duration;
-    g->srcEnd = at.y + model->duration * model->ratio;
-    g->windowed = 0;
+// Select: a press near an end point of the selected grain drags that end, else it may be
+// the group's (GroupPress); a release selects the grain under the pointer.
+void patternView::SelectPress(BPoint where) {
+    BMessage* current = Window() ? Window()->CurrentMessage() : nullptr;
+    const uint32 modifiers = current ? uint32(current->GetInt32("modifiers", 0)) : 0;
+    fGroupGesture = false;
+    BPoint p1, p2;
+    bool handles = false;
+    {
+        table::Locker lock(attachedTable);
+        if (grainNode* g = attachedTable->Selection()) {
+            p1 = PixelOf(g->destStart, g->srcStart);
+            p2 = PixelOf(g->destEnd, g->srcEnd);
+            handles = grainGroup::CountUpTo(*attachedTable, kMostHandles + 1) <= kMostHandles;
+        }
+    }
+    auto near = [&](BPoint p) {
+        return std::fabs(where.x - p.x) < 5 && std::fabs(where.y - p.y) < 5;
+    };
+    if (handles && !(modifiers & B_SHIFT_KEY) && (near(p1) || near(p2))) {
+        granApp::Gesture step(theApp(), historyStep::kDrag);
+        EditLigne(near(p1));
+        draggedEnd = true;
+        return;
+    }
+    fGroupGesture = GroupPress(where, modifiers);
+}
+
+void patternView::SelectRelease(BPoint where) {
+    // The release that ends an end-point drag lies on that end point, not inside the grain:
+    // the dragged grain stays selected, and the drag was one step.
+    if (draggedEnd) {
+        draggedEnd = false;
+        return;
+    }
+    if (fGroupGesture) return; // the group's press did it all
+    // The notice brings the newly selected grain's duration and ratio up to date from its
+    // end points: part of this gesture, not a step of its own later.
+    granApp::Gesture step(theApp(), historyStep::kDrag);
+    BPoint at = PlanePoint(where);
+    attachedTable->Select(at.x, at.y, Shown());
+    Notify();
+}
+
+// Stamp: the model grain's copy where the button is released.
+void patternView::StampPress(BPoint) {
+    attachedTable->DeSelect();
+}
+
+void patternView::StampRelease(BPoint where) {
+    granApp::Gesture step(theApp(), historyStep::kStamp);
+    BPoint at = PlanePoint(where);
+    {
+        table::Locker lock(attachedTable);
+        attachedTable->AddGrain(
+            attachedTable->ModelGrainAt(at.x, at.y, attachedTable->Modele()->duration));
+    }
+    Notify();
+}
+
+// Line: a grain from the press, its end point following the pointer until the release.
+void patternView::LinePress(BPoint where) {
+    granApp::Gesture step(theApp(), historyStep::kLine);
+    BPoint at = PlanePoint(where);
+    bool added;
+    {
+        table::Locker lock(attachedTable);
+        added = attachedTable->AddGrain(attachedTable->ModelGrainAt(at.x, at.y, 0));
+    }
+    if (added) EditLigne(false);
+}
+
+void patternView::SprayPress(BPoint) {
+    granApp::Gesture step(theApp(), historyStep::kSpray);
+    Arrose();
+}
+
+void patternView::EraserPress(BPoint) {
+    granApp::Gesture step(theApp(), historyStep::kErase);
+    Gomme();
+}
+
+// Zoom in and out: both axes at once, the main window keeping the bars and the wave views
+// in step.
+void patternView::ZoomInRelease(BPoint) {
+    xFactor = std::min(xFactor * 2, kMaxFactor);
+    yFactor = std::min(yFactor * 2, kMaxFactor);
+    granApp* app = theApp();
+    if (app->GetWin()) app->GetWin()->SetFactors(xFactor, yFactor);
+}
+
+void patternView::ZoomOutRelease(BPoint) {
+    xFactor = std::max(xFactor / 2, kMinFactor);
+    yFactor = std::max(yFactor / 2, kMinFactor);
+    granApp* app = theApp();
+    if (app->GetWin()) app->GetWin()->SetFactors(xFactor, yFactor);
 }
 
 // Every loop reads the pointer with the queue check on, so the window redraws what the last
@@ -494,32 +555,81 @@ void patternView::EachPass(bigtime_t interval, const std::function<void(BPoint)>
 
 void patternView::Arrose() {
     EachPass(kDragPoll, [this](BPoint at) {
-        if (attachedTable->AddNode()) {
-            grainNode* g = attachedTable->Selection();
-            grainNode* model = attachedTable->Modele();
-            g->destStart = at.x;
-            g->srcStart = at.y;
-            int r1 = rand();
-            g->pan = model->pan + float(r1 % 200) / 200 - 0.5f;
-            if (g->pan > 1) g->pan = 1;
-            if (g->pan < 0) g->pan = 0;
-            int r2 = rand();
-            g->volume = model->volume * (0.5f + float(r2 % 100) / 200);
-            int r3 = rand();
-            float length = (model->duration / 25) * (0.5f + float(r3 % 100) / 200);
-            g->destEnd = g->destStart + length;
-            g->srcEnd = g->srcStart + length * model->ratio;
-            g->windowed = 1;
-        }
+        grainNode* model = attachedTable->Modele();
+        const int r1 = rand(), r2 = rand(), r3 = rand(); // pan, volume, length
+        float length = (model->duration / 25) * (0.5f + float(r3 % 100) / 200);
+        grainNode g = attachedTable->ModelGrainAt(at.x, at.y, length);
+        g.pan = std::clamp(model->pan + float(r1 % 200) / 200 - 0.5f, 0.0f, 1.0f);
+        g.volume = model->volume * (0.5f + float(r2 % 100) / 200);
+        g.windowed = 1;
+        attachedTable->AddGrain(g);
         attachedTable->DeSelect();
     });
 }
 
 void patternView::Gomme() {
     EachPass(kErasePoll, [this](BPoint at) {
-        attachedTable->Select(at.x, at.y);
+        attachedTable->Select(at.x, at.y, Shown());
         attachedTable->RemoveSelection();
     });
+}
+
+// ---- zoom and pan
+
+void patternView::ZoomAround(BPoint pixel, float by) {
+    if (!onZoom) return;
+    if (by == 0) {
+        onZoom(1, 1, 0, 0);
+        return;
+    }
+    const BPoint at = PlanePoint(pixel);
+    const float xf = std::clamp(xFactor * by, kMinFactor, kMaxFactor);
+    const float yf = std::clamp(yFactor * by, kMinFactor, kMaxFactor);
+    const float pw = std::max(PlaneWidth(), 1.f), ph = std::max(PlaneHeight(), 1.f);
+    onZoom(xf, yf, 100 * (at.x - pixel.x / (pw * xf)), 100 * (at.y - pixel.y / (ph * yf)));
+}
+
+void patternView::Pan() {
+    BPoint start, now;
+    uint32 buttons = 0;
+    GetMouse(&start, &buttons, false);
+    const float xo = xOffset, yo = yOffset;
+    const float pw = std::max(PlaneWidth(), 1.f), ph = std::max(PlaneHeight(), 1.f);
+    do {
+        GetMouse(&now, &buttons, true);
+        if (onZoom)
+            onZoom(xFactor, yFactor, xo - 100 * (now.x - start.x) / (pw * xFactor),
+                   yo - 100 * (now.y - start.y) / (ph * yFactor));
+        snooze(kDragPoll);
+    } while (buttons);
+}
+
+void patternView::MessageReceived(BMessage* message) {
+    if (message->what == B_MOUSE_WHEEL_CHANGED &&
+        (message->GetInt32("modifiers", 0) & B_COMMAND_KEY)) {
+        const float notches = message->GetFloat("be:wheel_delta_y", 0);
+        BPoint where;
+        uint32 buttons;
+        GetMouse(&where, &buttons, false);
+        // A turn away from the user zooms in, as in every editor.
+        if (notches != 0) ZoomAround(where, notches < 0 ? 2 : 0.5f);
+        return;
+    }
+    BView::MessageReceived(message);
+}
+
+void patternView::MouseMoved(BPoint where, uint32 transit, const BMessage*) {
+    const bool over = transit != B_EXITED_VIEW && transit != B_OUTSIDE_VIEW && where.x >= 0 &&
+                      where.y >= 0 && where.x <= PlaneWidth() && where.y <= PlaneHeight();
+    fPointer = where; // where a paste goes
+    fPointerInside = over;
+    if (!onPointer) return;
+    if (!over) {
+        onPointer(NAN, NAN);
+        return;
+    }
+    const BPoint at = PlanePoint(where);
+    onPointer(at.x, at.y);
 }
 
 // ---- keys
@@ -531,16 +641,252 @@ void patternView::KeyDown(const char* bytes, int32 numBytes) {
         return;
     }
     char c = bytes[0];
-    if (c == B_DELETE || c == B_BACKSPACE) {
+    BMessage* current = Window() ? Window()->CurrentMessage() : nullptr;
+    const uint32 modifiers = current ? uint32(current->GetInt32("modifiers", 0)) : 0;
+    const float step = modifiers & B_SHIFT_KEY ? 10 : 1;
+    const bool arrow =
+        c == B_LEFT_ARROW || c == B_RIGHT_ARROW || c == B_UP_ARROW || c == B_DOWN_ARROW;
+    if (arrow && attachedTable && grainGroup::CountUpTo(*attachedTable, 1) > 0) {
+        Nudge(c == B_LEFT_ARROW    ? -step
+              : c == B_RIGHT_ARROW ? step
+                                   : 0,
+              c == B_UP_ARROW     ? -step
+              : c == B_DOWN_ARROW ? step
+                                  : 0);
+    } else if (c == B_DELETE || c == B_BACKSPACE) {
         app->PostMessage(MSG_DELETE_GRAIN);
     } else if (c >= '1' && c <= '9') {
-        // Carried out on the application's thread: it locks the palette, another window.
-        int tool = c - '1';
+        // Carried out on the application's thread, after what the window asked it before.
+        int tool = kSelectTool + (c - '1');
         app->PostRequest([app, tool] { app->SetActiveTool(tool); });
+    } else if (c == '+' || c == '=' || c == '-' || c == '0') {
+        BPoint where;
+        uint32 buttons;
+        GetMouse(&where, &buttons, false);
+        if (!(where.x >= 0 && where.y >= 0 && where.x <= PlaneWidth() && where.y <= PlaneHeight()))
+            where = BPoint(PlaneWidth() / 2, PlaneHeight() / 2);
+        ZoomAround(where, c == '0' ? 0 : c == '-' ? 0.5f : 2);
     } else if (c == B_ESCAPE) {
         if (attachedTable) attachedTable->DeSelect();
         Notify();
     } else {
         BView::KeyDown(bytes, numBytes);
     }
+}
+
+// ---- the group
+
+float patternView::PixelWidth() const {
+    return 1 / (std::max(PlaneWidth(), 1.f) * xFactor);
+}
+float patternView::PixelHeight() const {
+    return 1 / (std::max(PlaneHeight(), 1.f) * yFactor);
+}
+
+// A press on empty plane draws a rubber band (Shift adds to the group); a press on a picked
+// grain moves the group; Shift on a grain adds it and moves, or, without a move, takes it
+// out. A plain press on a grain outside the group, and a click that never moved, are left
+// to the release, which selects as always.
+bool patternView::GroupPress(BPoint where, uint32 modifiers) {
+    granApp* app = theApp();
+    const bool shift = modifiers & B_SHIFT_KEY;
+    const BPoint at = PlanePoint(where);
+    bool hit, wasPicked;
+    {
+        table::Locker lock(attachedTable);
+        grainNode* g = attachedTable->Hit(at.x, at.y, Shown());
+        hit = g != nullptr;
+        wasPicked = g && g->picked;
+        if (shift && g && !wasPicked) grainGroup::Toggle(*attachedTable, g);
+    }
+    if (!hit) return RubberBand(where, shift) || shift;
+    if (!shift && !wasPicked) return false;
+    if (shift && !wasPicked) Notify();
+    granApp::Gesture step(app, historyStep::kMove);
+    bool moved = MoveGroup(shift);
+    if (!moved && shift && wasPicked) {
+        {
+            table::Locker lock(attachedTable);
+            if (grainNode* g = attachedTable->Hit(at.x, at.y, Shown()); g && g->picked)
+                grainGroup::Toggle(*attachedTable, g);
+        }
+        Notify();
+    }
+    return moved || shift;
+}
+
+// Follows the pointer from where it was pressed: the group moves by the pointer's way from
+// there, as far as the plane lets it, so going back over an edge keeps the grains under it.
+bool patternView::MoveGroup(bool oneAxis) {
+    BPoint start, now, previous;
+    uint32 buttons = 0;
+    GetMouse(&start, &buttons, false);
+    previous = start;
+    float appliedX = 0, appliedY = 0;
+    bool moving = false;
+    do {
+        GetMouse(&now, &buttons, true);
+        float px = now.x - start.x, py = now.y - start.y;
+        if (!moving && std::fabs(px) <= kDragStart && std::fabs(py) <= kDragStart) px = py = 0;
+        if (now != previous && (px != 0 || py != 0)) {
+            moving = true;
+            if (oneAxis) (std::fabs(px) >= std::fabs(py) ? py : px) = 0;
+            float dx = px * PixelWidth() - appliedX, dy = py * PixelHeight() - appliedY;
+            if (grainGroup::Move(*attachedTable, &dx, &dy)) appliedX += dx, appliedY += dy;
+            Notify();
+            previous = now;
+        }
+        snooze(kDragPoll);
+    } while (buttons);
+    DefaultCursor();
+    return moving;
+}
+
+bool patternView::RubberBand(BPoint from, bool add) {
+    const BPoint a = PlanePoint(from);
+    BPoint now, previous = from;
+    uint32 buttons = 0;
+    bool moving = false;
+    if (add) {
+        // The selection joins the group the band adds to.
+        table::Locker lock(attachedTable);
+        if (grainNode* g = attachedTable->Selection(); g && !g->picked) {
+            attachedTable->NotePicked();
+            g->picked = 1;
+        }
+    }
+    do {
+        GetMouse(&now, &buttons, true);
+        if (!moving && std::fabs(now.x - from.x) <= kDragStart &&
+            std::fabs(now.y - from.y) <= kDragStart) {
+            snooze(kDragPoll);
+            continue;
+        }
+        if (now != previous || !moving) {
+            moving = true;
+            fBand = BRect(std::min(from.x, now.x), std::min(from.y, now.y), std::max(from.x, now.x),
+                          std::max(from.y, now.y));
+            const BPoint b = PlanePoint(now);
+            grainGroup::PickInBox(
+                *attachedTable,
+                {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)},
+                add);
+            Invalidate();
+            Notify();
+            previous = now;
+        }
+        snooze(kDragPoll);
+    } while (buttons);
+    if (moving) {
+        fBand = BRect();
+        Invalidate();
+        Notify();
+    }
+    DefaultCursor();
+    return moving;
+}
+
+void patternView::Nudge(float dx, float dy) {
+    {
+        granApp::Gesture step(theApp(), historyStep::kMove);
+        grainGroup::Move(*attachedTable, dx * PixelWidth(), dy * PixelHeight());
+    }
+    Notify();
+}
+
+namespace {
+
+// The group, or the selected grain alone when no grain is picked, for the clipboard.
+std::vector<grainNode> ForClipboard(table& t) {
+    table::Locker lock(t);
+    if (grainGroup::CountUpTo(t, 1) > 0) return grainGroup::Copy(t);
+    std::vector<grainNode> one;
+    if (grainNode* g = t.Selection()) {
+        one.push_back(*g);
+        one.back().next = nullptr;
+        one.back().picked = 0;
+    }
+    return one;
+}
+
+// The grains the clipboard holds: this program's own bytes, else a pattern text (from another
+// copy of the program, or typed); none for anything else.
+std::vector<grainNode> FromClipboard() {
+    std::vector<grainNode> grains;
+    if (!be_clipboard->Lock()) return grains;
+    const void* data = nullptr;
+    ssize_t size = 0;
+    BMessage* clip = be_clipboard->Data();
+    if (clip->FindData(kPatternMimeType, B_MIME_TYPE, &data, &size) == B_OK) {
+        ReadPatternRecords(data, size_t(size), &grains);
+    } else if (clip->FindData(kTextType, B_MIME_TYPE, &data, &size) == B_OK) {
+        patternTextError error;
+        if (ParsePatternText(data, size_t(size), &grains, &error) != B_OK) grains.clear();
+    }
+    be_clipboard->Unlock();
+    return grains;
+}
+
+} // namespace
+
+bool patternView::GroupCommand(uint32 what) {
+    granApp* app = theApp();
+    if (!attachedTable) return false;
+    table& t = *attachedTable;
+    switch (what) {
+    case MSG_GROUP_ALL:
+        grainGroup::PickAll(t);
+        break;
+    case MSG_GROUP_COPY:
+    case MSG_GROUP_CUT: {
+        std::vector<grainNode> grains = ForClipboard(t);
+        if (grains.empty()) return true;
+        std::vector<uint8> bytes = EncodeGrains(grains.data(), grains.size());
+        std::string text = GrainsToText(grains.data(), grains.size());
+        if (be_clipboard->Lock()) {
+            be_clipboard->Clear();
+            BMessage* clip = be_clipboard->Data();
+            clip->AddData(kPatternMimeType, B_MIME_TYPE, bytes.data(), ssize_t(bytes.size()));
+            clip->AddData(kTextType, B_MIME_TYPE, text.data(), ssize_t(text.size()));
+            be_clipboard->Commit();
+            be_clipboard->Unlock();
+        }
+        if (what == MSG_GROUP_COPY) return true;
+        granApp::Gesture step(app, historyStep::kCut);
+        table::Locker lock(t);
+        if (grainGroup::CountUpTo(t, 1) > 0)
+            grainGroup::Delete(t);
+        else
+            t.RemoveSelection();
+        break;
+    }
+    case MSG_GROUP_PASTE: {
+        std::vector<grainNode> grains = FromClipboard();
+        if (grains.empty()) return true;
+        float x = INFINITY;
+        for (const grainNode& g : grains)
+            x = std::min(x, std::min(g.destStart, g.destEnd));
+        // At the pointer's time when it is over the plane, else where the grains were.
+        if (fPointerInside) x = PlanePoint(fPointer).x;
+        granApp::Gesture step(app, historyStep::kPaste);
+        grainGroup::Paste(t, grains, x);
+        break;
+    }
+    case MSG_GROUP_DUPLICATE: {
+        granApp::Gesture step(app, historyStep::kDuplicate);
+        table::Locker lock(t);
+        if (grainGroup::CountUpTo(t, 1) == 0) {
+            grainNode* g = t.Selection();
+            if (!g) return true;
+            t.NotePicked();
+            g->picked = 1;
+        }
+        grainGroup::Duplicate(t, 10 * PixelWidth(), 10 * PixelHeight());
+        break;
+    }
+    default:
+        return false;
+    }
+    Notify();
+    return true;
 }

@@ -7,6 +7,7 @@
 #include "interface/StringView.h"
 #include "interface/Window.h"
 #include "ui/granWin.h"
+#include "ui/tools.h"
 
 namespace {
 
@@ -15,10 +16,9 @@ constexpr rgb_color kLight = {224, 224, 224, 255};
 constexpr rgb_color kDark = {64, 64, 64, 255};
 constexpr size_t kPictureOffset = 146;
 constexpr int32 kPictureBytes = 256;
-constexpr int32 kTools = 9;
 
-const char* const kToolNames[kTools] = {"Select",  "Stamp",    "Line", "Spray", "Eraser",
-                                        "Zoom in", "Zoom out", "Play", "Stop"};
+const char* const kToolNames[kToolCount] = {"Select",  "Stamp",    "Line", "Spray", "Eraser",
+                                            "Zoom in", "Zoom out", "Play", "Stop"};
 
 granApp* App() {
     return dynamic_cast<granApp*>(be_app);
@@ -56,9 +56,9 @@ toolbarView::toolbarView(BRect frame)
     // stop. Neighbours share their edge column.
     float x = 4, y = 4;
     BResources* resources = BApplication::AppResources();
-    for (int32 n = 0; n < kTools; n++) {
-        if (n == 1 || n == 7) x += 4;
-        if (n == 5) x = 4, y += 28;
+    for (int32 n = 0; n < kToolCount; n++) {
+        if (n == kStampTool || n == kPlayTool) x += 4;
+        if (n == kZoomInTool) x = 4, y += 28;
         size_t size = 0;
         const void* data = resources ? resources->LoadResource('BBMP', n, &size) : nullptr;
         if (size < boutonView::kResourceSize) data = nullptr;
@@ -72,10 +72,10 @@ toolbarView::toolbarView(BRect frame)
 toolbarView::~toolbarView() = default;
 
 void toolbarView::SetActiveTool(int32 tool) {
-    if (tool < 0 || tool >= kTools) return;
+    if (!IsTool(tool)) return;
     // Every other button is raised, not only the one of the tool active until now, so that
     // exactly one button is down whatever the caller's order.
-    for (int32 n = 0; n < kTools; n++)
+    for (int32 n = 0; n < kToolCount; n++)
         if (n != tool) buttons[n]->SetInversed(false);
     buttons[tool]->SetInversed(true);
 }
@@ -127,7 +127,7 @@ void boutonView::MouseUp(BPoint where) {
 void boutonView::MouseMoved(BPoint, uint32 transit, const BMessage*) {
     if (transit != B_ENTERED_VIEW && transit != B_EXITED_VIEW) return;
     granApp* app = App();
-    if (!app || tool < 0 || tool >= kTools) return;
+    if (!app || !IsTool(tool)) return;
     // Handed to the main window: this window never waits for its lock.
     std::string name = kToolNames[tool];
     bool entering = transit == B_ENTERED_VIEW;

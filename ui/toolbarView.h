@@ -4,6 +4,7 @@
 
 #include "interface/Bitmap.h"
 #include "interface/View.h"
+#include "ui/tools.h"
 
 class boutonView;
 
@@ -16,7 +17,7 @@ public:
     void SetActiveTool(int32 tool);
 
 private:
-    boutonView* buttons[9] = {};
+    boutonView* buttons[kToolCount] = {};
 };
 
 class boutonView : public BView {

@@ -1,5 +1,7 @@
 #include "ui/waveView.h"
 
+#include "ui/selectionColor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -12,14 +14,13 @@
 #include "interface/Bitmap.h"
 #include "interface/Cursor.h"
 #include "ui/granWin.h"
+#include "ui/tools.h"
 
 namespace {
 
-enum { kZoomIn = 5, kZoomOut = 6, kPlay = 7, kStop = 8 };
 const float kMaxZoom = 32, kMinZoom = 1;
 const rgb_color kPlayhead = {0, 112, 224, 255};
 const rgb_color kClipped = {255, 0, 0, 255};
-const rgb_color kSelectionColor = {255, 140, 0, 255};
 const float kEdge = 3;                // thickness of the clip marks and of the band
 const bigtime_t kSoundWait = 10000;   // what a redraw waits for the sound before giving up
 const bigtime_t kRetryAfter = 100000; // and when it tries again
@@ -260,7 +261,7 @@ void waveView::DrawPlayhead() {
 
 void waveView::MouseDown(BPoint) {
     const int tool = application()->GetActiveTool();
-    if (tool < kZoomIn || tool > kStop) return;
+    if (tool < kZoomInTool || tool > kStopTool) return;
     BCursor* cursor = application()->GetCurseur(tool);
     SetViewCursor(cursor ? cursor : B_CURSOR_SYSTEM_DEFAULT);
 }
@@ -268,21 +269,33 @@ void waveView::MouseDown(BPoint) {
 void waveView::MouseUp(BPoint) {
     const int tool = application()->GetActiveTool();
     switch (tool) {
-    case kZoomIn:
-    case kZoomOut:
-        zoom = tool == kZoomIn ? std::min(zoom * 2, kMaxZoom) : std::max(zoom / 2, kMinZoom);
+    case kZoomInTool:
+    case kZoomOutTool:
+        zoom = tool == kZoomInTool ? std::min(zoom * 2, kMaxZoom) : std::max(zoom / 2, kMinZoom);
         application()->GetWin()->SetZoomFactor(zoom, horizontal != 0);
         break;
-    case kPlay:
+    case kPlayTool:
         application()->GetLecteur()->Stop();
-        application()->GetLecteur()->Play(wave, 0);
-        if (granWin* main = application()->GetWin()) main->StartPlayhead();
+        application()->StartPlaying(wave);
         break;
-    case kStop:
+    case kStopTool:
         application()->GetLecteur()->Stop();
         break;
     default:
         break;
     }
     SetViewCursor(B_CURSOR_SYSTEM_DEFAULT);
+}
+
+void waveView::MouseMoved(BPoint where, uint32 transit, const BMessage*) {
+    if (!onPointer) return;
+    const BRect b = Bounds();
+    if (transit == B_EXITED_VIEW || transit == B_OUTSIDE_VIEW || !b.Contains(where)) {
+        onPointer(NAN);
+        return;
+    }
+    const bool across = horizontal != 0;
+    const float span = std::max(across ? b.Width() : b.Height(), 1.f);
+    const float pos = across ? where.x - b.left : where.y - b.top;
+    onPointer(offset / 100 + pos / (zoom * span));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "interface/View.h"
@@ -19,6 +20,7 @@ public:
     void MouseDown(BPoint where) override;
     void MouseUp(BPoint where) override;
     void MessageReceived(BMessage* message) override;
+    void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
 
     void SetAttachedWave(soundWave* wave);
     void SetZoomAttributes(float zoom, float offset);
@@ -35,6 +37,9 @@ public:
     // fractions from to to of the sound (what the selected grain reads or writes); NaN for
     // none.
     void SetBand(float from, float to);
+    // Told the fraction of the sound under the pointer as it moves over the view, NaN when
+    // it leaves. Window's thread.
+    std::function<void(float at)> onPointer;
 
 private:
     void FitBitmap();

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "media/MediaDefs.h"
 
@@ -26,6 +27,8 @@ public:
     virtual void Resume() = 0;
     virtual void Pause() = 0;
     virtual void Close() = 0;
+    // Why the last Open failed, in the driver's own words; "" when it did not or says none.
+    virtual std::string FailureReason() const { return ""; }
 };
 
 typedef std::unique_ptr<SoundOutput> (*SoundOutputMaker)();

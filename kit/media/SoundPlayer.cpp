@@ -38,6 +38,11 @@ BSoundPlayer::BSoundPlayer(const media_raw_audio_format* format, const char* nam
     // A program that chose no sound output has no device to play on.
     fStatus = fOutput ? fOutput->Open(*format, Fill, this, &fFormat) : B_NO_INIT;
     if (fStatus != B_OK) fFormat = *format;
+    if (!fOutput)
+        fReason = "this program has no sound output";
+    else if (fStatus != B_OK)
+        fReason = fOutput->FailureReason();
+    if (fStatus != B_OK && fReason.empty()) fReason = "the sound output cannot be opened";
 }
 
 BSoundPlayer::~BSoundPlayer() {

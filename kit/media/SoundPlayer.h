@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "media/MediaDefs.h"
 
@@ -32,6 +33,8 @@ public:
     BSoundPlayer& operator=(const BSoundPlayer&) = delete;
 
     status_t InitCheck() const { return fStatus; }
+    // When InitCheck fails, why, in the sound driver's words where it gave some.
+    std::string FailureReason() const { return fReason; }
     media_raw_audio_format Format() const { return fFormat; }
     const char* Name() const { return fName; }
 
@@ -44,6 +47,7 @@ private:
     static void Fill(void* self, uint8* stream, size_t size);
 
     status_t fStatus = B_NO_INIT;
+    std::string fReason;
     char fName[64] = {};
     media_raw_audio_format fFormat = {};
     BufferPlayerFunc fPlay;

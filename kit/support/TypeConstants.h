@@ -14,6 +14,7 @@ enum : uint32_t {
     B_POINTER_TYPE = 'PNTR',
     B_POINT_TYPE = 'BPNT',
     B_RAW_TYPE = 'RAWT',
+    B_MIME_TYPE = 'MIME', // data named by its MIME type (the clipboard's)
     B_RECT_TYPE = 'RECT',
     B_REF_TYPE = 'RREF',
     B_RGB_COLOR_TYPE = 'RGBC',

@@ -11,8 +11,10 @@
 
 #include "audio/soundPlay.h"
 #include "audio/soundWave.h"
+#include "backends/Backends.h"
 #include "kernel/OS.h"
 #include "media_fixture.h"
+#include "tests/support/MissingSoundOutput.h"
 
 using namespace mediatest;
 
@@ -290,4 +292,26 @@ TEST_F(Playback, PlayReplayStopFromTwoThreadsWhileAudioRuns) {
     renderer.join();
     player.Stop();
     EXPECT_FALSE(player.IsPlaying());
+}
+
+// No device: nothing plays and the driver's reason comes back; once one is there, the same
+// player plays.
+TEST_F(Playback, WithoutADeviceSaysWhyAndPlaysOnceOneComes) {
+    soundWave w;
+    Indexed(w, 1000, 3);
+    MissingSoundOutput::Use();
+    soundPlay player;
+    std::string reason;
+    EXPECT_FALSE(player.Play(&w, 0, &reason));
+    EXPECT_EQ(reason, MissingSoundOutput::kReason);
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_FALSE(player.Position(nullptr, nullptr));
+
+    MissingSoundOutput::plugged = true;
+    reason.clear();
+    EXPECT_TRUE(player.Play(&w, 0, &reason));
+    EXPECT_EQ(reason, "");
+    EXPECT_TRUE(player.IsPlaying());
+    player.Stop();
+    BPrivate::UseSdlSoundOutput();
 }

@@ -212,10 +212,15 @@ TEST_F(Render, EveryCauseIsTheSystemsOwnText) {
         EXPECT_EQ(r.err, "poudrelle-render: " + c.file + ": " + strerror(c.err) + "\n") << c.args;
         EXPECT_EQ(r.status, 1) << c.args;
     }
-    // The editor names a file it cannot even look at before it starts.
+    // The editor names a file it cannot even look at before it starts (and then, with no
+    // display here, says that it has none).
     for (const Case& c : {cases[0], cases[4], cases[6]}) {
-        Result r = Run("cd '" + dir + "' && " + asUser + EDITOR_PROGRAM + " " + c.file, false);
-        EXPECT_EQ(r.err, "poudrelle: " + c.file + ": " + strerror(c.err) + "\n") << c.file;
+        Result r = Run("cd '" + dir + "' && DISPLAY= WAYLAND_DISPLAY= " + asUser + EDITOR_PROGRAM +
+                           " " + c.file,
+                       false);
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+                  "poudrelle: " + c.file + ": " + strerror(c.err) + "\n")
+            << c.file;
         EXPECT_EQ(r.status, 1) << c.file;
     }
     EXPECT_FALSE(Exists(dir + "/out.wav"));

@@ -134,7 +134,9 @@ TEST_F(Editor, ShowsTheSplashThenTheMainWindowTakesADroppedSoundAndQuits) {
     EXPECT_TRUE(wait_for([&] { return Shown("Tools") && Shown("Properties"); }));
     EXPECT_EQ(main.width, 581);
     EXPECT_EQ(main.height, 451);
-    // The status bar's grey, bottom left.
+    // The status bar's grey, bottom left, with the pointer away from the plane, over which
+    // the bar says where it is.
+    ASSERT_EQ(system("xdotool mousemove 1 1"), 0);
     ASSERT_TRUE(wait_for([&] { return x.Pixel(main.x + 100, main.y + 446) == 0xc0c0c0; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the palette drawn too
     screenshot(main, "main-window");

@@ -85,15 +85,17 @@ for case in default spaced; do
 done
 
 # The editor takes files to open and nothing else: an option is a usage mistake (status 2),
-# a file that is not there is said (status 1), each in one line and with no window tried.
+# each in one line and with no window tried. A file that is not there is said on a line of
+# its own (and in an alert once the editor is up): without a display, then that (status 1).
 case=arguments
-for row in "2 --bogus" "2 --version extra" "1 no-such.pattern"; do
-    want=${row%% *} args=${row#* }
+for row in "2 1 --bogus" "2 1 --version extra" "1 2 no-such.pattern"; do
+    want=${row%% *} row=${row#* }
+    lines=${row%% *} args=${row#* }
     # shellcheck disable=SC2086
     err=$(DISPLAY= "$build/bin/poudrelle" $args 2>&1 >/dev/null)
     status=$?
     expect "status of poudrelle $args" "$want" $status
-    expect "lines on stderr for poudrelle $args" 1 "$(printf '%s\n' "$err" | wc -l)"
+    expect "lines on stderr for poudrelle $args" "$lines" "$(printf '%s\n' "$err" | wc -l)"
 done
 
 [ $failures -eq 0 ] && echo "install tests passed"

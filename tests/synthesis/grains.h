@@ -12,16 +12,15 @@ struct Seg {
 };
 
 inline void Append(table& t, const Seg& s) {
-    table::Locker lock(t);
-    t.AddNode();
-    grainNode* g = t.Selection();
-    g->destStart = s.x0;
-    g->srcStart = s.y0;
-    g->destEnd = s.x1;
-    g->srcEnd = s.y1;
-    g->volume = s.volume;
-    g->pan = s.pan;
-    g->windowed = s.windowed;
+    grainNode g{};
+    g.destStart = s.x0;
+    g.srcStart = s.y0;
+    g.destEnd = s.x1;
+    g.srcEnd = s.y1;
+    g.volume = s.volume;
+    g.pan = s.pan;
+    g.windowed = s.windowed;
+    t.AddGrain(g);
 }
 
 inline void Fill(table& t, const std::vector<Seg>& segs) {

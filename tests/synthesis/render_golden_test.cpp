@@ -2,6 +2,7 @@
 // same bytes for these patterns, on any number of threads and on every instruction set.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -105,17 +106,32 @@ const Golden kGolden[] = {
 
 } // namespace
 
+// On every frame loop the processor has, forced in turn.
 TEST(RenderGolden, SameBytesAsRecorded) {
-    for (const Golden& g : kGolden) {
-        const std::vector<int16> source = NoiseSource(g.sourceFrames, 3);
-        for (int threads : {1, 2, 3, 0}) {
-            table t;
-            g.fill(t);
-            Stereo out(g.destFrames, 77);
-            RenderGrains(t, source.data(), g.sourceFrames, out.l.data(), out.r.data(), g.destFrames,
-                         threads);
-            EXPECT_EQ(Fnv(out), g.hash)
-                << g.name << ", " << threads << " threads: 0x" << std::hex << Fnv(out);
+    const struct {
+        MixInstructions isa;
+        const char* name;
+    } loops[] = {{MixInstructions::Portable, "portable"},
+                 {MixInstructions::Sse2, "SSE2"},
+                 {MixInstructions::Avx2, "AVX2"},
+                 {MixInstructions::Bmi2, "one frame, BMI2"}};
+    for (const auto& loop : loops) {
+        if (!ChooseMixInstructions(loop.isa)) {
+            std::printf("no %s loop on this processor\n", loop.name);
+            continue;
+        }
+        for (const Golden& g : kGolden) {
+            const std::vector<int16> source = NoiseSource(g.sourceFrames, 3);
+            for (int threads : {1, 2, 3, 0}) {
+                table t;
+                g.fill(t);
+                Stereo out(g.destFrames, 77);
+                RenderGrains(t, source.data(), g.sourceFrames, out.l.data(), out.r.data(),
+                             g.destFrames, threads);
+                EXPECT_EQ(Fnv(out), g.hash) << loop.name << ", " << g.name << ", " << threads
+                                            << " threads: 0x" << std::hex << Fnv(out);
+            }
         }
     }
+    ChooseMixInstructions(MixInstructions::Best);
 }

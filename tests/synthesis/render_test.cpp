@@ -274,8 +274,8 @@ TEST(Render, ThreadCountDoesNotChangeTheResult) {
     for (int32 ns : {44100 * 2, 2, 1}) {
         const std::vector<int16> s = RandomSource(ns, 5);
         const Stereo ref = ReferenceMix(Clipped(pattern), s, nd);
-        for (MixInstructions isa :
-             {MixInstructions::Portable, MixInstructions::Sse2, MixInstructions::Avx2}) {
+        for (MixInstructions isa : {MixInstructions::Portable, MixInstructions::Sse2,
+                                    MixInstructions::Avx2, MixInstructions::Bmi2}) {
             if (!ChooseMixInstructions(isa)) continue;
             for (int threads : {1, 2, 3, 8}) {
                 table t;
@@ -353,8 +353,11 @@ TEST(Render, HeadroomScalesTheWholeMixByItsPeak) {
             table t;
             Fill(t, grains);
             Stereo out(88200, 99);
+            RenderProgress progress;
             RenderStats stats = RenderGrains(t, s.data(), int32(s.size()), out.l.data(),
-                                             out.r.data(), 88200, threads, nullptr, true);
+                                             out.r.data(), 88200, threads, &progress, true);
+            EXPECT_EQ(progress.grainFrames.load(), progress.totalGrainFrames.load());
+            EXPECT_EQ(progress.grains.load(), progress.totalGrains.load());
             if (stats.peak <= 32767) {
                 EXPECT_EQ(stats.scale, 1.0);
                 EXPECT_TRUE(out == ReferenceMix(clipped, s, 88200));

@@ -326,3 +326,40 @@ TEST(Table, LockSerialisesConcurrentWritersAndReaders) {
         ASSERT_LE(g.x1, 1.0f);
     }
 }
+
+// A grain made from the model at a point runs along the model's slope; a copy appended
+// keeps every field but its link, and the derivation gives back the slope it was made with.
+TEST(Table, ModelGrainsAtAPointAreAppendedAsMadeAndDeriveTheirSlope) {
+    table t;
+    Fill(t, {{0.1f, 0.1f, 0.2f, 0.2f}});
+    {
+        table::Locker lock(t);
+        grainNode* m = t.Modele();
+        m->volume = 0.25f, m->pan = 0.75f, m->ratio = -2;
+    }
+    struct Case {
+        float length;
+        float endX, endY;
+    } cases[] = {{0.5f, 0.8f, -0.6f}, {0, 0.3f, 0.4f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        table::Locker lock(t);
+        grainNode g = t.ModelGrainAt(0.3f, 0.4f, c.length);
+        g.windowed = 1;
+        ASSERT_TRUE(t.AddGrain(g));
+        grainNode* added = t.Selection();
+        EXPECT_EQ(added->next, nullptr);
+        EXPECT_EQ(added->destStart, 0.3f);
+        EXPECT_EQ(added->srcStart, 0.4f);
+        EXPECT_FLOAT_EQ(added->destEnd, c.endX);
+        EXPECT_FLOAT_EQ(added->srcEnd, c.endY);
+        EXPECT_EQ(added->volume, 0.25f);
+        EXPECT_EQ(added->pan, 0.75f);
+        EXPECT_EQ(added->windowed, 1);
+        // Without extent in time there is no slope: the grain keeps the ratio it had (none).
+        EXPECT_EQ(t.DeriveSelection(), c.length != 0);
+        EXPECT_FLOAT_EQ(added->duration, c.length);
+        EXPECT_FLOAT_EQ(added->ratio, c.length != 0 ? -2.0f : 0.0f);
+    }
+    EXPECT_EQ(Count(t), 3u);
+}

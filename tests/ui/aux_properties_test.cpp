@@ -8,6 +8,8 @@
 #include "interface/CheckBox.h"
 #include "interface/Slider.h"
 #include "interface/StringView.h"
+#include "synthesis/grainGroup.h"
+#include "synthesis/history.h"
 #include "synthesis/table.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -170,11 +172,12 @@ TEST_F(PropertiesWindow, WindowAndControlsAreBuiltAsThePanelLaysThemOut) {
     EXPECT_EQ(reverse->Frame(), BRect(10, 220, 120, 250));
     EXPECT_EQ(reverse->Message()->what, uint32(MSG_SLIDER_CHANGED));
 
-    // The panel's children in order: the two buttons last, both named "Go".
+    // The panel's children in order: the two buttons, both named "Go", then the group's two.
     BView* panel = fresh->ChildAt(0);
-    ASSERT_EQ(panel->CountChildren(), 9);
-    const char* order[] = {"Tim", "Tra", "Zone", "Pan", "Vol", "X", "Dur", "Go", "Go"};
-    for (int32 i = 0; i < 9; i++)
+    ASSERT_EQ(panel->CountChildren(), 11);
+    const char* order[] = {"Tim", "Tra", "Zone", "Pan",   "Vol",   "X",
+                           "Dur", "Go",  "Go",   "Align", "Spread"};
+    for (int32 i = 0; i < 11; i++)
         EXPECT_STREQ(panel->ChildAt(i)->Name(), order[i]) << i;
     struct Go {
         const char* label;
@@ -423,4 +426,88 @@ TEST_F(PropertiesWindow, ExtendKeepsEveryGrainAtItsTimeInSeconds) {
             EXPECT_EQ(after[i].duration, before[i].duration);
         }
     }
+}
+
+// While the button is held a slider follows the pointer wherever it goes, out of the narrow
+// window too, and the labels follow their sliders as they move.
+TEST_F(PropertiesWindow, SlidersFollowThePointerOutOfTheWindowAndTheirLabelsFollow) {
+    BSlider* pan = Slider("Pan");
+    BSlider* length = Slider("Dur");
+    auto grabOf = [&](BSlider* s) {
+        return Locked<BPoint>(W(), [&] {
+            BRect thumb = s->ThumbFrame();
+            return s->ConvertToWindow(BPoint((thumb.left + thumb.right) / 2, thumb.top + 6));
+        });
+    };
+    BPoint grab = grabOf(pan);
+    display->Press(W(), grab);
+    display->Move(W(), BPoint(grab.x + 20, grab.y), 1);
+    Idle();
+    const int32 inside = Locked<int32>(W(), [&] { return pan->Value(); });
+    EXPECT_GT(inside, 500);
+    display->Move(W(), BPoint(grab.x + 600, grab.y + 40), 1); // far right of the window
+    Idle();
+    EXPECT_EQ(Locked<int32>(W(), [&] { return pan->Value(); }), 1000);
+    display->Release(W(), BPoint(grab.x + 600, grab.y + 40));
+    Idle();
+    EXPECT_FLOAT_EQ(Motif()->Modele()->pan, 1);
+
+    // The length's label says the seconds while the thumb moves, before any release.
+    grab = grabOf(length);
+    display->Press(W(), grab);
+    display->Move(W(), BPoint(grab.x + 600, grab.y), 1);
+    Idle();
+    EXPECT_STREQ(Locked<const char*>(W(), [&] { return length->Label(); }), "60 s");
+    display->Release(W(), BPoint(grab.x + 600, grab.y));
+    Idle();
+}
+
+TEST_F(PropertiesWindow, AGroupIsEditedRelativelyAndHasItsOwnButtons) {
+    SetLengths(1, 1);
+    EXPECT_TRUE(Locked<bool>(W(), [&] { return ViewOf(W(), "Align")->IsHidden(); }));
+    const float height = Locked<float>(W(), [&] { return W()->Bounds().bottom; });
+    Select({0.1f, 0.2f, 0.3f, 0.4f}); // slope 1
+    Select({0.5f, 0.5f, 0.6f, 0.7f}); // slope 2
+    Select({0.2f, 0.8f, 0.4f, 0.7f}); // falls, slope -0.5
+    {
+        table::Locker lock(Motif());
+        int i = 0;
+        for (grainNode* g = Motif()->Root(); g; g = g->next, ++i)
+            g->volume = 0.3f + 0.3f * float(i), g->pan = 0.2f + 0.3f * float(i);
+    }
+    grainGroup::PickAll(*Motif()); // the last grain stays the one shown
+    app->SelectionChanged();
+    Idle();
+    EXPECT_FALSE(Locked<bool>(W(), [&] { return ViewOf(W(), "Align")->IsHidden(); }));
+    EXPECT_GT(Locked<float>(W(), [&] { return W()->Bounds().bottom; }), height);
+
+    // The shown grain's volume 0.9 goes to 1 by the slider (+0.1): each moves by as much.
+    Change([&] { Slider("Vol")->SetValue(1000); });
+    std::vector<grainNode> g = Grains();
+    EXPECT_NEAR(g[0].volume, 0.4f, 1e-5);
+    EXPECT_NEAR(g[1].volume, 0.7f, 1e-5);
+    EXPECT_NEAR(g[2].volume, 1.0f, 1e-5);
+    EXPECT_FLOAT_EQ(g[0].pan, 0.2f); // only the control that moved
+    EXPECT_EQ(g[0].destEnd, 0.3f);
+    // Pan by -0.6 from the shown 0.8: clamped at the left end.
+    Change([&] { Slider("Pan")->SetValue(200); });
+    g = Grains();
+    EXPECT_FLOAT_EQ(g[0].pan, 0.0f);
+    EXPECT_NEAR(g[1].pan, 0.0f, 1e-5);
+    EXPECT_NEAR(g[2].pan, 0.2f, 1e-5);
+    // An octave up doubles every slope from its start; Reverse flips each.
+    Change([&] { Slider("Tra")->SetValue(Slider("Tra")->Value() + 1200); });
+    g = Grains();
+    EXPECT_NEAR(g[0].srcEnd, 0.6f, 1e-5);
+    EXPECT_NEAR(g[1].srcEnd, 0.9f, 1e-5);
+    EXPECT_EQ(g[0].destEnd, 0.3f);
+    Change([&] { Reverse()->SetValue(Reverse()->Value() ? 0 : 1); });
+    g = Grains();
+    EXPECT_NEAR(g[0].srcStart, 0.6f, 1e-5);
+    EXPECT_NEAR(g[0].srcEnd, 0.2f, 1e-5);
+
+    Press(Button("Align start"));
+    for (const grainNode& n : Grains())
+        EXPECT_FLOAT_EQ(n.destStart, 0.1f);
+    EXPECT_EQ(app->History().UndoLabel(), "Undo align start");
 }

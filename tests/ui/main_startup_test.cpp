@@ -86,6 +86,32 @@ TEST_F(UiTimedTest, AClickInTheFirstSecondLetsTheFirstTickHideTheSplash) {
     EXPECT_FALSE(display->IsShown(Splash()));
 }
 
+namespace {
+// Whether the splash was on the screen when each alert came.
+std::vector<bool> gSplashAtAlert;
+int32 NoteTheSplash(const BAlert& alert) {
+    gSplashAtAlert.push_back(
+        BPrivate::HeadlessDisplay::Current()->IsShown(static_cast<granApp*>(be_app)->GetSplash()));
+    return AlertLog::Record(alert);
+}
+} // namespace
+
+// A file named at start that cannot be opened (from a launcher, say) is said in an alert
+// once the windows have come, never behind the splash.
+TEST_F(UiTimedTest, AFileThatCannotBeOpenedAtStartIsSaidOnceTheSplashIsGone) {
+    gSplashAtAlert.clear();
+    BPrivate::SetAlertHook(NoteTheSplash);
+    BMessage open(B_REFS_RECEIVED);
+    entry_ref missing("/tmp", "poudrelle-no-such-file.wav");
+    open.AddRef("refs", &missing);
+    app->PostMessage(&open);
+    ASSERT_TRUE(wait_until([&] { return !Alerts().empty(); }));
+    EXPECT_EQ(Alerts()[0],
+              "Invalid media file type.\npoudrelle-no-such-file.wav: No such file or directory");
+    EXPECT_EQ(gSplashAtAlert, std::vector<bool>{false});
+    EXPECT_TRUE(wait_until([&] { return display->IsShown(MainWindow()); }));
+}
+
 TEST_F(UiTest, TheSplashIsCentredOnTheScreenAndShowsThePicture1To1) {
     struct Case {
         BRect screen, frame;

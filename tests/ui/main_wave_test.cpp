@@ -11,7 +11,9 @@
 
 #include "audio/soundPlay.h"
 #include "audio/soundWave.h"
+#include "backends/Backends.h"
 #include "interface/ScrollBar.h"
+#include "tests/support/MissingSoundOutput.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/waveView.h"
@@ -386,6 +388,25 @@ TEST_F(WaveToolTest, PlayRestartsTheViewsSoundFromItsFirstFrame) {
         ++restarts;
     }
     EXPECT_GE(restarts, 1);
+}
+
+// No device: the play tool's first click says why, later ones say nothing more, and once a
+// device is there the same tool plays.
+TEST_F(WaveToolTest, WithoutASoundOutputPlayAlertsOnceAndPlaysWhenOneComes) {
+    MissingSoundOutput::Use();
+    app->SetActiveTool(7);
+    ClickOn(DestinationView());
+    ClickOn(SourceView());
+    EXPECT_FALSE(app->GetLecteur()->IsPlaying());
+    EXPECT_EQ(Alerts(), std::vector<std::string>{std::string("Couldn't play the sound.\n") +
+                                                 MissingSoundOutput::kReason});
+    MissingSoundOutput::plugged = true;
+    ClickOn(DestinationView());
+    EXPECT_TRUE(app->GetLecteur()->IsPlaying());
+    EXPECT_EQ(Alerts().size(), 1u);
+    app->SetActiveTool(8);
+    ClickOn(DestinationView());
+    BPrivate::UseSdlSoundOutput();
 }
 
 // 441 columns over 44100 frames: 100 frames a column. Frames 10 000 to 10 999 hold a

@@ -137,6 +137,12 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsCodesAndShortcutsAllAimedAtTheApplicat
         {"Pattern", "Quit", B_QUIT_REQUESTED, 'q'},
         {"Edit", "Undo", 'UNDO', 'z'},
         {"Edit", "Redo", 'REDO', 'z', B_SHIFT_KEY},
+        {"Edit", nullptr, 0, 0},
+        {"Edit", "Cut", 'GCUT', 'x'},
+        {"Edit", "Copy", 'GCPY', 'c'},
+        {"Edit", "Paste", 'GPST', 'v'},
+        {"Edit", "Duplicate", 'GDUP', 'd', B_SHIFT_KEY},
+        {"Edit", "Select all", 'GALL', 'a'},
         {"Samples", "Open source sample...", 'LOAW', 'r'},
         {"Samples", "Open recent", 0, 0},
         {"Samples", nullptr, 0, 0},
@@ -182,7 +188,9 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsCodesAndShortcutsAllAimedAtTheApplicat
                     EXPECT_EQ(item->Message()->what, want.what);
                     BLooper* looper = nullptr;
                     item->Messenger().Target(&looper);
-                    EXPECT_EQ(looper, be_app);
+                    // The group's commands are the pattern view's, in its own window.
+                    const bool group = (want.what >> 24) == 'G';
+                    EXPECT_EQ(looper, group ? static_cast<BLooper*>(MainWindow()) : be_app);
                 }
             }
         }

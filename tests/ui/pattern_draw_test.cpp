@@ -85,6 +85,19 @@ TEST_F(PatternDrawTest, DiagonalGrainAndGridColumnsInA414By314View) {
     EXPECT_COLOR(At(100, 300), 248, 248, 248);
 }
 
+// Zoomed in, a grain runs on past the plane: nothing of it shows in the corner between the
+// two scroll bars, while the plane shows it up to its edge.
+TEST_F(PatternDrawTest, GrainsStayOutOfTheScrollBarsCorner) {
+    Add(0.1f, 0.1f, 0.9f, 0.9f);
+    DeSelect();
+    MakeView(414, 414);
+    Attributes(0, 0, 2, 2); // pixel 800 x stands for x: the grain from 80 to 720
+    Redraw();
+    EXPECT_COLOR(At(399, 399), 127, 0, 127);
+    for (int d : {1, 7, 13})
+        EXPECT_COLOR(At(400 + d, 400 + d), 248, 248, 248);
+}
+
 TEST_F(PatternDrawTest, GrainColoursFollowVolumeAndPanAndTheGridCoversThem) {
     struct Case {
         float volume, pan;
@@ -132,10 +145,11 @@ TEST_F(PatternDrawTest, ZoomMovesTheGrainsAndClipsThemAtTheEdges) {
     Redraw();
     EXPECT_COLOR(At(2, 2), 0, 127, 255);
     EXPECT_COLOR(At(400, 300), 0, 127, 255);
-    Attributes(50, 50, 4, 4); // a line to (800, 600), cut at the view's right edge
+    Attributes(50, 50, 4, 4); // a line to (800, 600), cut at the plane's corner
     Redraw();
     EXPECT_COLOR(At(200, 150), 0, 127, 255);
-    EXPECT_COLOR(At(412, 309), 0, 127, 255);
+    EXPECT_COLOR(At(400, 300), 0, 127, 255);
+    EXPECT_COLOR(At(412, 309), 248, 248, 248); // the corner between the bars stays clear
     EXPECT_COLOR(At(200, 148), 248, 248, 248);
 }
 

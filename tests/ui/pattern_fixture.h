@@ -54,14 +54,12 @@ protected:
         return display->PixelAt(win, x + int(origin.x), y + int(origin.y));
     }
 
-    // A grain of the application's table, selected as AddNode leaves it.
+    // A grain of the application's table, selected as AddGrain leaves it.
     void Add(float x0, float y0, float x1, float y1, float volume = 1, float pan = 0.5f) {
-        table* t = app->GetMotif();
-        table::Locker lock(t);
-        ASSERT_TRUE(t->AddNode());
-        grainNode* g = t->Selection();
-        g->destStart = x0, g->srcStart = y0, g->destEnd = x1, g->srcEnd = y1;
-        g->volume = volume, g->pan = pan, g->windowed = 0;
+        grainNode g{};
+        g.destStart = x0, g.srcStart = y0, g.destEnd = x1, g.srcEnd = y1;
+        g.volume = volume, g.pan = pan;
+        ASSERT_TRUE(app->GetMotif()->AddGrain(g));
     }
     void DeSelect() { app->GetMotif()->DeSelect(); }
     std::vector<grainNode> Grains() {

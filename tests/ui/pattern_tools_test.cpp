@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "interface/ScrollBar.h"
+#include "interface/Slider.h"
 #include "kernel/Clock.h"
 
 #include "pattern_fixture.h"
@@ -297,4 +298,84 @@ TEST_F(PatternToolsTest, KeysDeleteChooseToolsAndDropTheSelection) {
     display->Key(win, "\x08"); // Backspace
     Idle();
     EXPECT_EQ(Grains().size(), 1u);
+}
+
+// After an end-point drag the dragged grain stays selected (the release lies on the end
+// point, not inside the grain), the drag is one step, and the next Properties change goes
+// to that grain.
+TEST_F(PatternToolsTest, AnEndPointDragKeepsItsGrainSelectedAsOneStep) {
+    Add(0.5f, 0.1f, 0.9f, 0.2f);     // a neighbour the release point lies near
+    Add(0.25f, 0.25f, 0.75f, 0.75f); // (100, 100) to (300, 300), selected
+    app->History().Commit();         // the two grains as a step of their own
+    Tool(0);
+    Drag({{BPoint(300, 300), 1}, {BPoint(310, 200), 1}, {BPoint(320, 100), 1}});
+    ASSERT_TRUE(HasSelection());
+    ExpectPoint(Selected().destEnd, Selected().srcEnd, 0.8f, 0.25f);
+    EXPECT_EQ(app->History().UndoLabel(), "Undo drag");
+
+    Locked(Properties(),
+           [&] { static_cast<BSlider*>(Properties()->FindView("Vol"))->SetValue(0); });
+    ASSERT_EQ(Properties()->PostMessage(MSG_SLIDER_CHANGED), B_OK);
+    Idle();
+    std::vector<grainNode> grains = Grains();
+    ASSERT_EQ(grains.size(), 2u);
+    EXPECT_FLOAT_EQ(grains[0].volume, 1);
+    EXPECT_FLOAT_EQ(grains[1].volume, 0.1f);
+
+    // Undone: the volume, then the whole drag at once.
+    app->PostMessage(MSG_UNDO);
+    app->PostMessage(MSG_UNDO);
+    Idle();
+    grains = Grains();
+    ExpectPoint(grains[1].destEnd, grains[1].srcEnd, 0.75f, 0.75f);
+    EXPECT_NE(app->History().UndoLabel(), "Undo drag");
+}
+
+// The select tool's and the eraser's reach is a tenth of what the view shows on each axis,
+// and never a grain where it lies out of sight. The view shows the plane from (0.5, 0.5)
+// on at factor f: pixel p stands for 0.5 + p / (400 f).
+TEST_F(PatternToolsTest, SelectAndEraseReachScalesWithTheZoomAndStaysInSight) {
+    struct Case {
+        float factor;
+        float x0, y0, x1, y1; // the grain, on the plane
+        BPoint click;
+        bool reached;
+    } cases[] = {
+        // Zoom 1, the whole plane shown: table::Select's 0.1 of the plane.
+        {1, 0.1f, 0.1f, 0.9f, 0.9f, BPoint(200, 230), true},  // 0.053 from the line
+        {1, 0.1f, 0.1f, 0.9f, 0.9f, BPoint(200, 260), false}, // 0.106
+        // Zoom 4: a tenth of a quarter of the plane.
+        {4, 0.5f, 0.5f, 0.75f, 0.75f, BPoint(100, 130), true},  // 0.053 of the view
+        {4, 0.5f, 0.5f, 0.75f, 0.75f, BPoint(100, 160), false}, // 0.106 (0.027 of the plane)
+        // Near enough, but its nearest point lies below what is shown.
+        {4, 0.55f, 0.8f, 0.8f, 0.745f, BPoint(350, 399), false},
+        // Zoom 32.
+        {32, 0.5f, 0.5f, 0.52f, 0.52f, BPoint(100, 110), true},
+        {32, 0.5f, 0.5f, 0.52f, 0.52f, BPoint(100, 160), false},
+    };
+    for (int tool : {0, 4}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "tool " << tool << ", zoom " << c.factor << ", "
+                                            << c.click.x << "," << c.click.y);
+            Command(MSG_NEW_PATTERN);
+            Add(c.x0, c.y0, c.x1, c.y1);
+            DeSelect();
+            const float offset = c.factor == 1 ? 0 : 50;
+            Attributes(offset, offset, c.factor, c.factor);
+            Tool(tool);
+            Click(c.click);
+            if (tool == 0)
+                EXPECT_EQ(HasSelection(), c.reached);
+            else
+                EXPECT_EQ(Grains().size(), c.reached ? 0u : 1u);
+        }
+    }
+}
+
+// Every press and release counts, moved or not: two stamps at one pixel are two grains.
+TEST_F(PatternToolsTest, TwoClicksAtOnePixelAreTwoClicks) {
+    Tool(1);
+    Click(BPoint(200, 200));
+    Click(BPoint(200, 200));
+    EXPECT_EQ(Grains().size(), 2u);
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "backends/Backends.h"
@@ -38,10 +39,13 @@ namespace {
 std::mutex gParkLock;
 SdlSoundOutput::Device* gParked = nullptr;
 
-bool StartAudio() {
-    static std::once_flag once;
+// False with SDL's reason in *reason while no driver will start.
+bool StartAudio(std::string* reason) {
+    static std::mutex lock;
     static bool started = false;
-    std::call_once(once, [] { started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; });
+    std::lock_guard<std::mutex> guard(lock);
+    if (!started) started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!started) *reason = SDL_GetError();
     return started;
 }
 
@@ -55,6 +59,7 @@ void UseSdlSoundOutput() {
 status_t SdlSoundOutput::Open(const media_raw_audio_format& wanted, Callback callback, void* user,
                               media_raw_audio_format* obtained) {
     if (fDevice) return B_NOT_ALLOWED;
+    fReason.clear();
     if (!callback || wanted.channel_count < 1 || wanted.channel_count > 8 ||
         !(wanted.frame_rate >= 1.0f) || !(wanted.frame_rate <= 384000.0f))
         return B_BAD_VALUE;
@@ -69,7 +74,7 @@ status_t SdlSoundOutput::Open(const media_raw_audio_format& wanted, Callback cal
     } else {
         return B_MEDIA_BAD_FORMAT;
     }
-    if (!StartAudio()) return B_ERROR;
+    if (!StartAudio(&fReason)) return B_ERROR;
     size_t frameBytes = sampleBytes * wanted.channel_count;
     size_t frames = wanted.buffer_size / frameBytes;
     if (frames < 64) frames = 64;
@@ -90,6 +95,7 @@ status_t SdlSoundOutput::Open(const media_raw_audio_format& wanted, Callback cal
         // No changes allowed: SDL converts whatever the device wants from exactly this.
         fDevice->id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (fDevice->id == 0) {
+            fReason = SDL_GetError();
             delete fDevice;
             fDevice = nullptr;
             return B_ERROR;

@@ -1,5 +1,6 @@
-// One SDL2 audio output device. SDL's audio subsystem is started on first use, once, from
-// whichever thread asks first; the display backend starts video on its own.
+// One SDL2 audio output device. SDL's audio subsystem is started on first use, from
+// whichever thread asks first, and tried again at each Open until it starts (a sound server
+// may come later); the display backend starts video on its own.
 // Closing a device takes SDL a few hundred milliseconds (it waits out its audio thread), so a
 // closed output parks its paused device and the next Open with the same format takes it
 // back: stopping and starting playback stays quick. The header names no SDL type.
@@ -21,11 +22,13 @@ public:
     void Resume() override;
     void Pause() override;
     void Close() override;
+    std::string FailureReason() const override { return fReason; }
 
     struct Device;
 
 private:
     Device* fDevice = nullptr;
+    std::string fReason;
 };
 
 } // namespace BPrivate
