@@ -265,6 +265,11 @@ protected:
     std::thread watchdog;
     std::string watched;
 
+    void SetUp() override {
+        App::SetUp();
+        Send(MSG_SHOW_WINDOWS); // files dropped before the windows come wait for them
+    }
+
     void Watch(const std::string& path) {
         watched = path;
         working = true;
