@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/granSettings.h"
 #include "app/liveRender.h"
@@ -38,6 +39,7 @@
 #include "ui/granWin.h"
 #include "ui/paletteWin.h"
 #include "ui/splashWin.h"
+#include "ui/toolTip.h"
 #include "ui/tools.h"
 
 namespace {
@@ -169,6 +171,8 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     // A render locks the destination, then the source.
     fDestination->SetLockRank(B_LOCK_RANK_DESTINATION_SOUND);
     fDestination->Set(44100, 44100, false);
+    fAudition = std::make_unique<soundWave>();
+    fAudition->SetLockRank(B_LOCK_RANK_DESTINATION_SOUND); // rendered into like the destination
     for (int i = 0; i < kToolCount; ++i) {
         size_t size = 0;
         const void* data =
@@ -208,6 +212,7 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     fMainWindow = new granWin();
     fPalette = new paletteWin();
     fProperties = new attribsWin();
+    fToolTip = new toolTipWin();
     fMainToken = fMainWindow->Token();
     fMainMessenger = BMessenger(fMainWindow);
     fPaletteToken = fPalette->Token();
@@ -819,6 +824,56 @@ void granApp::DoStop() {
     fLecteur->Stop();
 }
 
+void granApp::PlayAt(float x, float y) {
+    // The grain the select tool would take there, found without changing the selection.
+    grainNode hit{};
+    bool found = false;
+    {
+        table::Locker lock(fMotif.get());
+        size_t selected = 0, i = 0;
+        bool had = false;
+        for (grainNode* g = fMotif->Root(); g; g = g->next, ++i)
+            if (g == fMotif->Selection()) selected = i, had = true;
+        fMotif->Select(x, y);
+        if (grainNode* g = fMotif->Selection()) hit = *g, found = true;
+        if (had)
+            fMotif->SelectAt(selected);
+        else
+            fMotif->DeSelect();
+    }
+    fLecteur->Stop();
+    if (!found) {
+        StartPlaying(fDestination.get(), std::clamp(x, 0.0f, 1.0f));
+        return;
+    }
+    // The grain clipped as a render clips it, mixed alone over the destination's frames; its
+    // own frames d0 .. d1 - 1 make the scratch sound.
+    hit.next = nullptr;
+    table one;
+    one.Splice(0, 0, &hit, 1);
+    one.Clip();
+    const int32 frames = fDestination->Length();
+    int32 d0 = 0, d1 = 0;
+    {
+        table::Locker lock(one);
+        if (grainNode* g = one.Root()) {
+            d0 = int32(double(g->destStart) * (double(frames) - 1));
+            d1 = int32(double(g->destEnd) * (double(frames) - 1));
+        }
+    }
+    if (d1 <= d0) return;
+    std::vector<int16> left(static_cast<size_t>(frames)), right(left.size());
+    fSource->pas_touche();
+    RenderGrains(one, fSource->SampleL(), fSource->Length(), left.data(), right.data(), frames);
+    fSource->touche();
+    if (!fAudition->Set(d1 - d0, fDestination->SampleRate(), false)) return;
+    fAudition->pas_touche();
+    std::copy(left.begin() + d0, left.begin() + d1, fAudition->SampleL());
+    std::copy(right.begin() + d0, right.begin() + d1, fAudition->SampleR());
+    fAudition->touche();
+    StartPlaying(fAudition.get(), 0, false);
+}
+
 // As the play and stop tools on a wave view: the sound that is looping stops, any other
 // starts from its beginning.
 void granApp::PlayOrStop(bool source) {
@@ -831,10 +886,10 @@ void granApp::PlayOrStop(bool source) {
     StartPlaying(wave);
 }
 
-void granApp::StartPlaying(soundWave* wave) {
+void granApp::StartPlaying(soundWave* wave, float start, bool loop) {
     std::string reason;
-    if (fLecteur->Play(wave, 0, &reason)) {
-        PostToMainWindow([](granWin* w) { w->StartPlayhead(); });
+    if (fLecteur->Play(wave, start, &reason, loop)) {
+        if (loop) PostToMainWindow([](granWin* w) { w->StartPlayhead(); });
         return;
     }
     if (fToldNoSound.exchange(true)) return;
@@ -931,4 +986,16 @@ void granApp::OpenRecent(BMessage* message) {
         LoadPattern(&open);
     else
         LoadWave(&open);
+}
+
+void granApp::ShowToolTip(const std::string& text, BPoint screen) {
+    PostRequest([this, text, screen] {
+        if (fToolTip) fToolTip->ShowTip(text.c_str(), screen);
+    });
+}
+
+void granApp::HideToolTip() {
+    PostRequest([this] {
+        if (fToolTip) fToolTip->HideTip();
+    });
 }

@@ -30,6 +30,7 @@ class granWin;
 class paletteWin;
 class attribsWin;
 class splashWin;
+class toolTipWin;
 class BWindow;
 class BCursor;
 class BWindow;
@@ -118,9 +119,15 @@ public:
     // The renders run off the application's thread: for the tests to count and wait on.
     renderWorker* RenderWorker() const { return fRender; }
     void DoStop();
-    // Loops wave from its first frame. When the sound output cannot start, the first time in
-    // the run an alert says why (on the application's thread). Any thread.
-    void StartPlaying(soundWave* wave);
+    // The play tool's click in the pattern view at plane point (x, y): a grain there is
+    // played alone, once, from a scratch sound of its own frames; on empty plane the
+    // destination loops from time x. Application's thread (it renders).
+    void PlayAt(float x, float y);
+    soundWave* GetAudition() const { return fAudition.get(); } // the scratch sound
+    // Loops wave from its first frame (from the fraction start, or once when loop is false).
+    // When the sound output cannot start, the first time in the run an alert says why (on
+    // the application's thread). Any thread.
+    void StartPlaying(soundWave* wave, float start = 0, bool loop = true);
 
     // Any thread. What they return is borrowed and lives as long as the application, but
     // for the main window, which goes when it is closed: other threads reach it only
@@ -137,6 +144,10 @@ public:
     paletteWin* GetPalette() const { return fPalette; }
     attribsWin* GetProperties() const { return fProperties; }
     splashWin* GetSplash() const { return fSplash; }
+    toolTipWin* GetToolTip() const { return fToolTip; }
+    // The one tooltip window, shown and hidden on the application's thread. Any thread.
+    void ShowToolTip(const std::string& text, BPoint screen);
+    void HideToolTip();
     BCursor* GetCurseur(int tool) const;
     // What the editor remembers between runs (see granSettings.h). Any thread.
     granSettings& Settings() const { return *fSettings; }
@@ -230,6 +241,7 @@ private:
     paletteWin* fPalette = nullptr;
     attribsWin* fProperties = nullptr;
     splashWin* fSplash = nullptr;
+    toolTipWin* fToolTip = nullptr;
     bool fSplashGrace = false;
     bool fQuitAfterSave = false;            // the save panel was last shown by the quit question
     std::atomic<bool> fSourceSilent{false}; // the last render read a source of silence only
@@ -244,6 +256,7 @@ private:
     std::unique_ptr<BFilePanel> fImportText, fExportText;
     std::unique_ptr<soundWave> fSource;
     std::unique_ptr<soundWave> fDestination;
+    std::unique_ptr<soundWave> fAudition; // one grain's frames, for the play tool
     std::unique_ptr<table> fMotif;
     std::unique_ptr<patternHistory> fHistory; // of fMotif
     std::unique_ptr<soundPlay> fLecteur;

@@ -65,6 +65,11 @@ void liveRender::SetHeadroom(bool on) {
     fHeadroom = on;
 }
 
+void liveRender::SetThreads(int threads) {
+    std::lock_guard<std::mutex> guard(fLock);
+    fThreads = threads;
+}
+
 void liveRender::SetOnMixed(MixedFunc f) {
     std::lock_guard<std::mutex> guard(fLock);
     fOnMixed = std::move(f);
@@ -107,11 +112,13 @@ void liveRender::Run() {
 
 void liveRender::Step() {
     bool headroom;
+    int threads;
     MixedFunc onMixed;
     {
         std::lock_guard<std::mutex> guard(fLock);
         if (!fEnabled) return;
         headroom = fHeadroom;
+        threads = fThreads;
         onMixed = fOnMixed;
     }
     // Nothing heard, nothing mixed: the mirror stays as the destination is, so the next mix
@@ -144,7 +151,7 @@ void liveRender::Step() {
         mixed.first = 0, mixed.last = frames - 1;
         fDestinationFrames = mix ? frames : -1;
     }
-    if (mix) mixed.stats = Mix(mixed.first, mixed.last, headroom);
+    if (mix) mixed.stats = Mix(mixed.first, mixed.last, headroom, threads);
     fDestinationRevision = fDestination.Revision();
     fSourceRevision = fSource.Revision();
     fSource.touche();
@@ -217,7 +224,7 @@ bool liveRender::Compare(std::vector<grainNode>& now, int32 frames, int32* first
     return true;
 }
 
-RenderStats liveRender::Mix(int32 first, int32 last, bool headroom) {
+RenderStats liveRender::Mix(int32 first, int32 last, bool headroom, int threads) {
     const int32 frames = fDestination.Length();
     if (!headroom)
         return RenderSpan(fMirrorTable, fSource.SampleL(), fSource.Length(), fDestination.SampleL(),
@@ -229,7 +236,7 @@ RenderStats liveRender::Mix(int32 first, int32 last, bool headroom) {
     fScratchL.assign(size_t(frames), 0);
     fScratchR.assign(size_t(frames), 0);
     RenderStats stats = RenderGrains(copy, fSource.SampleL(), fSource.Length(), fScratchL.data(),
-                                     fScratchR.data(), frames, 0, nullptr, true);
+                                     fScratchR.data(), frames, threads, nullptr, true);
     size_t n = size_t(last - first + 1);
     std::memcpy(fDestination.SampleL() + first, fScratchL.data() + first, n * sizeof(int16));
     std::memcpy(fDestination.SampleR() + first, fScratchR.data() + first, n * sizeof(int16));

@@ -53,6 +53,8 @@ public:
     // Mixes with the renderer's headroom: the scale depends on the whole mix, so every change
     // re-mixes the whole destination.
     void SetHeadroom(bool on);
+    // How many threads a mix may use, 0 (at construction) for one per core.
+    void SetThreads(int threads);
     // Called after each mix, on the worker. Set before the first notice.
     void SetOnMixed(MixedFunc f);
 
@@ -69,7 +71,7 @@ private:
     // false when nothing the renderer reads changed.
     bool Compare(std::vector<grainNode>& now, int32 destFrames, int32* first, int32* last);
     bool Adopt(std::vector<grainNode>& now); // the mirror becomes now, all of it
-    RenderStats Mix(int32 first, int32 last, bool headroom);
+    RenderStats Mix(int32 first, int32 last, bool headroom, int threads);
 
     table& fPattern;
     soundWave& fSource;
@@ -80,6 +82,7 @@ private:
     std::condition_variable fWake, fIdle;
     bool fPending = false, fBusy = false, fQuit = false;
     bool fEnabled = true, fHeadroom = false;
+    int fThreads = 0;
     MixedFunc fOnMixed;
     uint64 fMixes = 0;
 

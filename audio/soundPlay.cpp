@@ -32,7 +32,7 @@ void soundPlay::Convert(std::atomic<float>* to, const soundWave* wave, int32 fir
     }
 }
 
-bool soundPlay::Play(soundWave* w, float start, std::string* reason) {
+bool soundPlay::Play(soundWave* w, float start, std::string* reason, bool loop) {
     std::lock_guard<std::mutex> guard(lock);
     if (playing || !w) return true;
 
@@ -66,6 +66,7 @@ bool soundPlay::Play(soundWave* w, float start, std::string* reason) {
     cursor.currentFrame = cursor.loopFrame = s;
     cursor.endFrame = frames;
     cursor.position = &position;
+    cursor.once = !loop;
 
     player = new BSoundPlayer(&format, "wave_player", BufferProc, nullptr, &cursor);
     position.heard.store(play_position::kNothingHeard | (uint64(s) << 32),
@@ -138,10 +139,15 @@ void soundPlay::BufferProc(void* cookie, void* buffer, size_t size,
     int32 first = c->currentFrame;
     float* out = static_cast<float*>(buffer);
     for (size_t n = size / 8; n > 0; --n) {
+        if (c->currentFrame >= c->endFrame) { // played once: silence
+            *out++ = 0;
+            *out++ = 0;
+            continue;
+        }
         *out++ = c->current[0].load(std::memory_order_relaxed);
         *out++ = c->current[1].load(std::memory_order_relaxed);
         c->current += 2;
-        if (++c->currentFrame >= c->endFrame) {
+        if (++c->currentFrame >= c->endFrame && !c->once) {
             c->current = c->loopStart;
             c->currentFrame = c->loopFrame;
         }

@@ -39,6 +39,7 @@ struct play_cursor {
     std::atomic<float>* loopStart;     // where playback wraps to
     int32 loopFrame;                   // that frame's index
     play_position* position = nullptr; // told of each buffer when there is one
+    bool once = false;                 // at endFrame, silence instead of wrapping
 };
 
 class soundPlay {
@@ -52,7 +53,8 @@ public:
     // nothing while playing, or for an empty sound. False when the sound output cannot
     // start (no device, or the driver refused), with the driver's reason in *reason: nothing
     // plays then, and a later Play tries the output again.
-    bool Play(soundWave* wave, float start, std::string* reason = nullptr);
+    // With loop false it plays wave once and then silence, until Stop.
+    bool Play(soundWave* wave, float start, std::string* reason = nullptr, bool loop = true);
     // Refreshes the copy being played from wave if it is that sound at the same length.
     void Replay(soundWave* wave);
     // The same for frames first to last (inclusive, clamped into the sound) only: the audio

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <tuple>
 
@@ -38,14 +39,24 @@ struct Units {
     valueSlider::Parse parse;
 };
 
+// A slider whose own label says its value (the length's "12 s"): the raw value shown beside
+// the label while the thumb moves would be a stray number there.
+class labelledSlider : public BSlider {
+public:
+    using BSlider::BSlider;
+    const char* UpdateText() const override { return nullptr; }
+};
+
 BSlider* AddSlider(BView* panel, BRect frame, const char* name, const char* label, int32 minimum,
                    int32 maximum, rgb_color bar, int32 hashMarks, const char* minLabel,
                    const char* maxLabel, const rgb_color* fill, const Units* units = nullptr) {
-    BSlider* slider =
-        units ? new valueSlider(frame, name, label, new BMessage(MSG_SLIDER_CHANGED), minimum,
-                                maximum, units->format, units->parse)
-              : new BSlider(frame, name, label, new BMessage(MSG_SLIDER_CHANGED), minimum, maximum,
-                            B_BLOCK_THUMB, B_FOLLOW_NONE, B_WILL_DRAW);
+    BSlider* slider;
+    if (units)
+        slider = new valueSlider(frame, name, label, new BMessage(MSG_SLIDER_CHANGED), minimum,
+                                 maximum, units->format, units->parse);
+    else
+        slider = new labelledSlider(frame, name, label, new BMessage(MSG_SLIDER_CHANGED), minimum,
+                                    maximum, B_BLOCK_THUMB, B_FOLLOW_NONE, B_WILL_DRAW);
     slider->SetModificationMessage(new BMessage(MSG_SLIDER_MOVED));
     slider->SetBarColor(bar);
     slider->SetHashMarks(B_HASH_MARKS_BOTTOM);
@@ -158,6 +169,25 @@ const Units kTune = {
         return true;
     }};
 
+// What each control does, for its tooltip; the two buttons share a name and differ in label.
+std::string ToolTipOf(BView* view) {
+    if (!view || !view->Name()) return "";
+    const std::string name = view->Name();
+    if (name == "Tim") return "Grain duration (double-click the value to type one)";
+    if (name == "Tra") return "Grain transposition in cents (double-click the value to type one)";
+    if (name == "Pan") return "Grain pan (double-click the value to type one)";
+    if (name == "Vol") return "Grain volume (double-click the value to type one)";
+    if (name == "X") return "Play the grain backwards";
+    if (name == "Dur") return "Length of the rendered sound";
+    if (auto* button = dynamic_cast<BButton*>(view)) {
+        if (std::strcmp(button->Label(), "Stretch") == 0)
+            return "New length, the grains stretched with it";
+        if (std::strcmp(button->Label(), "Extend") == 0)
+            return "New length, the grains kept at their times";
+    }
+    return "";
+}
+
 } // namespace
 
 attribsView::attribsView(BRect frame)
@@ -202,7 +232,8 @@ attribsView::~attribsView() = default;
 attribsWin::attribsWin()
     : BWindow(BRect(20, 200, 151, 560), "Properties", B_FLOATING_WINDOW,
               B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_ZOOMABLE | B_AVOID_FOCUS |
-                  B_NOT_MINIMIZABLE) {
+                  B_NOT_MINIMIZABLE),
+      tips(this, [](BView* view) { return ToolTipOf(view); }) {
     panel = new attribsView(Bounds());
     AddChild(panel);
 }
@@ -453,6 +484,7 @@ void attribsWin::MessageReceived(BMessage* message) {
 }
 
 void attribsWin::DispatchMessage(BMessage* message, BHandler* handler) {
+    if (tips.Dispatched(message)) return;
     if (!granApp::PlayKey(this, message)) BWindow::DispatchMessage(message, handler);
 }
 

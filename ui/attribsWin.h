@@ -10,6 +10,7 @@
 
 #include "interface/View.h"
 #include "interface/Window.h"
+#include "ui/toolTip.h"
 
 class BCheckBox;
 class BSlider;
@@ -39,6 +40,7 @@ public:
     void SetColorBars();
 
 private:
+    hoverTips tips; // what each control does
     // The controls as they stand: sliders' positions and values, the box.
     struct Controls {
         float volume, pan, duration;

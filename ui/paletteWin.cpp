@@ -7,7 +7,11 @@
 paletteWin::paletteWin()
     : BWindow(BRect(20, 100, 151, 158), "Tools", B_FLOATING_WINDOW,
               B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_ZOOMABLE | B_AVOID_FRONT |
-                  B_AVOID_FOCUS | B_NOT_MINIMIZABLE) {
+                  B_AVOID_FOCUS | B_NOT_MINIMIZABLE),
+      tips(this, [](BView* view) {
+          auto* button = dynamic_cast<boutonView*>(view);
+          return button ? button->ToolTip() : std::string();
+      }) {
     toolbar = new toolbarView(Bounds());
     AddChild(toolbar);
 }
@@ -26,6 +30,7 @@ void paletteWin::SetActiveTool(int32 tool) {
 }
 
 void paletteWin::DispatchMessage(BMessage* message, BHandler* handler) {
+    if (tips.Dispatched(message)) return;
     if (!granApp::PlayKey(this, message)) BWindow::DispatchMessage(message, handler);
 }
 

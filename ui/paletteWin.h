@@ -3,6 +3,7 @@
 #pragma once
 
 #include "interface/Window.h"
+#include "ui/toolTip.h"
 
 class toolbarView;
 
@@ -18,4 +19,5 @@ public:
 
 private:
     toolbarView* toolbar = nullptr;
+    hoverTips tips; // each button's tool and key
 };

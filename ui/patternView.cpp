@@ -368,7 +368,7 @@ const patternView::ToolHandlers patternView::kToolHandlers[kToolCount] = {
     /* kEraserTool   */ {&patternView::EraserPress, nullptr},
     /* kZoomInTool   */ {nullptr, &patternView::ZoomInRelease},
     /* kZoomOutTool  */ {nullptr, &patternView::ZoomOutRelease},
-    /* kPlayTool     */ {nullptr, nullptr, false},
+    /* kPlayTool     */ {nullptr, &patternView::PlayRelease, false},
     /* kStopTool     */ {nullptr, nullptr, false},
 };
 
@@ -497,6 +497,14 @@ void patternView::ZoomOutRelease(BPoint) {
     yFactor = std::max(yFactor / 2, kMinFactor);
     granApp* app = theApp();
     if (app->GetWin()) app->GetWin()->SetFactors(xFactor, yFactor);
+}
+
+// Play: the grain under the click alone, or the destination from there; on the
+// application's thread, which renders the grain.
+void patternView::PlayRelease(BPoint where) {
+    granApp* app = theApp();
+    BPoint at = PlanePoint(where);
+    app->PostRequest([app, at] { app->PlayAt(at.x, at.y); });
 }
 
 // Every loop reads the pointer with the queue check on, so the window redraws what the last

@@ -127,6 +127,7 @@ private:
     void SelectRelease(BPoint where);
     void StampPress(BPoint where);
     void StampRelease(BPoint where);
+    void PlayRelease(BPoint where);
     void LinePress(BPoint where);
     void SprayPress(BPoint where);
     void EraserPress(BPoint where);

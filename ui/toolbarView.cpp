@@ -134,3 +134,8 @@ void boutonView::MouseMoved(BPoint, uint32 transit, const BMessage*) {
     app->PostToMainWindow(
         [name, entering](granWin* window) { ShowToolName(window, name, entering); });
 }
+
+std::string boutonView::ToolTip() const {
+    if (!IsTool(tool)) return "";
+    return std::string(kToolNames[tool]) + " tool (" + std::to_string(tool + 1) + ")";
+}

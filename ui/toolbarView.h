@@ -2,6 +2,8 @@
 // Threads: the palette window's, with its lock.
 #pragma once
 
+#include <string>
+
 #include "interface/Bitmap.h"
 #include "interface/View.h"
 #include "ui/tools.h"
@@ -34,6 +36,8 @@ public:
     void SetInversed(bool inversed);
     bool IsInversed() const { return inversed; }
     int32 Tool() const { return tool; }
+    // "Line tool (3)": the tool and the key that chooses it in the pattern plane.
+    std::string ToolTip() const;
 
     // The smallest button bitmap resource that holds a whole picture.
     static constexpr size_t kResourceSize = 146 + 256;

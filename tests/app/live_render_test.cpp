@@ -17,26 +17,14 @@
 #include "synthesis/granularRenderer.h"
 #include "synthesis/history.h"
 #include "synthesis/table.h"
+#include "tests/support/DiskAudio.h"
 #include "tests/support/FullRender.h"
-#include "tests/support/TempDir.h"
 #include "tests/synthesis/grains.h"
 
 namespace {
 
 class LiveRender : public ::testing::Test {
 protected:
-    static TempDir* dir;
-    static std::string recording;
-
-    static void SetUpTestSuite() {
-        dir = new TempDir;
-        recording = *dir / "played.raw";
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "4", 1); // ms per buffer: faster than real time
-    }
-    static void TearDownTestSuite() { delete dir; }
-
     soundWave source, destination;
     table pattern;
     soundPlay player;
@@ -90,13 +78,8 @@ protected:
         destination.touche();
         return silent;
     }
-    static off_t Recorded() {
-        struct stat st;
-        return stat(recording.c_str(), &st) == 0 ? st.st_size : 0;
-    }
+    static off_t Recorded() { return DiskAudio::Recorded(); }
 };
-TempDir* LiveRender::dir = nullptr;
-std::string LiveRender::recording;
 
 float Uniform(std::mt19937& r, float lo, float hi) {
     return lo + (hi - lo) * float(r() % 100000) / 100000.0f;
@@ -271,36 +254,29 @@ TEST_F(LiveRender, TheLoopsNextPassPlaysTheChange) {
     destination.touche();
     const off_t start = Recorded();
     player.Play(&destination, 0);
-    while (Recorded() < start + 3 * 9000 * 8)
-        snooze(2000);
+    ASSERT_TRUE(DiskAudio::WaitFor(start, 3 * 9000));
     Append(pattern, {0.3f, 0.5f, 0.7f, 0.9f, 2.0f, 0.1f});
     Changed();
-    const off_t changed = Recorded();
-    while (Recorded() < changed + 4 * 9000 * 8 + 2 * 32768)
-        snooze(2000);
+    // Frames played before the change's; the device may have had two buffers queued.
+    const size_t before = DiskAudio::Played(start).size() / 2;
+    ASSERT_TRUE(DiskAudio::WaitFor(start, before + 4 * 9000 + 2 * 4096));
     const off_t end = Recorded(); // after the Stop the device records silence
     player.Stop();
     auto second = FullRender();
 
-    std::ifstream in(recording, std::ios::binary);
-    in.seekg(start);
-    std::vector<float> floats(size_t(end - start) / 4);
-    in.read(reinterpret_cast<char*>(floats.data()), std::streamsize(floats.size() * 4));
     // Playback begins with frame 0, the first that is not silent.
-    size_t lead = 0;
-    while (lead + 1 < floats.size() && floats[lead] == 0 && floats[lead + 1] == 0)
-        lead += 2;
+    const std::vector<float> floats = DiskAudio::Played(start, end);
     auto loopIs = [&](size_t loop, const std::pair<std::vector<int16>, std::vector<int16>>& s) {
         for (size_t i = 0; i < 9000; ++i) {
-            size_t at = lead + 2 * (loop * 9000 + i);
+            size_t at = 2 * (loop * 9000 + i);
             if (floats[at] != float(s.second[i]) / 32768 ||
                 floats[at + 1] != float(s.first[i]) / 32768)
                 return false;
         }
         return true;
     };
-    size_t loopsBefore = size_t(changed - start) / (9000 * 8) - 2;
-    size_t lastLoop = (floats.size() - lead) / 2 / 9000 - 1;
+    size_t loopsBefore = before / 9000 - 1;
+    size_t lastLoop = floats.size() / 2 / 9000 - 1;
     ASSERT_GT(lastLoop, loopsBefore + 2);
     EXPECT_TRUE(loopIs(0, first));
     EXPECT_TRUE(loopIs(loopsBefore - 1, first));

@@ -187,3 +187,48 @@ TEST_F(Editor, AWindowTheServerForgotIsNoReasonToDie) {
     x.Close(main.id);
     EXPECT_EQ(ExitStatus(20), 0) << Errors();
 }
+
+// A group copied in one running editor is pasted in another through the desktop's
+// clipboard: Ctrl+A and Ctrl+C in the first, Ctrl+V in the second, whose plane then shows
+// the grains picked, in the selection colour.
+TEST_F(Editor, AGroupCopiedInOneEditorPastesInAnother) {
+    XScreen::Shown first;
+    ASSERT_TRUE(wait_for([&] { return x.Find("Poudrelle", &first); })) << Errors();
+    std::filesystem::create_directories(scratch);
+    const std::string pattern = scratch + "/fan.pattern";
+    WritePattern(pattern);
+    ASSERT_TRUE(x.DropFiles(first.id, first.x + 300, first.y + 250, "file://" + pattern + "\r\n"));
+    ASSERT_TRUE(wait_for([&] { return !Shown("Poudrelle"); })) << "the pattern did not open";
+    // A click on the plane gives it the keyboard.
+    x.MovePointer(first.x + 570, first.y + 430);
+    ASSERT_EQ(system("xdotool click 1"), 0);
+    ASSERT_EQ(system("xdotool key ctrl+a key ctrl+c"), 0);
+
+    const char* editor = getenv("POUDRELLE_EDITOR");
+    pid_t second = -1;
+    char* argv[] = {const_cast<char*>(editor), nullptr};
+    ASSERT_EQ(posix_spawn(&second, editor, nullptr, nullptr, argv, environ), 0);
+    XScreen::Shown main;
+    const bool up = wait_for([&] { return x.Find("Poudrelle", &main); }, 20);
+    auto orange = [&] {
+        int n = 0;
+        for (int py = main.y + 120; py < main.y + 420; py += 3)
+            for (int px = main.x + 120; px < main.x + 560; px += 3)
+                n += x.Pixel(px, py) == 0xff8c00u;
+        return n;
+    };
+    int shown = 0;
+    if (up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        x.MovePointer(main.x + 570, main.y + 430);
+        EXPECT_EQ(system("xdotool click 1"), 0);
+        x.MovePointer(main.x + 130, main.y + 250); // the paste goes to the pointer's time
+        EXPECT_EQ(system("xdotool key ctrl+v"), 0);
+        wait_for([&] { return (shown = orange()) > 20; }, 10);
+        screenshot(main, "pasted-group");
+    }
+    kill(second, SIGTERM);
+    waitpid(second, nullptr, 0);
+    ASSERT_TRUE(up) << "the second editor did not show its window";
+    EXPECT_GT(shown, 20) << "nothing pasted in the second editor";
+}

@@ -260,10 +260,10 @@ protected:
         return "mousemove " + std::to_string(x) + " " + std::to_string(y);
     }
     // Press, move in steps (each held a moment, so the tracking loops see them), release.
-    void Drag(const std::vector<std::pair<int, int>>& path) {
+    void Drag(const std::vector<std::pair<int, int>>& path, const char* hold = "0.04") {
         std::string args = Move(path[0].first, path[0].second) + " sleep 0.05 mousedown 1";
         for (size_t i = 1; i < path.size(); ++i)
-            args += " sleep 0.04 " + Move(path[i].first, path[i].second);
+            args += std::string(" sleep ") + hold + " " + Move(path[i].first, path[i].second);
         Xdo(args + " sleep 0.05 mouseup 1");
     }
 
@@ -450,7 +450,9 @@ TEST_F(UserStory, FromTheSplashToQuitThroughMouseAndKeys) {
              std::vector<std::pair<int, int>> path;
              for (int i = 0; i <= 12; ++i)
                  path.push_back(Plane(0.15 + 0.015 * i, 0.8));
-             Drag(path);
+             // Held longer at each step: the spray adds one grain a pass, and a loaded
+             // machine (the sanitizer builds) makes few passes in a short stroke.
+             Drag(path, "0.12");
              EXPECT_TRUE(wait_for([&] { return area() > before + 40; }))
                  << "the spray left no grains along its stroke";
              EXPECT_FALSE(coloured(EndMark(0.3, 0.1))) << "a grain stayed selected";

@@ -458,6 +458,7 @@ TEST_F(PropertiesWindow, SlidersFollowThePointerOutOfTheWindowAndTheirLabelsFoll
     display->Move(W(), BPoint(grab.x + 600, grab.y), 1);
     Idle();
     EXPECT_STREQ(Locked<const char*>(W(), [&] { return length->Label(); }), "60 s");
+    EXPECT_EQ(Locked<const char*>(W(), [&] { return length->UpdateText(); }), nullptr);
     display->Release(W(), BPoint(grab.x + 600, grab.y));
     Idle();
 }

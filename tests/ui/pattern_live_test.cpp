@@ -160,3 +160,16 @@ TEST_F(PatternLiveTest, ASliderFollowsWhileDraggedAndUndoesInOneStep) {
     EXPECT_EQ(Grains().front().volume, before.volume);
     EXPECT_TRUE(FollowsThePattern());
 }
+
+// The play tool in the pattern view: a click on a grain plays it alone, a click on empty
+// plane plays the destination.
+TEST_F(PatternLiveTest, ThePlayToolAuditionsTheGrainUnderTheClick) {
+    Add(0.1f, 0.1f, 0.9f, 0.9f);
+    DeSelect();
+    Tool(7);
+    Click(BPoint(200, 200)); // on the grain: pixel p stands for p / 400
+    EXPECT_TRUE(app->GetLecteur()->IsPlaying(app->GetAudition()));
+    EXPECT_FALSE(HasSelection()) << "the click selected the grain";
+    Click(BPoint(300, 60));
+    EXPECT_TRUE(app->GetLecteur()->IsPlaying(app->GetDestination()));
+}

@@ -362,14 +362,23 @@ struct SdlDisplay::Impl {
         Post(id, m);
     }
 
-    // Moves and the release of a press that left every window of ours come without a window;
-    // they still belong to the window that was pressed, in its coordinates.
+    // Moves and the release of a press still belong to the window that was pressed, in its
+    // coordinates, wherever the pointer went: SDL hands them to the window that holds the
+    // pointer (the keyboard's window once it captures it) or to none once it left them all.
     void PostHeldMouse(uint32 sdlWindowId, uint32 what, int x, int y) {
         int32 id = IdOf(sdlWindowId);
         Win* pressed = Find(pressedIn);
         if (pressed && id != pressedIn) {
             int gx = 0, gy = 0, wx = 0, wy = 0;
-            SDL_GetGlobalMouseState(&gx, &gy);
+            // The event's own position, on the screen through its window: the global state
+            // can lag behind the events still queued.
+            Win* from = Find(id);
+            if (from) {
+                SDL_GetWindowPosition(from->sdl, &gx, &gy);
+                gx += x, gy += y;
+            } else {
+                SDL_GetGlobalMouseState(&gx, &gy);
+            }
             SDL_GetWindowPosition(pressed->sdl, &wx, &wy);
             id = pressedIn, x = gx - wx, y = gy - wy;
         }
