@@ -94,6 +94,10 @@ public:
     explicit granApp(bool timedStart = true);
     ~granApp() override;
 
+    // The editor's application object, or nullptr when be_app is another application (a
+    // test of some window on its own). Any thread.
+    static granApp* Current() { return dynamic_cast<granApp*>(be_app); }
+
     void MessageReceived(BMessage* message) override;
     bool QuitRequested() override;
     void AboutRequested() override;

@@ -28,10 +28,6 @@ constexpr int32 kTuneRange = 9600;        // cents either way
 constexpr int32 kDestinationRate = 44100; // the destination is only ever made at this rate
 constexpr float kWidth = 131, kHeight = 360, kGroupHeight = 420; // the window's bounds
 
-granApp* App() {
-    return dynamic_cast<granApp*>(be_app);
-}
-
 // What the sliders show and take in the user's units. A typed number may carry its unit
 // ("250 ms", "-700 cents", "L 30 %"); a number alone is in the unit shown.
 struct Units {
@@ -76,7 +72,7 @@ float SecondsOf(soundWave* sound) {
 // srcSec / dstSec: a grain of ratio r reads r times this many source seconds per
 // destination second. 1 when either sound has no usable length.
 float SpeedFactor() {
-    granApp* app = App();
+    granApp* app = granApp::Current();
     if (!app) return 1;
     float k = SecondsOf(app->GetSource()) / SecondsOf(app->GetDestination());
     return std::isfinite(k) && k > 0 ? k : 1;
@@ -146,19 +142,20 @@ const Units kPan = {[](const valueSlider& s) {
                         return true;
                     }};
 
-const Units kDuration = {[](const valueSlider& s) {
-                             return std::to_string(std::lround(
-                                        s.Position() * SecondsOf(App()->GetDestination()) * 1000)) +
-                                    " ms";
-                         },
-                         [](const std::string& text, int32* value) {
-                             double ms;
-                             if (!numberIn(text, &ms)) return false;
-                             const float seconds = SecondsOf(App()->GetDestination());
-                             if (!(seconds > 0)) return false;
-                             *value = valueAt(1, 10000, ms / 1000 / seconds);
-                             return true;
-                         }};
+const Units kDuration = {
+    [](const valueSlider& s) {
+        return std::to_string(std::lround(s.Position() *
+                                          SecondsOf(granApp::Current()->GetDestination()) * 1000)) +
+               " ms";
+    },
+    [](const std::string& text, int32* value) {
+        double ms;
+        if (!numberIn(text, &ms)) return false;
+        const float seconds = SecondsOf(granApp::Current()->GetDestination());
+        if (!(seconds > 0)) return false;
+        *value = valueAt(1, 10000, ms / 1000 / seconds);
+        return true;
+    }};
 
 const Units kTune = {
     [](const valueSlider& s) { return std::to_string(s.Value()) + " cents"; },
@@ -382,7 +379,7 @@ void attribsWin::SetColorBars() {
 }
 
 void attribsWin::SetDestinationLength(bool keepTimes) {
-    granApp* app = App();
+    granApp* app = granApp::Current();
     if (!app || !attachedTable) return;
     table* t = attachedTable;
     Controls c = ReadControls();
@@ -393,7 +390,7 @@ void attribsWin::SetDestinationLength(bool keepTimes) {
 // Both change the model grain's ratio, Extend the grains' times too; the sound's new length
 // is not part of the pattern, so undoing leaves it.
 void attribsWin::ResizeDestination(table* t, const Controls& c, int32 seconds, bool keepTimes) {
-    granApp* app = App();
+    granApp* app = granApp::Current();
     if (!app) return;
     granApp::Gesture step(app, keepTimes ? historyStep::kExtend : historyStep::kStretch);
     soundWave* destination = app->GetDestination();
@@ -425,11 +422,12 @@ void attribsWin::MessageReceived(BMessage* message) {
         Attributes a = AttributesOf(ReadControls());
         const bool moving = message->what == MSG_SLIDER_MOVED;
         // What a drag changed on its way is recorded at its release as the same step.
-        if (!moving && App()) App()->History().Note(historyStep::kProperties);
+        if (!moving && granApp::Current())
+            granApp::Current()->History().Note(historyStep::kProperties);
         bool selected;
         {
             // Sliders make a step at their release, and the box at each click.
-            granApp::Gesture step(moving ? nullptr : App(), historyStep::kProperties);
+            granApp::Gesture step(moving ? nullptr : granApp::Current(), historyStep::kProperties);
             table::Locker lock(attachedTable);
             if (fGroup && attachedTable->Selection()) {
                 EditGroup();
@@ -442,7 +440,7 @@ void attribsWin::MessageReceived(BMessage* message) {
             }
         }
         // A change of the model grain alone shows nowhere else.
-        granApp* app = App();
+        granApp* app = granApp::Current();
         if (selected && app) app->PostToMainWindow([](granWin* w) { w->UpdateTable(); });
         if (selected && app) app->PatternChanged();
         break;
@@ -466,14 +464,15 @@ void attribsWin::MessageReceived(BMessage* message) {
         if (!attachedTable) break;
         const bool align = message->what == MSG_ALIGN_START;
         {
-            granApp::Gesture step(App(), align ? historyStep::kAlignStart : historyStep::kSpread);
+            granApp::Gesture step(granApp::Current(),
+                                  align ? historyStep::kAlignStart : historyStep::kSpread);
             if (align)
                 grainGroup::AlignStart(*attachedTable);
             else
                 grainGroup::SpreadInTime(*attachedTable);
         }
-        granApp* app = App();
-        if (app && app->GetWin()) app->GetWin()->UpdateTable();
+        granApp* app = granApp::Current();
+        if (app) app->PostToMainWindow([](granWin* w) { w->UpdateTable(); });
         if (app) app->PatternChanged();
         break;
     }
@@ -489,5 +488,5 @@ void attribsWin::DispatchMessage(BMessage* message, BHandler* handler) {
 }
 
 void attribsWin::FrameMoved(BPoint) {
-    if (auto* app = dynamic_cast<granApp*>(be_app)) app->Settings().SetFrame("properties", Frame());
+    if (auto* app = granApp::Current()) app->Settings().SetFrame("properties", Frame());
 }

@@ -32,10 +32,6 @@ const unsigned long kReady = 100;
 const uint32 MSG_PLAYHEAD_TICK = 'PLHD';
 const bigtime_t kPlayheadTick = 25000;
 
-granApp* application() {
-    return static_cast<granApp*>(be_app);
-}
-
 BMenuItem* addItem(BMenu* menu, const char* label, uint32 what, char shortcut = 0) {
     auto* item = new BMenuItem(label, new BMessage(what));
     menu->AddItem(item);
@@ -65,7 +61,12 @@ void statusbarView::status(const char* text) {
 
 void statusbarView::SetOverride(const char* text) {
     fOverridden = text != nullptr;
+    fOverride = text ? text : "";
     statusText->SetText(text ? text : fStatus.c_str());
+}
+
+void statusbarView::EndOverride(const char* text) {
+    if (fOverridden && fOverride == (text ? text : "")) SetOverride(nullptr);
 }
 
 namespace {
@@ -88,16 +89,26 @@ granWin::granWin()
     statusBar = new statusbarView(BRect(0, H - kBar, 0.2f * W, H));
     AddChild(statusBar);
     sourceView = new waveView(BRect(0, 0.2f * H + kMenuHeight, 0.2f * W, H - kBar), false);
-    sourceView->SetAttachedWave(application()->GetSource());
+    sourceView->SetAttachedWave(granApp::Current()->GetSource());
     AddChild(sourceView);
     destinationView =
         new waveView(BRect(0.2f * W, kMenuHeight, W - kBar, 0.2f * H + kMenuHeight), true);
-    destinationView->SetAttachedWave(application()->GetDestination());
+    destinationView->SetAttachedWave(granApp::Current()->GetDestination());
     destinationView->SetMarksClipping(true);
     AddChild(destinationView);
     pattern = new patternView(BRect(0.2f * W + 1, 0.2f * H + kMenuHeight + 1, W, H));
-    pattern->SetAttachedTable(application()->GetMotif());
+    pattern->SetAttachedTable(granApp::Current()->GetMotif());
     // The three views linked: the selected grain's stretches on both sounds.
+    pattern->onScroll = [this] { SetOffsets(); };
+    for (waveView* wave : {sourceView, destinationView}) {
+        const bool horizontal = wave == destinationView;
+        wave->onZoom = [this, horizontal](float zoom) { SetZoomFactor(zoom, horizontal); };
+        wave->onPlay = [](soundWave* sound) {
+            granApp::Current()->GetLecteur()->Stop();
+            granApp::Current()->StartPlaying(sound);
+        };
+        wave->onStop = [] { granApp::Current()->GetLecteur()->Stop(); };
+    }
     pattern->onSelectionShown = [this](bool has, float x0, float y0, float x1, float y1) {
         destinationView->SetBand(has ? x0 : NAN, has ? x1 : NAN);
         sourceView->SetBand(has ? y0 : NAN, has ? y1 : NAN);
@@ -107,14 +118,14 @@ granWin::granWin()
         if (std::isnan(x)) return statusBar->SetOverride(nullptr);
         char text[64];
         snprintf(text, sizeof text, "%.3f s \u2190 %.3f s",
-                 double(x * Seconds(application()->GetDestination())),
-                 double(y * Seconds(application()->GetSource())));
+                 double(x * Seconds(granApp::Current()->GetDestination())),
+                 double(y * Seconds(granApp::Current()->GetSource())));
         statusBar->SetOverride(text);
     };
     pattern->onZoom = [this](float xf, float yf, float xo, float yo) { ZoomTo(xf, yf, xo, yo); };
     for (waveView* wave : {sourceView, destinationView}) {
-        soundWave* sound =
-            wave == sourceView ? application()->GetSource() : application()->GetDestination();
+        soundWave* sound = wave == sourceView ? granApp::Current()->GetSource()
+                                              : granApp::Current()->GetDestination();
         wave->onPointer = [this, sound](float at) {
             if (std::isnan(at)) return statusBar->SetOverride(nullptr);
             char text[32];
@@ -197,9 +208,9 @@ void granWin::SetMenus() {
     samplesMenu->AddSeparatorItem();
     addItem(samplesMenu, "Render !", MSG_RENDER, 'g');
     liveItem = addItem(samplesMenu, kRenderAsYouDraw, MSG_LIVE_RENDER);
-    liveItem->SetMarked(application()->GetLive()->Enabled());
+    liveItem->SetMarked(granApp::Current()->GetLive()->Enabled());
     headroomItem = addItem(samplesMenu, kRenderWithHeadroom, MSG_HEADROOM);
-    headroomItem->SetMarked(application()->RendersWithHeadroom());
+    headroomItem->SetMarked(granApp::Current()->RendersWithHeadroom());
     samplesMenu->AddSeparatorItem();
     addItem(samplesMenu, "Normalize", MSG_NORMALIZE);
     addItem(samplesMenu, "Interpolation", MSG_INTERPOLATE);
@@ -225,7 +236,7 @@ void granWin::UpdateRecentMenus() {
             BMenu* menu = patterns ? recentPatterns : recentSamples;
             // Rebuilt only when it changed: a change closes the menu if it is open.
             std::vector<std::pair<std::string, bool>> files;
-            for (const std::string& file : application()->RecentFiles(patterns)) {
+            for (const std::string& file : granApp::Current()->RecentFiles(patterns)) {
                 std::error_code ignored;
                 files.emplace_back(file, std::filesystem::is_regular_file(file, ignored));
             }
@@ -259,7 +270,7 @@ void granWin::WindowActivated(bool active) {
 }
 
 void granWin::FrameMoved(BPoint) {
-    application()->Settings().SetFrame("main", Frame());
+    granApp::Current()->Settings().SetFrame("main", Frame());
 }
 
 granWin::~granWin() = default;
@@ -269,11 +280,11 @@ bool granWin::QuitRequested() {
     BMessage quit(B_QUIT_REQUESTED);
     quit.AddBool(kAskToSave, true);
     be_app->PostMessage(&quit);
-    return !application()->History().NeedsSaving();
+    return !granApp::Current()->History().NeedsSaving();
 }
 
 void granWin::FrameResized(float width, float height) {
-    application()->Settings().SetFrame("main", Frame());
+    granApp::Current()->Settings().SetFrame("main", Frame());
     const float w = width, h = height;
     pattern->MoveTo(0.2f * w + 1, 0.2f * h + kMenuHeight + 1);
     pattern->ResizeTo(0.8f * w, 0.8f * h - kMenuHeight);
@@ -403,12 +414,12 @@ void granWin::UpdateDestinationFrames(int32 first, int32 last, int32 frames) {
 
 void granWin::UpdateEditMenu() {
     OnOwnThread([this] {
-        patternHistory& history = application()->History();
+        patternHistory& history = granApp::Current()->History();
         undoItem->SetLabel(history.UndoLabel().c_str());
         undoItem->SetEnabled(history.CanUndo());
         redoItem->SetLabel(history.RedoLabel().c_str());
         redoItem->SetEnabled(history.CanRedo());
-        SetTitle(application()->WindowTitle().c_str());
+        SetTitle(granApp::Current()->WindowTitle().c_str());
     });
 }
 
@@ -423,7 +434,7 @@ void granWin::StartPlayhead() {
 }
 
 void granWin::ShowPlayhead() {
-    granApp* app = application();
+    granApp* app = granApp::Current();
     soundWave* heard = nullptr;
     int32 frame = 0, frames = 0;
     const bool playing = app->GetLecteur()->Position(&heard, &frame, &frames);
@@ -456,4 +467,14 @@ void granWin::DispatchMessage(BMessage* message, BHandler* handler) {
 void granWin::Status(const char* text) {
     std::string copy = text ? text : "";
     OnOwnThread([this, copy] { statusBar->status(copy.c_str()); });
+}
+
+void granWin::StatusOverride(const char* text, bool shown) {
+    std::string copy = text ? text : "";
+    OnOwnThread([this, copy, shown] {
+        if (shown)
+            statusBar->SetOverride(copy.c_str());
+        else
+            statusBar->EndOverride(copy.c_str());
+    });
 }

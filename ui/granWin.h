@@ -31,13 +31,17 @@ public:
     explicit statusbarView(BRect frame);
     ~statusbarView() override;
     void status(const char* text); // copied
-    // While the pointer is over the plane or a wave view: where it is, shown in place of the
-    // status text; nullptr gives the status text back.
+    // Shown in place of the status text (copied) while the pointer is over the plane, a wave
+    // view or a palette button; nullptr gives the status text back, which a status written
+    // meanwhile has become. EndOverride gives it back only while this text is shown, so a
+    // button left after the next one was entered takes nothing away.
     void SetOverride(const char* text);
+    void EndOverride(const char* text);
 
 private:
     BStringView* statusText;
-    std::string fStatus; // the status text, kept while an override is shown
+    std::string fStatus;   // the status text, kept while an override is shown
+    std::string fOverride; // what is shown instead
     bool fOverridden = false;
 };
 
@@ -82,6 +86,8 @@ public:
     // thread, window locked.
     void ShowPlayhead();
     void Status(const char* text);
+    // The status bar's override text (a hovered control's name) shown, or ended.
+    void StatusOverride(const char* text, bool shown);
 
 private:
     // One axis of the zoom: its bar, factor, offset and wave view.

@@ -35,5 +35,5 @@ void paletteWin::DispatchMessage(BMessage* message, BHandler* handler) {
 }
 
 void paletteWin::FrameMoved(BPoint) {
-    if (auto* app = dynamic_cast<granApp*>(be_app)) app->Settings().SetFrame("palette", Frame());
+    if (auto* app = granApp::Current()) app->Settings().SetFrame("palette", Frame());
 }

@@ -38,10 +38,6 @@ const rgb_color kPicked = kSelectionColor; // the group's grains and the rubber 
 const float kDragStart = 2;                // pixels a press moves before it drags
 const char kTextType[] = "text/plain";
 
-granApp* theApp() {
-    return dynamic_cast<granApp*>(be_app);
-}
-
 // One component of a grain's colour, truncated; volumes outside 0..1 stay in range.
 uint8 component(float value) {
     if (!(value > 0)) return 0;
@@ -169,9 +165,8 @@ void patternView::SetAttachedTable(table* grains) {
 }
 
 void patternView::ScrollTo(BPoint) {
-    // The view never scrolls its contents: the main window reads the bars and sets the offsets.
-    granApp* app = theApp();
-    if (app && app->GetWin()) app->GetWin()->SetOffsets();
+    // The view never scrolls its contents: its owner reads the bars and sets the offsets.
+    if (onScroll) onScroll();
 }
 
 // ---- drawing
@@ -251,7 +246,7 @@ void patternView::DrawGlyphs(const char* text, BPoint first, BPoint step) {
 
 void patternView::DrawLabels() {
     float durations[2] = {0, 0}; // destination, source
-    if (granApp* app = theApp()) {
+    if (granApp* app = granApp::Current()) {
         soundWave* sounds[2] = {app->GetDestination(), app->GetSource()};
         for (int k = 0; k < 2; k++) {
             if (!sounds[k]) continue;
@@ -351,7 +346,7 @@ void patternView::DrawGrid() {
 // ---- tools
 
 void patternView::Notify() {
-    if (granApp* app = theApp()) app->SelectionChanged();
+    if (granApp* app = granApp::Current()) app->SelectionChanged();
 }
 
 void patternView::DefaultCursor() {
@@ -373,7 +368,7 @@ const patternView::ToolHandlers patternView::kToolHandlers[kToolCount] = {
 };
 
 void patternView::MouseDown(BPoint where) {
-    granApp* app = theApp();
+    granApp* app = granApp::Current();
     draggedEnd = false;
     MakeFocus(true);
     BMessage* current = Window() ? Window()->CurrentMessage() : nullptr;
@@ -392,7 +387,7 @@ void patternView::MouseDown(BPoint where) {
 }
 
 void patternView::MouseUp(BPoint where) {
-    granApp* app = theApp();
+    granApp* app = granApp::Current();
     const int tool = app ? app->GetActiveTool() : -1;
     DefaultCursor();
     if (pressed && app && attachedTable && IsTool(tool) && kToolHandlers[tool].release)
@@ -421,7 +416,7 @@ void patternView::SelectPress(BPoint where) {
         return std::fabs(where.x - p.x) < 5 && std::fabs(where.y - p.y) < 5;
     };
     if (handles && !(modifiers & B_SHIFT_KEY) && (near(p1) || near(p2))) {
-        granApp::Gesture step(theApp(), historyStep::kDrag);
+        granApp::Gesture step(granApp::Current(), historyStep::kDrag);
         EditLigne(near(p1));
         draggedEnd = true;
         return;
@@ -439,7 +434,7 @@ void patternView::SelectRelease(BPoint where) {
     if (fGroupGesture) return; // the group's press did it all
     // The notice brings the newly selected grain's duration and ratio up to date from its
     // end points: part of this gesture, not a step of its own later.
-    granApp::Gesture step(theApp(), historyStep::kDrag);
+    granApp::Gesture step(granApp::Current(), historyStep::kDrag);
     BPoint at = PlanePoint(where);
     attachedTable->Select(at.x, at.y, Shown());
     Notify();
@@ -451,7 +446,7 @@ void patternView::StampPress(BPoint) {
 }
 
 void patternView::StampRelease(BPoint where) {
-    granApp::Gesture step(theApp(), historyStep::kStamp);
+    granApp::Gesture step(granApp::Current(), historyStep::kStamp);
     BPoint at = PlanePoint(where);
     {
         table::Locker lock(attachedTable);
@@ -463,7 +458,7 @@ void patternView::StampRelease(BPoint where) {
 
 // Line: a grain from the press, its end point following the pointer until the release.
 void patternView::LinePress(BPoint where) {
-    granApp::Gesture step(theApp(), historyStep::kLine);
+    granApp::Gesture step(granApp::Current(), historyStep::kLine);
     BPoint at = PlanePoint(where);
     bool added;
     {
@@ -474,35 +469,38 @@ void patternView::LinePress(BPoint where) {
 }
 
 void patternView::SprayPress(BPoint) {
-    granApp::Gesture step(theApp(), historyStep::kSpray);
+    granApp::Gesture step(granApp::Current(), historyStep::kSpray);
     Arrose();
 }
 
 void patternView::EraserPress(BPoint) {
-    granApp::Gesture step(theApp(), historyStep::kErase);
+    granApp::Gesture step(granApp::Current(), historyStep::kErase);
     Gomme();
 }
 
 // Zoom in and out: both axes at once, the main window keeping the bars and the wave views
 // in step.
 void patternView::ZoomInRelease(BPoint) {
-    xFactor = std::min(xFactor * 2, kMaxFactor);
-    yFactor = std::min(yFactor * 2, kMaxFactor);
-    granApp* app = theApp();
-    if (app->GetWin()) app->GetWin()->SetFactors(xFactor, yFactor);
+    Zoomed(std::min(xFactor * 2, kMaxFactor), std::min(yFactor * 2, kMaxFactor));
 }
 
 void patternView::ZoomOutRelease(BPoint) {
-    xFactor = std::max(xFactor / 2, kMinFactor);
-    yFactor = std::max(yFactor / 2, kMinFactor);
-    granApp* app = theApp();
-    if (app->GetWin()) app->GetWin()->SetFactors(xFactor, yFactor);
+    Zoomed(std::max(xFactor / 2, kMinFactor), std::max(yFactor / 2, kMinFactor));
+}
+
+// The owner keeps its bars and wave views in step; a view nobody listens to redraws alone.
+void patternView::Zoomed(float x, float y) {
+    xFactor = x, yFactor = y;
+    if (onZoom)
+        onZoom(x, y, xOffset, yOffset);
+    else
+        Invalidate();
 }
 
 // Play: the grain under the click alone, or the destination from there; on the
 // application's thread, which renders the grain.
 void patternView::PlayRelease(BPoint where) {
-    granApp* app = theApp();
+    granApp* app = granApp::Current();
     BPoint at = PlanePoint(where);
     app->PostRequest([app, at] { app->PlayAt(at.x, at.y); });
 }
@@ -643,7 +641,7 @@ void patternView::MouseMoved(BPoint where, uint32 transit, const BMessage*) {
 // ---- keys
 
 void patternView::KeyDown(const char* bytes, int32 numBytes) {
-    granApp* app = theApp();
+    granApp* app = granApp::Current();
     if (!app || numBytes != 1) {
         BView::KeyDown(bytes, numBytes);
         return;
@@ -696,7 +694,7 @@ float patternView::PixelHeight() const {
 // out. A plain press on a grain outside the group, and a click that never moved, are left
 // to the release, which selects as always.
 bool patternView::GroupPress(BPoint where, uint32 modifiers) {
-    granApp* app = theApp();
+    granApp* app = granApp::Current();
     const bool shift = modifiers & B_SHIFT_KEY;
     const BPoint at = PlanePoint(where);
     bool hit, wasPicked;
@@ -796,7 +794,7 @@ bool patternView::RubberBand(BPoint from, bool add) {
 
 void patternView::Nudge(float dx, float dy) {
     {
-        granApp::Gesture step(theApp(), historyStep::kMove);
+        granApp::Gesture step(granApp::Current(), historyStep::kMove);
         grainGroup::Move(*attachedTable, dx * PixelWidth(), dy * PixelHeight());
     }
     Notify();
@@ -838,7 +836,7 @@ std::vector<grainNode> FromClipboard() {
 } // namespace
 
 bool patternView::GroupCommand(uint32 what) {
-    granApp* app = theApp();
+    granApp* app = granApp::Current();
     if (!attachedTable) return false;
     table& t = *attachedTable;
     switch (what) {

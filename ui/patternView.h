@@ -68,10 +68,13 @@ public:
     // elsewhere than the last (has false when none is selected), so the wave views can mark
     // the stretches it reads and writes.
     std::function<void(bool has, float x0, float y0, float x1, float y1)> onSelectionShown;
+    // Told, on the window's thread, that a scroll bar inside the view moved.
+    std::function<void()> onScroll;
 
     // Asked to show the plane with these factors and offsets (the owner clamps the offsets
-    // to what its scroll bars allow): Ctrl+wheel, the +, - and 0 keys and a middle-button
-    // drag. Window's thread.
+    // to what its scroll bars allow): the zoom tools (which keep the offsets), Ctrl+wheel,
+    // the +, - and 0 keys and a middle-button drag. Window's thread. Unset, the zoom tools
+    // zoom the view alone.
     std::function<void(float xFactor, float yFactor, float xOffset, float yOffset)> onZoom;
     // Told the plane point under the pointer as it moves over the plane, NaN when it
     // leaves. Window's thread.
@@ -133,6 +136,7 @@ private:
     void EraserPress(BPoint where);
     void ZoomInRelease(BPoint where);
     void ZoomOutRelease(BPoint where);
+    void Zoomed(float xFactor, float yFactor);
     void DefaultCursor();
 
     BBitmap* offscreen = nullptr;

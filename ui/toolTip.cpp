@@ -49,7 +49,7 @@ hoverTips::hoverTips(BWindow* window, std::function<std::string(BView*)> textOf)
 void hoverTips::Hide() {
     fTimer.reset();
     if (fShown)
-        if (auto* app = dynamic_cast<granApp*>(be_app)) app->HideToolTip();
+        if (auto* app = granApp::Current()) app->HideToolTip();
     fShown = false;
 }
 
@@ -58,7 +58,7 @@ bool hoverTips::Dispatched(BMessage* message) {
     case kTipTimer: {
         fTimer.reset();
         const std::string text = fOver ? fTextOf(fOver) : "";
-        auto* app = dynamic_cast<granApp*>(be_app);
+        auto* app = granApp::Current();
         if (text.empty() || !app || fWindow->PointerButtons() != 0) return true;
         app->ShowToolTip(text,
                          fWindow->ConvertToScreen(fWindow->PointerPosition()) + BPoint(8, 20));

@@ -20,33 +20,6 @@ constexpr int32 kPictureBytes = 256;
 const char* const kToolNames[kToolCount] = {"Select",  "Stamp",    "Line", "Spray", "Eraser",
                                             "Zoom in", "Zoom out", "Play", "Stop"};
 
-granApp* App() {
-    return dynamic_cast<granApp*>(be_app);
-}
-
-// The main window's status text. Its thread, locked.
-BStringView* StatusTextOf(granWin* window) {
-    BView* bar = window->FindView("MyDearStatusbar");
-    return bar ? dynamic_cast<BStringView*>(bar->FindView("Zone")) : nullptr;
-}
-
-// While the pointer is over a button the status bar names its tool; when it leaves, the
-// text from before comes back, unless someone else has written one meanwhile. Runs on the
-// main window's thread, the only one that touches these.
-void ShowToolName(granWin* window, const std::string& name, bool entering) {
-    static std::string shown, before;
-    BStringView* text = StatusTextOf(window);
-    if (!text) return;
-    if (entering) {
-        if (shown != text->Text()) before = text->Text();
-        shown = name;
-        window->Status(name.c_str());
-    } else if (!shown.empty() && shown == text->Text()) {
-        window->Status(before.c_str());
-        shown.clear();
-    }
-}
-
 } // namespace
 
 toolbarView::toolbarView(BRect frame)
@@ -118,7 +91,7 @@ void boutonView::MouseUp(BPoint where) {
     // The button under the pointer when it is let go, which need not be the one pressed;
     // a release off the buttons chooses nothing.
     BWindow* window = Window();
-    granApp* app = App();
+    granApp* app = granApp::Current();
     if (!window || !app) return;
     auto* over = dynamic_cast<boutonView*>(window->FindView(ConvertToWindow(where)));
     if (over) app->SetActiveTool(over->tool);
@@ -126,13 +99,13 @@ void boutonView::MouseUp(BPoint where) {
 
 void boutonView::MouseMoved(BPoint, uint32 transit, const BMessage*) {
     if (transit != B_ENTERED_VIEW && transit != B_EXITED_VIEW) return;
-    granApp* app = App();
+    granApp* app = granApp::Current();
     if (!app || !IsTool(tool)) return;
     // Handed to the main window: this window never waits for its lock.
     std::string name = kToolNames[tool];
     bool entering = transit == B_ENTERED_VIEW;
     app->PostToMainWindow(
-        [name, entering](granWin* window) { ShowToolName(window, name, entering); });
+        [name, entering](granWin* window) { window->StatusOverride(name.c_str(), entering); });
 }
 
 std::string boutonView::ToolTip() const {

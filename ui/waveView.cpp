@@ -13,7 +13,7 @@
 #include "audio/soundWave.h"
 #include "interface/Bitmap.h"
 #include "interface/Cursor.h"
-#include "ui/granWin.h"
+#include "interface/Window.h"
 #include "ui/tools.h"
 
 namespace {
@@ -25,10 +25,6 @@ const float kEdge = 3;                // thickness of the clip marks and of the 
 const bigtime_t kSoundWait = 10000;   // what a redraw waits for the sound before giving up
 const bigtime_t kRetryAfter = 100000; // and when it tries again
 const uint32 kRetryDraw = 'WVRD';
-
-granApp* application() {
-    return static_cast<granApp*>(be_app);
-}
 
 } // namespace
 
@@ -260,26 +256,30 @@ void waveView::DrawPlayhead() {
 }
 
 void waveView::MouseDown(BPoint) {
-    const int tool = application()->GetActiveTool();
+    granApp* app = granApp::Current();
+    const int tool = app ? app->GetActiveTool() : -1;
     if (tool < kZoomInTool || tool > kStopTool) return;
-    BCursor* cursor = application()->GetCurseur(tool);
+    BCursor* cursor = app->GetCurseur(tool);
     SetViewCursor(cursor ? cursor : B_CURSOR_SYSTEM_DEFAULT);
 }
 
 void waveView::MouseUp(BPoint) {
-    const int tool = application()->GetActiveTool();
+    granApp* app = granApp::Current();
+    const int tool = app ? app->GetActiveTool() : -1;
     switch (tool) {
     case kZoomInTool:
     case kZoomOutTool:
         zoom = tool == kZoomInTool ? std::min(zoom * 2, kMaxZoom) : std::max(zoom / 2, kMinZoom);
-        application()->GetWin()->SetZoomFactor(zoom, horizontal != 0);
+        if (onZoom)
+            onZoom(zoom);
+        else
+            Invalidate();
         break;
     case kPlayTool:
-        application()->GetLecteur()->Stop();
-        application()->StartPlaying(wave);
+        if (onPlay) onPlay(wave);
         break;
     case kStopTool:
-        application()->GetLecteur()->Stop();
+        if (onStop) onStop();
         break;
     default:
         break;

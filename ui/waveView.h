@@ -23,6 +23,13 @@ public:
     void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
 
     void SetAttachedWave(soundWave* wave);
+
+    // Told, on the window's thread, what the tools ask: the zoom tools the factor they set
+    // (the view has taken it already), the play tool to play this view's sound from its
+    // start, the stop tool to stop.
+    std::function<void(float zoom)> onZoom;
+    std::function<void(soundWave* sound)> onPlay;
+    std::function<void()> onStop;
     void SetZoomAttributes(float zoom, float offset);
     // The playhead at this fraction of the sound, NaN for none: a line across the view,
     // drawn over the picture, the old line copied back from it.

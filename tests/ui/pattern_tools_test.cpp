@@ -18,6 +18,11 @@ Path Held(BPoint at, int passes) {
     return Path(size_t(passes), {at, 1});
 }
 
+// The second of a row of labels: a 1 s plane zoomed by f labels it 0.2 / f.
+std::string Second(const std::vector<std::string>& labels) {
+    return labels.at(1);
+}
+
 } // namespace
 
 class PatternToolsTest : public PatternTest {
@@ -217,7 +222,6 @@ protected:
         for (int i = 0; i < times; i++)
             Click(BPoint(100, 100));
     }
-    std::string Second(const std::vector<std::string>& labels) { return labels.at(1); }
 };
 
 TEST_F(PatternZoomTest, ZoomDoublesOrHalvesBothFactorsWithinOneTo32) {
@@ -252,6 +256,32 @@ TEST_F(PatternZoomTest, ScrollBarsSetTheOffsetsWithoutScrollingTheView) {
     EXPECT_EQ(Locked<BRect>(win, [&] { return view->Bounds(); }).LeftTop(), BPoint(0, 0));
     EXPECT_EQ(DestinationLabels().front(), "0.500");
     EXPECT_EQ(SourceLabels().front(), "0.000");
+}
+
+// A pattern view in a window of its own zooms that view, and tells whoever listens; the main
+// window's bars and views are left as they were.
+TEST_F(PatternToolsTest, ZoomInAWindowOfItsOwnZoomsThatViewOnly) {
+    auto* mainBar = static_cast<BScrollBar*>(ViewOf(MainWindow(), "hscroll"));
+    auto mainRange = [&] {
+        float min = -1, max = -1;
+        Locked(MainWindow(), [&] { mainBar->GetRange(&min, &max); });
+        return std::pair(min, max);
+    };
+    const auto before = mainRange();
+    Tool(5);
+    Click(BPoint(100, 100)); // nobody listens: the view redraws itself
+    EXPECT_EQ(Second(DestinationLabels()), "0.100");
+    std::vector<std::pair<float, float>> told;
+    Locked(win, [&] {
+        view->onZoom = [&](float x, float y, float, float) { told.push_back({x, y}); };
+    });
+    Click(BPoint(100, 100));
+    EXPECT_EQ(told, (std::vector<std::pair<float, float>>{{4, 4}}));
+    Tool(6);
+    Click(BPoint(100, 100));
+    EXPECT_EQ(told.back(), std::pair(2.f, 2.f));
+    EXPECT_EQ(mainRange(), before);
+    Locked(win, [&] { view->onZoom = nullptr; });
 }
 
 TEST_F(PatternToolsTest, PlayAndStopToolsChangeNothingNorTheCursor) {
