@@ -456,9 +456,10 @@ void granWin::MessageReceived(BMessage* message) {
 
 void granWin::DispatchMessage(BMessage* message, BHandler* handler) {
     // Escape stops a render that runs; with none it goes on to the view (the selection).
+    granApp* app = granApp::Current();
     if (message->what == B_KEY_DOWN && strcmp(message->GetString("bytes", ""), "\x1b") == 0 &&
-        application() && application()->IsRendering()) {
-        application()->CancelRender();
+        app && app->IsRendering()) {
+        app->CancelRender();
         return;
     }
     if (!granApp::PlayKey(this, message)) BWindow::DispatchMessage(message, handler);
