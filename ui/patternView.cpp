@@ -568,6 +568,9 @@ void patternView::Arrose() {
         g.pan = std::clamp(model->pan + float(r1 % 200) / 200 - 0.5f, 0.0f, 1.0f);
         g.volume = model->volume * (0.5f + float(r2 % 100) / 200);
         g.windowed = 1;
+        // Never selected, so no selection notice brings its duration and ratio up to date:
+        // left at zero they would be saved so, and found later as an edit of no step.
+        table::Derive(&g);
         attachedTable->AddGrain(g);
         attachedTable->DeSelect();
     });

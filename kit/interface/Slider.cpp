@@ -83,7 +83,8 @@ void BSlider::Draw(BRect) {
     DrawString(Label(), BPoint(1, labelBase));
     if (const char* value = UpdateText(); value && *value) {
         float w = StringWidth(value);
-        if (StringWidth(Label()) + 6 + w <= Bounds().Width())
+        // A small gap, so a narrow slider's widest value ("Tune  -9600 cents") still shows.
+        if (StringWidth(Label()) + 4 + w <= Bounds().Width())
             DrawString(value, BPoint(Bounds().Width() - w, labelBase));
     }
     if (ShowsFocus()) {

@@ -75,6 +75,30 @@ TEST_F(ValuesTest, EachSliderShowsItsValueInTheUsersUnits) {
     Screenshot(Properties(), "properties-values");
 }
 
+// The widest values still fit beside their labels in the window's narrow sliders: one that
+// does not is left out, and the user sees no value at all.
+TEST_F(ValuesTest, TheWidestValuesAreDrawnBesideTheirLabels) {
+    struct Case {
+        const char* slider;
+        float position;
+        const char* shown;
+    } cases[] = {{"Tra", 0, "-9600 cents"}, {"Pan", 0, "L 100 %"}, {"Vol", 1, "100 %"}};
+    for (const Case& c : cases) {
+        valueSlider* s = SliderOf(c.slider);
+        Locked(Properties(), [&] { s->SetPosition(c.position); });
+        Idle();
+        ASSERT_EQ(Shown(c.slider), c.shown);
+        const BRect r = Locked<BRect>(Properties(), [&] { return s->ValueFrame(); });
+        int ink = 0;
+        for (int y = int(r.top); y <= int(r.bottom); y++)
+            for (int x = int(r.left); x <= int(r.right); x++) {
+                const rgb_color p = Pixel(s, x, y);
+                ink += p.red < 96 && p.green < 96 && p.blue < 96;
+            }
+        EXPECT_GT(ink, 0) << c.shown << " is not drawn";
+    }
+}
+
 TEST_F(ValuesTest, ATypedValueIsAppliedAtEnterAsOneStepAndLeftAtEscape) {
     DoubleClick("Vol");
     TypeInField("55", "\n");

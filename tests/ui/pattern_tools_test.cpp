@@ -152,6 +152,9 @@ TEST_F(PatternToolsTest, SprayAddsOneWindowedGrainAPassAndLeavesNoneSelected) {
         EXPECT_GE(length, 0.01f - 1e-6f);
         EXPECT_LE(length, 0.0199f + 1e-6f);
         EXPECT_NEAR(g.srcEnd - g.srcStart, length, 1e-6f);
+        // Derived at once: no selection notice ever comes for a sprayed grain.
+        EXPECT_EQ(g.duration, length);
+        EXPECT_NEAR(g.ratio, 1, 1e-4f);
         EXPECT_GE(g.volume, 0.5f);
         EXPECT_LT(g.volume, 1);
     }
