@@ -1,5 +1,6 @@
 #include "app/granApp.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "app/granSettings.h"
 #include "app/liveRender.h"
 #include "app/renderReport.h"
+#include "app/renderWorker.h"
 #include "app/utils.h"
 #include "audio/soundPlay.h"
 #include "audio/soundWave.h"
@@ -86,19 +88,25 @@ void showAgain(BFilePanel* panel, const BMessage* message, const entry_ref& targ
     panel->Show();
 }
 
+// The first bytes of a regular file, at most size; −1 for anything else: a pipe or a device
+// could make the reading wait for ever.
+ssize_t readHead(const entry_ref& ref, char* head, size_t size) {
+    BFile file(&ref, B_READ_ONLY);
+    struct stat st;
+    if (file.InitCheck() != B_OK || file.GetStat(&st) != B_OK || !S_ISREG(st.st_mode)) return -1;
+    return file.Read(head, size);
+}
+
 // A file that starts with the pattern signature.
 bool isPatternFile(const entry_ref& ref) {
-    BFile file(&ref, B_READ_ONLY);
     char head[kPatternSignatureSize];
-    return file.InitCheck() == B_OK && file.Read(head, sizeof head) == ssize_t(sizeof head) &&
+    return readHead(ref, head, sizeof head) == ssize_t(sizeof head) &&
            memcmp(head, "PulverinthicorePattern", kPatternSignatureSize) == 0;
 }
 
-// A file that starts with a pattern text's header.
 bool isPatternText(const entry_ref& ref) {
-    BFile file(&ref, B_READ_ONLY);
     char head[256];
-    ssize_t got = file.InitCheck() == B_OK ? file.Read(head, sizeof head) : -1;
+    ssize_t got = readHead(ref, head, sizeof head);
     return got > 0 && IsPatternText(head, size_t(got));
 }
 
@@ -176,6 +184,12 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     fHistory = std::make_unique<patternHistory>(*fMotif);
     fLive = std::make_unique<liveRender>(*fMotif, *fSource, *fDestination, *fLecteur);
     fLive->SetEnabled(fSettings->Mark(kRenderAsYouDraw, true));
+    fRender = new renderWorker({
+        [this](RenderProgress* progress) { return Synthese(progress); },
+        [this](int percent) { Status("Rendering\u2026 " + std::to_string(percent) + " %"); },
+        [this](const RenderStats& stats) { RenderFinished(stats); },
+        [this] { Status("Render cancelled: the rendered sound is as it was"); },
+    });
     fHeadroom = fSettings->Mark(kRenderWithHeadroom, false);
     fLive->SetHeadroom(fHeadroom);
     // The worker only hands the columns it mixed over to the main window, which draws them.
@@ -244,6 +258,10 @@ granApp::~granApp() {
     fSettings->Save();
     fSplashTicks.reset();
     fShowWindows.reset();
+    // Gone already when every looper was told to quit.
+    for (BLooper* looper : BLooper::LiveLoopers())
+        if (looper == fRender) fRender->Stop();
+    fRender = nullptr;
     fLive.reset();
     fLecteur->Stop();
     fOpenSample.reset();
@@ -329,6 +347,9 @@ void granApp::SetActiveTool(int tool) {
 }
 
 bool granApp::QuitRequested() {
+    // A render running stops at once and the destination keeps what it held.
+    CancelRender();
+    if (fRender) fRender->Wait();
     BMessage* asked = CurrentMessage();
     if (!asked || !asked->GetBool(kAskToSave, false) || !Unsaved()) return true;
     auto* alert = new BAlert("", "Save pattern before quitting?", "Cancel", "Don't save",
@@ -377,8 +398,15 @@ void granApp::RefsReceived(BMessage* message) {
         else if (!haveOther)
             other = ref, haveOther = true;
     }
-    // Nothing the editor can open: the import says why about the first file.
-    if (!haveSample && !havePattern && haveOther) sample = other, haveSample = true;
+    // Nothing the editor can open: the import says why about the first file (the pattern
+    // reader about one named as a pattern).
+    if (!haveSample && !havePattern && haveOther) {
+        const size_t n = other.name.size();
+        if (n > 8 && strcasecmp(other.name.c_str() + n - 8, ".pattern") == 0)
+            pattern = other, havePattern = true;
+        else
+            sample = other, haveSample = true;
+    }
     if (haveSample) {
         BMessage open(MSG_OPEN_SAMPLE);
         open.AddRef("refs", &sample);
@@ -472,19 +500,11 @@ void granApp::MessageReceived(BMessage* message) {
         ShowPanel(fSaveSample.get());
         break;
     }
-    case MSG_RENDER: {
-        Status(kRendering);
-        RenderStats stats = Synthese();
-        UpdateSound(true);
-        // What clipped, or the scale the headroom took, in place of "Ready"; silence from a
-        // silent source (the one of the start): the user is told where a sound comes from.
-        if (std::string report = RenderReport(stats, fDestination->Length()); !report.empty())
-            Status(report);
-        else
-            Status(fSourceSilent ? kNoSource : kReady);
-        fLecteur->Replay(fDestination.get());
+    case MSG_RENDER:
+        // Many presses while a render runs make one more render, of the latest pattern.
+        if (!fRender->IsBusy()) Status(kRendering);
+        fRender->Request();
         break;
-    }
     case MSG_HEADROOM: {
         const bool on = !fHeadroom;
         fHeadroom = on;
@@ -576,23 +596,69 @@ void granApp::MessageReceived(BMessage* message) {
     }
 }
 
-RenderStats granApp::Synthese() {
+RenderStats granApp::Synthese(RenderProgress* progress) {
     soundWave* dest = fDestination.get();
     soundWave* src = fSource.get();
-    dest->ToStereo(); // takes the destination's lock itself, so it comes first
-    dest->pas_touche();
-    src->pas_touche();
-    RenderStats stats = RenderGrains(*fMotif, src->SampleL(), src->Length(), dest->SampleL(),
-                                     dest->SampleR(), dest->Length(), 0, nullptr, fHeadroom);
+    RenderStats stats;
+    const int32 frames = dest->Length();
+    std::vector<int16> left, right;
+    try {
+        left.resize(size_t(frames));
+        right.resize(size_t(frames));
+    } catch (const std::bad_alloc&) {
+        stats.cancelled = true;
+        return stats;
+    }
+    // A cancel is seen while the source is held by someone else.
+    while (!src->pas_touche_within(20000)) {
+        if (progress && progress->cancel) {
+            stats.cancelled = true;
+            return stats;
+        }
+    }
+    stats = RenderGrains(*fMotif, src->SampleL(), src->Length(), left.data(), right.data(), frames,
+                         0, progress, fHeadroom);
     fSourceSilent = std::all_of(src->SampleL(), src->SampleL() + src->Length(),
                                 [](int16 sample) { return sample == 0; });
-    dest->Revise(); // a live mix then starts again from the whole destination
     src->touche();
-    dest->touche();
     // The render clipped the grains to the sounds: that can be undone like a clean-up.
     fHistory->Note(historyStep::kClip);
     HistoryChanged();
+    if (stats.cancelled) return stats;
+    dest->ToStereo(); // takes the destination's lock itself, so it comes first
+    dest->pas_touche();
+    // A length changed meanwhile makes this render stale: another one follows.
+    const bool fits = dest->Length() == frames;
+    if (fits) {
+        std::copy(left.begin(), left.end(), dest->SampleL());
+        std::copy(right.begin(), right.end(), dest->SampleR());
+        dest->Revise(); // a live mix then starts again from the whole destination
+    }
+    dest->touche();
+    if (!fits) {
+        stats.cancelled = true;
+        if (fRender) fRender->Request();
+    }
     return stats;
+}
+
+void granApp::RenderFinished(const RenderStats& stats) {
+    UpdateSound(true);
+    // What clipped, or the scale the headroom took, in place of "Ready"; silence from a
+    // silent source (the one of the start): the user is told where a sound comes from.
+    if (std::string report = RenderReport(stats, fDestination->Length()); !report.empty())
+        Status(report);
+    else
+        Status(fSourceSilent ? kNoSource : kReady);
+    fLecteur->Replay(fDestination.get());
+}
+
+void granApp::CancelRender() {
+    if (fRender) fRender->Cancel();
+}
+
+bool granApp::IsRendering() const {
+    return fRender && fRender->IsBusy();
 }
 
 void granApp::SavePattern(BMessage* message) {
@@ -673,8 +739,9 @@ void granApp::LoadPattern(BMessage* message) {
         SetPatternFile(&ref);
         AddRecent(true, ref);
     }
-    if (status == B_BAD_DATA)
-        fDestination->Warn(FailureText(StringRC(kNotAPattern), ref.name, "").c_str());
+    if (status == B_BAD_DATA || status == B_NOT_A_FILE)
+        fDestination->Warn(
+            FailureText(StringRC(kNotAPattern), ref.name, CauseText(status)).c_str());
     else if (status != B_OK)
         fDestination->Warn(
             FailureText(StringRC(kPatternNotOpened), ref.name, CauseText(status)).c_str());

@@ -23,6 +23,8 @@
 class soundWave;
 class soundPlay;
 class liveRender;
+class renderWorker;
+struct RenderProgress;
 class table;
 class granWin;
 class paletteWin;
@@ -110,7 +112,16 @@ public:
     void ExportText(BMessage* message);
     void LoadWave(BMessage* message);
     void SaveWave(BMessage* message);
-    RenderStats Synthese();
+    // Mixes the pattern over the source into a buffer of its own and, unless cancelled
+    // through progress, puts it in the destination. Any thread; the worker calls it.
+    RenderStats Synthese(RenderProgress* progress = nullptr);
+    // Stops the render that runs and drops the one that waits; the destination keeps what
+    // it held. Any thread.
+    void CancelRender();
+    // A render runs or waits. Any thread.
+    bool IsRendering() const;
+    // The renders run off the application's thread: for the tests to count and wait on.
+    renderWorker* RenderWorker() const { return fRender; }
     void DoStop();
     // The play tool's click in the pattern view at plane point (x, y): a grain there is
     // played alone, once, from a scratch sound of its own frames; on empty plane the
@@ -237,7 +248,7 @@ private:
     toolTipWin* fToolTip = nullptr;
     bool fSplashGrace = false;
     bool fQuitAfterSave = false;            // the save panel was last shown by the quit question
-    bool fSourceSilent = false;             // the last render read a source of silence only
+    std::atomic<bool> fSourceSilent{false}; // the last render read a source of silence only
     std::atomic<bool> fToldNoSound{false};  // the output's failure was shown once
     bool fWindowsShown = false;             // the start-up's windows have come
     std::unique_ptr<BMessage> fRefsAtStart; // files asked for before that
@@ -254,6 +265,8 @@ private:
     std::unique_ptr<patternHistory> fHistory; // of fMotif
     std::unique_ptr<soundPlay> fLecteur;
     std::unique_ptr<liveRender> fLive; // uses the sounds, the table and the player
+    renderWorker* fRender = nullptr;   // a looper: deleted when it quits
+    void RenderFinished(const RenderStats& stats);
     std::atomic<int32> fSelectedCodec{0};
     std::atomic<bool> fHeadroom{false}; // "Render with headroom"
 

@@ -31,6 +31,10 @@ std::string CauseText(status_t status) {
         return "not an audio file";
     case B_NOT_ALLOWED:
         return "not a file, a FIFO or a device";
+    case B_NOT_A_FILE:
+        return "a pipe, a device or a socket, not a file";
+    case B_NO_PIPE_READER:
+        return "no program is reading this pipe";
     default:
         break;
     }

@@ -106,6 +106,7 @@ int fail(const std::string& file, const std::string& message) {
 // What the command line says about a failed file: the system's cause when there is one,
 // else the editor's alert text.
 std::string cause(status_t status, const std::string& alert) {
+    if (status == B_NO_PIPE_READER || status == B_NOT_A_FILE) return CauseText(status);
     const char* text = system_error_text(status);
     return text ? text : alert;
 }
@@ -192,18 +193,26 @@ std::string resolutionName(const entry_ref& ref) {
     return ResolutionName(format.u.raw_audio);
 }
 
+// All the bytes of a pattern file, of standard input, or of a pipe or device named: the
+// user asked for that stream, so its writer is waited for.
+status_t readPattern(const std::string& path, std::vector<uint8>* bytes) {
+    if (!isStream(path)) {
+        entry_ref ref;
+        status_t status = get_ref_for_path(path.c_str(), &ref);
+        return status == B_OK ? ReadWholeFile(ref, bytes) : status;
+    }
+    int in = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    bool read = in >= 0 && readAll(in, bytes);
+    status_t status = read ? B_OK : status_from_errno(errno);
+    if (in > STDIN_FILENO) close(in);
+    return status;
+}
+
 // A pattern file or a pattern text, told apart by their first bytes; *why says what is wrong
 // with a text that was refused.
 status_t loadPattern(const std::string& path, table* pattern, std::string* why) {
     std::vector<uint8> bytes;
-    if (path != "-") {
-        entry_ref ref;
-        status_t status = get_ref_for_path(path.c_str(), &ref);
-        if (status == B_OK) status = ReadWholeFile(ref, &bytes);
-        if (status != B_OK) return status;
-    } else if (!readAll(STDIN_FILENO, &bytes)) {
-        return status_from_errno(errno);
-    }
+    if (status_t status = readPattern(path, &bytes); status != B_OK) return status;
     if (!IsPatternText(bytes.data(), bytes.size()))
         return DecodePattern(bytes.data(), bytes.size(), *pattern);
     patternTextError error;
@@ -217,13 +226,7 @@ int toText(const std::string& patternPath, const std::string& outputPath) {
     const std::string patternName = patternPath == "-" ? "standard input" : patternPath;
     const std::string outputName = outputPath == "-" ? "standard output" : outputPath;
     std::vector<uint8> bytes;
-    entry_ref ref;
-    status_t status = B_OK;
-    if (patternPath == "-") {
-        if (!readAll(STDIN_FILENO, &bytes)) status = status_from_errno(errno);
-    } else if ((status = get_ref_for_path(patternPath.c_str(), &ref)) == B_OK) {
-        status = ReadWholeFile(ref, &bytes);
-    }
+    status_t status = readPattern(patternPath, &bytes);
     if (status != B_OK) return fail(patternName, cause(status, StringRC(kPatternNotOpened)));
     std::string text;
     if (IsPatternText(bytes.data(), bytes.size())) {

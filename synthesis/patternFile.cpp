@@ -161,6 +161,9 @@ status_t SavePatternFile(table& pattern, const entry_ref& target) {
 status_t LoadPatternFile(table& pattern, const entry_ref& source) {
     BFile file(&source, B_READ_ONLY);
     if (file.InitCheck() != B_OK) return file.InitCheck();
+    // A pipe or a device could keep the reader waiting for ever: only a file is read.
+    struct stat st;
+    if (file.GetStat(&st) != B_OK || !S_ISREG(st.st_mode)) return B_NOT_A_FILE;
     uint8 signature[kPatternSignatureSize];
     ssize_t got = file.Read(signature, sizeof signature);
     if (got < 0) return status_t(got);

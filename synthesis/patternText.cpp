@@ -1,5 +1,7 @@
 #include "synthesis/patternText.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -227,6 +229,9 @@ status_t SavePatternTextFile(table& pattern, const entry_ref& target) {
 status_t ReadWholeFile(const entry_ref& source, std::vector<uint8>* out) {
     BFile file(&source, B_READ_ONLY);
     if (file.InitCheck() != B_OK) return file.InitCheck();
+    // A pipe or a device could keep the reader waiting for ever: only a file is read.
+    struct stat st;
+    if (file.GetStat(&st) != B_OK || !S_ISREG(st.st_mode)) return B_NOT_A_FILE;
     try {
         std::vector<uint8> bytes;
         uint8 block[65536];

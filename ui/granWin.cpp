@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -464,6 +465,13 @@ void granWin::MessageReceived(BMessage* message) {
 
 void granWin::DispatchMessage(BMessage* message, BHandler* handler) {
     if (tips.Dispatched(message)) return;
+    // Escape stops a render that runs; with none it goes on to the view (the selection).
+    granApp* app = granApp::Current();
+    if (message->what == B_KEY_DOWN && strcmp(message->GetString("bytes", ""), "\x1b") == 0 &&
+        app && app->IsRendering()) {
+        app->CancelRender();
+        return;
+    }
     if (!granApp::PlayKey(this, message)) BWindow::DispatchMessage(message, handler);
 }
 

@@ -38,8 +38,11 @@ bool BMenu::AddItem(BMenuItem* item) {
 
 bool BMenu::AddItem(BMenuItem* item, int32 index) {
     if (!item || item->fMenu || index < 0 || index > CountItems()) return false;
-    fItems.insert(fItems.begin() + index, item);
-    item->fMenu = this;
+    {
+        std::lock_guard<std::mutex> lock(fItemsLock);
+        fItems.insert(fItems.begin() + index, item);
+        item->fMenu = this;
+    }
     if (BMenuBar* bar = RootBar()) bar->RegisterTree(item);
     ItemsChanged();
     return true;
@@ -67,8 +70,11 @@ BMenuItem* BMenu::RemoveItem(int32 index) {
     if (index < 0 || index >= CountItems()) return nullptr;
     BMenuItem* item = fItems[size_t(index)];
     if (BMenuBar* bar = RootBar()) bar->UnregisterTree(item);
-    fItems.erase(fItems.begin() + index);
-    item->fMenu = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(fItemsLock);
+        fItems.erase(fItems.begin() + index);
+        item->fMenu = nullptr;
+    }
     ItemsChanged();
     return item;
 }
@@ -160,6 +166,7 @@ void BMenu::LayoutItems() {
 }
 
 void BMenu::GetPreferredSize(float* width, float* height) {
+    std::lock_guard<std::mutex> lock(fItemsLock);
     LayoutItems();
     float w = 60, h = 4;
     if (!fItems.empty()) {
@@ -171,6 +178,7 @@ void BMenu::GetPreferredSize(float* width, float* height) {
 }
 
 int32 BMenu::IndexAt(BPoint where) const {
+    std::lock_guard<std::mutex> lock(fItemsLock);
     for (size_t i = 0; i < fItems.size(); i++)
         if (fItems[i]->fFrame.Contains(where)) return int32(i);
     return -1;
@@ -185,6 +193,14 @@ void BMenu::ItemsChanged() {
         bar->MenuChanged(this);
     else
         PostRedraw();
+}
+
+void BMenu::ItemChanged() {
+    // An open pop-up is laid out anew by the bar, under the item lock, and drawn again.
+    BMenuBar* bar = RootBar();
+    if (bar && bar != this && bar->RefitMenu(this)) return;
+    fLaidOut = false;
+    PostRedraw();
 }
 
 void BMenu::PostRedraw() {
@@ -236,6 +252,7 @@ void BMenu::DrawItem(BMenuItem* item, bool highlighted) {
 }
 
 void BMenu::Draw(BRect) {
+    std::lock_guard<std::mutex> lock(fItemsLock);
     if (!fLaidOut) LayoutItems();
     BRect b = Bounds();
     ControlLook::RaisedBevel(this, b, ControlLook::kPanel);

@@ -6,8 +6,11 @@
 // Threads: a menu is built and changed with its bar's window locked (or before the bar is
 // in a window). While a menu is on screen it lives in its pop-up window, drawn by that
 // window's thread; the bar's thread changes what it shows only through atomics (the
-// highlight, the marks) and redraw requests, and closes it before changing its items.
-// PostRedraw may be called from any thread.
+// highlight, the marks) and redraw requests, and closes it before adding or removing items.
+// An item's label, enabled state and shortcut may change while its menu is on screen: they
+// are written under the menu's item lock, which the pop-up's thread holds while it lays out
+// and draws, and the open menu is fitted to them and drawn again. PostRedraw may be called
+// from any thread.
 #pragma once
 
 #include <atomic>
@@ -68,7 +71,8 @@ protected:
     friend class BMenuBar;
 
     virtual void LayoutItems();
-    void ItemsChanged(); // laid out anew; an open pop-up showing it closes
+    void ItemsChanged(); // items added or removed: laid out anew; an open pop-up closes
+    void ItemChanged();  // an item's label, state or shortcut: an open pop-up is fitted to it
     void PostRedraw();   // any thread: the marks changed
     void SetHighlight(int32 index);
     void DrawItem(BMenuItem* item, bool highlighted);
@@ -78,7 +82,11 @@ protected:
     menu_layout fLayout;
     BMenuItem* fSuperitem = nullptr;
     std::atomic<int32> fHighlight{-1};
-    std::atomic<bool> fLaidOut{false}; // written by the bar's thread only
+    std::atomic<bool> fLaidOut{false};
+    // Held by whoever lays out or draws the items on the pop-up's thread, and by the bar's
+    // thread while it changes what they show or reads their frames. Innermost but for the
+    // glyph caches.
+    mutable std::mutex fItemsLock;
 
     // Where the menu is on screen: its pop-up window, and the bar (and the bar's window, for
     // keys) to pass input to.

@@ -456,6 +456,26 @@ void BMenuBar::MenuChanged(BMenu* menu) {
         if (fOpen[level].menu == menu) return CloseFrom(level == 1 ? 0 : level);
 }
 
+bool BMenuBar::RefitMenu(BMenu* menu) {
+    for (size_t level = 1; level < fOpen.size(); level++) {
+        Level& l = fOpen[level];
+        if (l.menu != menu) continue;
+        float w, h;
+        menu->GetPreferredSize(&w, &h);
+        if (w != l.screen.Width() || h != l.screen.Height()) {
+            l.window->Lock();
+            menu->ResizeTo(w, h);
+            l.window->ResizeTo(w, h);
+            l.window->Unlock();
+            l.screen.right = l.screen.left + w;
+            l.screen.bottom = l.screen.top + h;
+        }
+        menu->PostRedraw();
+        return true;
+    }
+    return false;
+}
+
 void BMenuBar::Highlight(int32 level, int32 index) {
     if (level < 1 || level >= int32(fOpen.size())) return;
     BMenu* menu = fOpen[size_t(level)].menu;

@@ -52,6 +52,9 @@ public:
     void OpenFromKeyboard();
     // The items of a menu of this tree changed: if it is open, it and its submenus close.
     void MenuChanged(BMenu* menu);
+    // An item of a menu of this tree changed its label, state or shortcut: if the menu is
+    // open, its pop-up takes the new size and draws it again; false when it is not open.
+    bool RefitMenu(BMenu* menu);
     // The tracking of the whole tree; the catcher and the pop-ups feed it.
     void TrackMouse(uint32 what, BPoint screen, uint32 buttons);
 

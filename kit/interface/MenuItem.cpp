@@ -28,8 +28,16 @@ BMenuItem::~BMenuItem() {
 }
 
 void BMenuItem::SetLabel(const char* label) {
-    fLabel = label ? label : "";
-    if (fMenu) fMenu->ItemsChanged();
+    if (!fMenu) {
+        fLabel = label ? label : "";
+        return;
+    }
+    {
+        // A pop-up's thread may be drawing the old text.
+        std::lock_guard<std::mutex> lock(fMenu->fItemsLock);
+        fLabel = label ? label : "";
+    }
+    fMenu->ItemChanged();
 }
 
 void BMenuItem::SetMarked(bool marked) {
@@ -39,17 +47,28 @@ void BMenuItem::SetMarked(bool marked) {
 
 void BMenuItem::SetEnabled(bool enabled) {
     if (fEnabled == enabled) return;
-    fEnabled = enabled;
-    if (fMenu) fMenu->PostRedraw();
+    if (!fMenu) {
+        fEnabled = enabled;
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(fMenu->fItemsLock);
+        fEnabled = enabled;
+    }
+    fMenu->PostRedraw();
 }
 
 void BMenuItem::SetShortcut(char shortcut, uint32 modifiers) {
     BMenuBar* bar = fMenu ? fMenu->RootBar() : nullptr;
     if (bar) bar->UnregisterShortcut(this);
-    fShortcut = shortcut;
-    fModifiers = modifiers & ~uint32(B_COMMAND_KEY);
+    {
+        std::unique_lock<std::mutex> lock;
+        if (fMenu) lock = std::unique_lock<std::mutex>(fMenu->fItemsLock);
+        fShortcut = shortcut;
+        fModifiers = modifiers & ~uint32(B_COMMAND_KEY);
+    }
     if (bar) bar->RegisterShortcut(this);
-    if (fMenu) fMenu->ItemsChanged();
+    if (fMenu) fMenu->ItemChanged();
 }
 
 char BMenuItem::Shortcut(uint32* modifiers) const {

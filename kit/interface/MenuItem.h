@@ -4,7 +4,9 @@
 //
 // Threads: an item belongs to its menu and is changed with the menu bar's window locked
 // (or before the menu is in a window), except SetMarked and IsMarked, which any thread may
-// call: the mark is atomic and a menu on screen is told to redraw by message.
+// call: the mark is atomic and a menu on screen is told to redraw by message. A label,
+// state or shortcut changed while the menu is on screen is written under the menu's item
+// lock, so its pop-up never draws a text being replaced, and the open menu shows it.
 #pragma once
 
 #include <atomic>

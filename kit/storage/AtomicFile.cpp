@@ -169,9 +169,15 @@ AtomicFile::AtomicFile(const entry_ref& target) {
 
 status_t AtomicFile::OpenStream(const std::string& path) {
     int number = NamedDescriptor(path);
+    // Opened without waiting: a FIFO that no program reads would hold the open forever.
     int fd = number >= 0 ? fcntl(number, F_DUPFD_CLOEXEC, 0)
-                         : open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return status_from_errno(errno);
+                         : open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    struct stat named;
+    if (fd < 0)
+        return errno == ENXIO && stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode)
+                   ? B_NO_PIPE_READER
+                   : status_from_errno(errno);
+    if (number < 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // The node may have been replaced since it was looked at: only a stream is written here.
     struct stat st;
     if (fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {

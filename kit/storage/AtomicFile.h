@@ -8,7 +8,8 @@
 // A target that is a stream — a FIFO, a character device (/dev/null, a terminal) or a
 // descriptor named as /dev/stdout, /dev/fd/N or /proc/self/fd/N — is written straight
 // through, in order, with no temporary file; IsStream() says so, and the writer must not
-// seek (a format with sizes in its header finishes it in memory first).
+// seek (a format with sizes in its header finishes it in memory first). A FIFO that no
+// program has open for reading is refused at once (B_NO_PIPE_READER), never waited on.
 //
 // Anything else — a folder, a socket, a block device — is refused and left untouched, as is
 // a regular file that may not be written (no write permission, even for root).

@@ -39,8 +39,12 @@ status_t BFile::SetTo(const entry_ref* ref, uint32 openMode) {
 status_t BFile::SetTo(const char* path, uint32 openMode) {
     Unset();
     if (!path || !*path) return fStatus = B_BAD_VALUE;
-    fFd = open(path, posixFlags(openMode), 0644);
+    // A FIFO opened for reading alone would wait for a writer: the open never waits, and a
+    // FIFO no one writes reads as empty.
+    const bool readOnly = (openMode & 3) == B_READ_ONLY;
+    fFd = open(path, posixFlags(openMode) | (readOnly ? O_NONBLOCK : 0), 0644);
     if (fFd < 0) return fStatus = status_from_errno(errno);
+    if (readOnly) fcntl(fFd, F_SETFL, fcntl(fFd, F_GETFL) & ~O_NONBLOCK);
     struct stat st;
     if (fstat(fFd, &st) == 0 && S_ISDIR(st.st_mode)) {
         Unset();

@@ -35,6 +35,10 @@ enum : int32_t {
     B_NAME_TOO_LONG = B_GENERAL_ERROR_BASE + 0x6000 + 4,
     B_LINK_LIMIT = B_GENERAL_ERROR_BASE + 0x6000 + 12,
     B_BAD_DATA = B_GENERAL_ERROR_BASE + 0x6000 + 0x100,
+    // A pipe, a device or a socket where a file's contents were to be read.
+    B_NOT_A_FILE = B_GENERAL_ERROR_BASE + 0x6000 + 0x101,
+    // A pipe to be written that no program has open for reading.
+    B_NO_PIPE_READER = B_GENERAL_ERROR_BASE + 0x6000 + 0x102,
     B_MEDIA_NO_HANDLER = B_GENERAL_ERROR_BASE + 0x4000 + 0x100,
     B_MEDIA_BAD_FORMAT = B_GENERAL_ERROR_BASE + 0x4000 + 0x101,
     // A system error with no name of its own here: B_POSIX_ERROR_BASE + errno.

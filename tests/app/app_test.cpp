@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/granApp.h"
+#include "app/renderWorker.h"
 #include "app/utils.h"
 #include "audio/soundWave.h"
 #include "backends/headless/HeadlessDisplay.h"
@@ -45,9 +53,11 @@ protected:
         delete app;
         BPrivate::SetAlertHook(nullptr);
     }
+    // A command carried out as the application's thread would, and any render it asked for.
     void Send(uint32 what) {
         BMessage m(what);
         app->MessageReceived(&m);
+        app->RenderWorker()->Wait();
     }
     void AddGrain(float x0, float y0, float x1, float y1) {
         Append(*app->GetMotif(), {x0, y0, x1, y1});
@@ -243,6 +253,124 @@ TEST_F(App, ASourceWithoutAudioIsRefusedAndThePreviousOneKept) {
     EXPECT_EQ(gAlerts[0], "The file holds no audio.\nempty.wav");
     EXPECT_EQ(app->GetSource()->SampleRate(), 8000);
     EXPECT_EQ(app->GetSource()->Length(), length);
+}
+
+// A pipe never holds the editor: one dropped or named is refused without waiting for its
+// writer, and a save onto one that no program reads is refused without waiting for a
+// reader. A watchdog opens a pipe from both ends if a call waits on it, so a fault fails the
+// test instead of hanging it.
+class Pipes : public App {
+protected:
+    std::atomic<bool> working{false}, unblocked{false};
+    std::thread watchdog;
+    std::string watched;
+
+    void SetUp() override {
+        App::SetUp();
+        Send(MSG_SHOW_WINDOWS); // files dropped before the windows come wait for them
+    }
+
+    void Watch(const std::string& path) {
+        watched = path;
+        working = true;
+        watchdog = std::thread([this] {
+            for (int i = 0; i < 200 && working; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!working) return;
+            unblocked = true;
+            int fd = open(watched.c_str(), O_RDWR | O_NONBLOCK);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (fd >= 0) close(fd);
+        });
+    }
+    void Done() {
+        working = false;
+        watchdog.join();
+        EXPECT_FALSE(unblocked) << "waited on " << watched;
+    }
+};
+
+TEST_F(Pipes, DroppedOrNamedPipesAreRefusedWithoutWaiting) {
+    struct Case {
+        const char* name;
+        const char* alert;
+    } cases[] = {{"p.pattern", "This file is not a pattern file.\n"
+                               "p.pattern: a pipe, a device or a socket, not a file"},
+                 {"x.wav", "Invalid media file type.\n"
+                           "x.wav: a pipe, a device or a socket, not a file"}};
+    for (bool writer : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (writer ? ", a writer that writes nothing" : ""));
+            gAlerts.clear();
+            app->GetMotif()->Extermination();
+            AddGrain(0.1f, 0.2f, 0.3f, 0.4f);
+            const std::string path = dir + "/" + c.name;
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+            // A writer that holds the pipe open: a read of it would wait for ever.
+            int held = writer ? open(path.c_str(), O_RDWR) : -1;
+            Watch(path);
+            BMessage drop(B_REFS_RECEIVED);
+            entry_ref ref(dir.c_str(), c.name);
+            drop.AddRef("refs", &ref);
+            app->RefsReceived(&drop);
+            Done();
+            if (held >= 0) close(held);
+            unlink(path.c_str());
+            EXPECT_EQ(Count(), 1);
+            EXPECT_EQ(app->GetSource()->Length(), 44100);
+            ASSERT_EQ(gAlerts.size(), 1u);
+            EXPECT_EQ(gAlerts[0], c.alert);
+        }
+    }
+}
+
+TEST_F(Pipes, SavesOntoAPipeWriteToItsReaderOrRefuseWhenNoneReads) {
+    AddGrain(0.1f, 0.2f, 0.3f, 0.4f);
+    struct Case {
+        uint32 what;
+        const char* name;
+        const char* alert;
+        const char* head; // what the reader gets first
+    } cases[] = {{MSG_SAVE_SAMPLE, "x.wav",
+                  "Couldn't save output file.\nx.wav: no program is reading this pipe", "RIFF"},
+                 {MSG_SAVE_PATTERN, "x.pattern",
+                  "Couldn't save pattern file.\nx.pattern: no program is reading this pipe",
+                  "Pulverinthicore"}};
+    for (const Case& c : cases) {
+        const std::string path = dir + "/" + c.name;
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        // No reader: refused at once, nothing waits.
+        gAlerts.clear();
+        Watch(path);
+        BMessage answer = SaveAnswer(c.what, c.name);
+        app->MessageReceived(&answer);
+        Done();
+        ASSERT_EQ(gAlerts.size(), 1u) << c.name;
+        EXPECT_EQ(gAlerts[0], c.alert);
+
+        // A reader: it gets the whole file.
+        gAlerts.clear();
+        int in = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(in, 0);
+        std::string got;
+        // A pipe no writer has opened yet reads as ended: the reader waits for data first.
+        std::thread reader([&] {
+            char block[4096];
+            pollfd ready = {in, POLLIN, 0};
+            while (poll(&ready, 1, 10000) == 1) {
+                ssize_t n = read(in, block, sizeof block);
+                if (n == 0) break;
+                if (n > 0) got.append(block, size_t(n));
+            }
+        });
+        app->MessageReceived(&answer);
+        reader.join();
+        close(in);
+        EXPECT_TRUE(gAlerts.empty()) << gAlerts[0];
+        EXPECT_EQ(got.substr(0, strlen(c.head)), c.head)
+            << c.name << ", " << got.size() << " bytes";
+        unlink(path.c_str());
+    }
 }
 
 TEST_F(App, ChosenExportFormatIsKeptForTheNextSave) {

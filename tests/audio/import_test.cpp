@@ -141,7 +141,7 @@ TEST_F(Import, RefusalsKeepTheSound) {
         {"truncated.wav", 200, "truncated.wav: not an audio file"},
         {"folder.wav", 200, "folder.wav: is a folder"},
         {"missing.wav", 200, "missing.wav: No such file or directory"},
-        {"fifo.wav", 200, "fifo.wav: not an audio file"},
+        {"fifo.wav", 200, "fifo.wav: a pipe, a device or a socket, not a file"},
         {"silent.wav", 209, "silent.wav"},
         {"silent.aiff", 209, "silent.aiff"},
     };

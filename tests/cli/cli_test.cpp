@@ -226,6 +226,31 @@ TEST_F(Render, EveryCauseIsTheSystemsOwnText) {
     EXPECT_FALSE(Exists(dir + "/out.wav"));
 }
 
+// A pipe named on the command line is the stream the user asked for: a pattern is read from
+// it once its writer comes, a render is written into it while a program reads it, and one
+// that no program reads is refused at once with nothing written.
+TEST_F(Render, PipesAreReadWhenNamedAndWrittenOnlyWhileRead) {
+    const std::string cd = "cd '" + dir + "' && ";
+    const std::string render = std::string("timeout 60 ") + RENDER_PROGRAM + " ";
+    ASSERT_EQ(sh(cd + "mkfifo out.wav p.fifo"), 0);
+    Result r = Run(cd + render + "source.wav grains.pattern out.wav", false);
+    EXPECT_EQ(r.err, "poudrelle-render: out.wav: no program is reading this pipe\n");
+    EXPECT_EQ(r.status, 1);
+
+    ASSERT_EQ(Run(cd + render + "-q source.wav grains.pattern file.wav", false).status, 0);
+    r = Run(cd + "{ cat out.wav > got.wav & } && " + render +
+                "-q source.wav grains.pattern out.wav && wait",
+            false);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Slurp(dir + "/got.wav"), Slurp(dir + "/file.wav"));
+
+    r = Run(cd + "{ (sleep 0.3; cat grains.pattern > p.fifo) & } && " + render +
+                "-q source.wav p.fifo late.wav && wait",
+            false);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Slurp(dir + "/late.wav"), Slurp(dir + "/file.wav"));
+}
+
 TEST_F(Render, HelpVersionAndQuiet) {
     Result help = Run("-h", true, true);
     EXPECT_EQ(help.status, 0);

@@ -5,6 +5,7 @@
 // stream's reader received, and what was said.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -101,15 +102,22 @@ bool Is(const std::string& path, mode_t type, bool follow = false) {
            (st.st_mode & S_IFMT) == type;
 }
 
-// Everything a stream's reader gets, read on a thread of its own.
+// Everything a stream's reader gets, read on a thread of its own. The reader is there before
+// the save starts (a save onto a FIFO no program reads is refused), and waits for data, since
+// a FIFO no writer has opened yet reads as ended.
 class Reader {
 public:
-    void Start(std::function<int()> open) {
-        fThread = std::thread([this, open] {
-            int fd = open();
+    void Start(int fd) {
+        fThread = std::thread([this, fd] {
             char block[65536];
-            for (ssize_t n; fd >= 0 && (n = read(fd, block, sizeof block)) > 0;)
-                fBytes.append(block, size_t(n));
+            pollfd ready = {fd, POLLIN, 0};
+            while (fd >= 0 && poll(&ready, 1, -1) == 1) {
+                ssize_t n = read(fd, block, sizeof block);
+                if (n > 0)
+                    fBytes.append(block, size_t(n));
+                else if (n == 0 || errno != EAGAIN)
+                    break;
+            }
             if (fd >= 0) close(fd);
         });
     }
@@ -217,14 +225,14 @@ protected:
         case Kind::FifoWav:
         case Kind::FifoAiff:
             mkfifo(path.c_str(), 0644);
-            reader.Start([path] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+            reader.Start(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
             break;
         case Kind::DevNull:
             path = "/dev/null";
             break;
         case Kind::Pipe:
             if (pipe2(pipeEnds, O_CLOEXEC) != 0) return "no pipe";
-            reader.Start([fd = pipeEnds[0]] { return fd; });
+            reader.Start(pipeEnds[0]);
             path = way == Way::CommandLine ? "-" : "/proc/self/fd/" + std::to_string(pipeEnds[1]);
             break;
         case Kind::ReadOnlyFile:

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "app/renderWorker.h"
+#include "audio/soundWave.h"
 #include "storage/Entry.h"
 #include "synthesis/patternFile.h"
 #include "synthesis/table.h"
@@ -138,6 +140,35 @@ TEST_F(QuitTest, DontSaveQuitsFromTheCloseBox) {
     display->CloseBox(MainWindow());
     ExpectQuit();
     EXPECT_EQ(Asked().size(), 1u);
+}
+
+// A quit stops a render that runs at once, leaving the rendered sound as it was, then asks
+// as always; the render is kept waiting by holding the source.
+TEST_F(QuitTest, AQuitStopsARenderAtOnceThenAsks) {
+    Draw();
+    soundWave* destination = app->GetDestination();
+    destination->pas_touche();
+    std::vector<int16> before(destination->SampleL(), destination->SampleL() + 64);
+    destination->touche();
+    soundWave* source = app->GetSource();
+    source->pas_touche();
+    for (int32 i = 0; i < source->Length(); ++i)
+        source->SampleL()[i] = int16(i % 100 * 300); // a render would change the sound
+    app->PostMessage(MSG_RENDER);
+    for (int i = 0; i < 500 && app->RenderWorker()->Started() == 0; ++i)
+        snooze(10000);
+    ASSERT_TRUE(app->IsRendering());
+    Answers::answer = kCancel;
+    CtrlQ(); // waits for every looper: the render has stopped without the source
+    source->touche();
+    ExpectRunning();
+    EXPECT_EQ(app->RenderWorker()->Cancelled(), 1);
+    EXPECT_FALSE(app->IsRendering());
+    ASSERT_EQ(Asked().size(), 1u);
+    EXPECT_EQ(Asked()[0], "Save pattern before quitting?");
+    destination->pas_touche();
+    EXPECT_EQ(std::vector<int16>(destination->SampleL(), destination->SampleL() + 64), before);
+    destination->touche();
 }
 
 // "Save…" shows the save panel; a failed save and a cancelled panel keep the program, and

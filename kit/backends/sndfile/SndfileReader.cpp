@@ -100,7 +100,9 @@ SndfileReader::SndfileReader(const std::string& path) : fInfo(std::make_unique<S
     bool statted = fstat(fd, &st) == 0;
     if (!statted || !S_ISREG(st.st_mode)) {
         close(fd);
-        fStatus = statted && S_ISDIR(st.st_mode) ? B_IS_A_DIRECTORY : B_MEDIA_NO_HANDLER;
+        fStatus = !statted              ? B_MEDIA_NO_HANDLER
+                  : S_ISDIR(st.st_mode) ? B_IS_A_DIRECTORY
+                                        : B_NOT_A_FILE;
         return;
     }
     fBytes = int64(st.st_size);

@@ -366,18 +366,51 @@ TEST_F(MenuTest, MarksToggleFromAnotherThreadAndShowAsCheckMarks) {
     display->Click(popup, ItemCenter(1, "Tools"));
     Idle();
     EXPECT_EQ(app->Codes(), std::vector<uint32>{'PCHG'});
+}
 
-    // Items changed under an open menu close it; it opens again laid out anew.
+// The window's thread rewrites an item's label and state (as the end of a render rewrites
+// Undo's) while the open menu's pop-up draws them on its own thread: the menu stays open,
+// fits the new label and shows it.
+TEST_F(MenuTest, LabelsChangedUnderAnOpenMenuShowInItWithoutARace) {
+    const char* longLabel = "Tool palette, beside the main window";
     display->Click(w, TitleCenter(2));
     Idle();
-    Locked(w, [&] { tools->SetLabel("Tool palette"); });
+    BWindow* popup = Popup(1);
+    ASSERT_TRUE(popup);
+    const float narrow = display->FrameOf(popup).Width();
+    for (int i = 0; i < 300; i++) {
+        Locked(w, [&] {
+            tools->SetLabel(i % 2 ? "Tools" : longLabel);
+            tools->SetEnabled(i % 3 != 0);
+        });
+        if (i % 50 == 0) std::this_thread::yield();
+    }
+    Locked(w, [&] {
+        tools->SetLabel(longLabel);
+        tools->SetEnabled(true);
+    });
+    Idle();
+    ASSERT_EQ(OpenMenus(), 2) << "the menu stays open";
+    EXPECT_EQ(Popup(1), popup);
+    EXPECT_GT(display->FrameOf(popup).Width(), narrow) << "widened to the longer label";
+    EXPECT_EQ(Locked<BMenuItem*>(
+                  w, [&] { return bar->OpenMenuAt(1)->ItemAt(IndexAtPoint(1, longLabel)); }),
+              tools);
+    display->Click(popup, ItemCenter(1, longLabel));
+    Idle();
+    EXPECT_EQ(app->Codes(), std::vector<uint32>{'PCHG'});
+}
+
+// Items added to an open menu close it; it opens again laid out anew.
+TEST_F(MenuTest, ItemsAddedUnderAnOpenMenuCloseIt) {
+    display->Click(w, TitleCenter(2));
+    Idle();
+    Locked(w, [&] { tools->Menu()->AddItem(new BMenuItem("Mixer", new BMessage('MIXR'))); });
     Idle();
     EXPECT_EQ(OpenMenus(), 0);
     display->Click(w, TitleCenter(2));
     Idle();
-    EXPECT_EQ(Locked<BMenuItem*>(
-                  w, [&] { return bar->OpenMenuAt(1)->ItemAt(IndexAtPoint(1, "Tool palette")); }),
-              tools);
+    EXPECT_NE(Locked<int32>(w, [&] { return IndexAtPoint(1, "Mixer"); }), -1);
 }
 
 TEST_F(MenuTest, AWindowQuitWithAMenuOpenTakesItsPopUpsWithIt) {
