@@ -6,6 +6,16 @@ if(POUDRELLE_WERROR)
     add_compile_options(-Werror)
 endif()
 
+# The fuzzer needs edge coverage from the whole program, not only from each target's own file:
+# every library is instrumented here, and only the fuzz targets link libFuzzer itself. The
+# coverage hooks come with the AddressSanitizer runtime, so a fuzz build always has it.
+if(POUDRELLE_FUZZ)
+    if(NOT POUDRELLE_SANITIZE)
+        set(POUDRELLE_SANITIZE address undefined)
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(POUDRELLE_SANITIZE)
     string(REPLACE ";" "," _san "${POUDRELLE_SANITIZE}")
     add_compile_options(-fsanitize=${_san} -fno-omit-frame-pointer -g)
