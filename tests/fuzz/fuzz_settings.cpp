@@ -1,0 +1,71 @@
+// Settings file bytes from the fuzzer: a file the program did not write (damaged, cut, edited
+// by hand) is read without harm. What reads is written again and read back with the same
+// values, so a remembered setting survives a quit unchanged.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "storage/SettingsFile.h"
+
+namespace {
+
+void Check(bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "fuzz_settings: %s\n", what);
+    std::abort();
+}
+
+std::string Scratch() {
+    static const std::string folder = [] {
+        char name[] = "/tmp/fuzz-settings-XXXXXX";
+        Check(mkdtemp(name) != nullptr, "no scratch folder");
+        return std::string(name);
+    }();
+    return folder;
+}
+
+bool Write(const std::string& path, const uint8_t* data, size_t size) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+// The keys the editor reads, by the kinds it reads them as.
+struct Key {
+    const char* group;
+    const char* key;
+};
+constexpr Key kKeys[] = {{"windows", "main"},         {"windows", "palette_shown"},
+                         {"panels", "open_sample"},   {"menus", "render_as_you_draw"},
+                         {"menus", "headroom"},       {"a", "b"}};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string in = Scratch() + "/in", out = Scratch() + "/out";
+    Check(Write(in, data, size), "cannot write the input");
+    BPrivate::SettingsFile settings;
+    std::string why;
+    if (settings.Load(in, &why) != B_OK) {
+        for (const Key& k : kKeys) Check(!settings.Has(k.group, k.key), "values kept after a failure");
+        return 0;
+    }
+    Check(settings.Save(out, &why) == B_OK, "what was read cannot be written");
+    BPrivate::SettingsFile again;
+    Check(again.Load(out, &why) == B_OK, "what was written cannot be read");
+    for (const Key& k : kKeys) {
+        Check(settings.Has(k.group, k.key) == again.Has(k.group, k.key), "a key changed");
+        Check(settings.GetString(k.group, k.key, "-") == again.GetString(k.group, k.key, "-"),
+              "a string changed");
+        Check(settings.GetInt32(k.group, k.key, -7) == again.GetInt32(k.group, k.key, -7),
+              "a number changed");
+        Check(settings.GetBool(k.group, k.key, false) == again.GetBool(k.group, k.key, false),
+              "a mark changed");
+        Check(settings.GetInt32List(k.group, k.key) == again.GetInt32List(k.group, k.key),
+              "a list changed");
+    }
+    return 0;
+}
