@@ -38,9 +38,9 @@ struct Key {
     const char* group;
     const char* key;
 };
-constexpr Key kKeys[] = {{"windows", "main"},         {"windows", "palette_shown"},
-                         {"panels", "open_sample"},   {"menus", "render_as_you_draw"},
-                         {"menus", "headroom"},       {"a", "b"}};
+constexpr Key kKeys[] = {{"windows", "main"},       {"windows", "palette_shown"},
+                         {"panels", "open_sample"}, {"menus", "render_as_you_draw"},
+                         {"menus", "headroom"},     {"a", "b"}};
 
 } // namespace
 
@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BPrivate::SettingsFile settings;
     std::string why;
     if (settings.Load(in, &why) != B_OK) {
-        for (const Key& k : kKeys) Check(!settings.Has(k.group, k.key), "values kept after a failure");
+        for (const Key& k : kKeys)
+            Check(!settings.Has(k.group, k.key), "values kept after a failure");
         return 0;
     }
     Check(settings.Save(out, &why) == B_OK, "what was read cannot be written");
