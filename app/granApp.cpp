@@ -514,18 +514,21 @@ void granApp::MessageReceived(BMessage* message) {
         break;
     }
     case MSG_NORMALIZE:
+        WaitForRender();
         Status(kNormalizing);
         fDestination->Normalize();
         UpdateSound(true);
         Status(kReady);
         break;
     case MSG_INTERPOLATE:
+        WaitForRender();
         Status(kInterpolating);
         fDestination->Interpolate();
         UpdateSound(true);
         Status(kReady);
         break;
     case MSG_TO_MONO:
+        WaitForRender();
         fDestination->ToMono();
         UpdateSound(true);
         break;
@@ -585,6 +588,7 @@ void granApp::MessageReceived(BMessage* message) {
         LoadPattern(message);
         break;
     case MSG_SAVE_SAMPLE:
+        WaitForRender();
         SaveWave(message);
         break;
     case MSG_SAVE_PATTERN:
@@ -651,6 +655,12 @@ void granApp::RenderFinished(const RenderStats& stats) {
     else
         Status(fSourceSilent ? kNoSource : kReady);
     fLecteur->Replay(fDestination.get());
+}
+
+// A command on the rendered sound asked after "Render !" acts on what that render gives, as
+// when renders ran on this thread: it waits for the render that runs or waits.
+void granApp::WaitForRender() {
+    if (fRender) fRender->Wait();
 }
 
 void granApp::CancelRender() {

@@ -267,6 +267,7 @@ private:
     std::unique_ptr<liveRender> fLive; // uses the sounds, the table and the player
     renderWorker* fRender = nullptr;   // a looper: deleted when it quits
     void RenderFinished(const RenderStats& stats);
+    void WaitForRender(); // application's thread
     std::atomic<int32> fSelectedCodec{0};
     std::atomic<bool> fHeadroom{false}; // "Render with headroom"
 
