@@ -1,7 +1,5 @@
 // The wave views: their pixels for sounds of known shape, which samples each column reads,
 // zoom and offset, and the zoom, play and stop tools on the running editor.
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -13,29 +11,13 @@
 #include "audio/soundWave.h"
 #include "backends/Backends.h"
 #include "interface/ScrollBar.h"
+#include "tests/support/DiskAudio.h"
 #include "tests/support/MissingSoundOutput.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/waveView.h"
 
 namespace {
-
-// Playback in this suite goes through SDL's disk driver into one file, so what the audio
-// thread played can be read back. SDL reads the driver once per process, before any test.
-class DiskAudio : public ::testing::Environment {
-public:
-    void SetUp() override {
-        dir = std::make_unique<TempDir>();
-        path = *dir / "played.raw";
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "4", 1); // ms per buffer: faster than real time
-    }
-    void TearDown() override { dir.reset(); }
-    static inline std::unique_ptr<TempDir> dir;
-    static inline std::string path;
-};
-const auto* const kDiskAudio = ::testing::AddGlobalTestEnvironment(new DiskAudio);
 
 // One wave view alone in a window of its size.
 class WaveViewTest : public UiTest {
@@ -330,8 +312,7 @@ TEST_F(WaveToolTest, TheToolsCursorShowsWhileTheButtonIsDown) {
 namespace {
 
 off_t Played() {
-    struct stat st;
-    return stat(DiskAudio::path.c_str(), &st) == 0 ? st.st_size : 0;
+    return DiskAudio::Recorded();
 }
 bool PlayedGrows(off_t beyond) {
     for (int i = 0; i < 2000 && Played() < beyond; ++i)
