@@ -6,6 +6,7 @@
 
 #include "audio/soundPlay.h"
 #include "audio/soundWave.h"
+#include "synthesis/mixSums.h"
 
 namespace {
 
@@ -15,31 +16,162 @@ bool SameSound(const grainNode& a, const grainNode& b) {
            (a.windowed != 0) == (b.windowed != 0);
 }
 
-// The destination frames a grain can write, clipped or not: clipping moves its end points
-// inward along its line, so they stay within its horizontal extent. Two frames of margin for
-// the rounding of the clipped coordinates. False when it writes none.
-bool FramesOf(const grainNode& g, int32 destFrames, int32* first, int32* last) {
-    if (destFrames < 2) return false;
-    double a = g.destStart, b = g.destEnd;
-    if (std::isnan(a) || std::isnan(b)) return false; // left out by the renderer
-    if (!std::isfinite(a) || !std::isfinite(b)) {
-        // Clipping an infinite end point can leave a finite grain anywhere.
-        *first = 0, *last = destFrames - 1;
-        return true;
+const int32 kSumChunk = 8192;
+// A stretch whose bound stays below this keeps 32-bit sums, as the renderer's chunks do.
+const int64 kNarrowBound = 2147483647 - 1024;
+
+// A grain cut as a render cuts it, with where it writes.
+struct placed {
+    grainNode grain;
+    int32 first, end;
+    int64 peak;
+};
+
+// The clipped copies of grains that write frames, and the frames all of them write.
+std::vector<placed> Place(const std::vector<grainNode>& grains, int32 sourceFrames, int32 frames) {
+    std::vector<placed> out;
+    for (const grainNode& g : grains) {
+        placed p{g, 0, 0, 0};
+        if (ClipGrain(&p.grain) &&
+            GrainFrames(p.grain, sourceFrames, frames, &p.first, &p.end, &p.peak))
+            out.push_back(p);
     }
-    const double n1 = double(destFrames) - 1;
-    double lo = std::floor(std::min(a, b) * n1) - 2, hi = std::ceil(std::max(a, b) * n1) + 2;
-    if (hi < 0 || lo > n1) return false;
-    *first = int32(std::max(lo, 0.0));
-    *last = int32(std::min(hi, n1));
-    return true;
+    return out;
+}
+
+std::vector<grainNode> Grains(const std::vector<placed>& p) {
+    std::vector<grainNode> out;
+    out.reserve(p.size());
+    for (const placed& g : p)
+        out.push_back(g.grain);
+    return out;
 }
 
 } // namespace
 
+// The destination's exact sums, kSumChunk frames a stretch. A stretch keeps them in 32 bits,
+// modulo 2^32, while its bound (the sum of the peaks of the grains writing there) says the
+// exact sums fit: then the value modulo 2^32 is the sum, whatever the order of the additions
+// and subtractions that made it. Beyond that bound it keeps 64 bits. A stretch no grain ever
+// wrote has no storage: its sums are zero.
+struct liveRender::exactSums final : sumsSink {
+    struct stretch {
+        std::vector<uint32> narrow;
+        std::vector<int64> wide;
+        int64 bound = 0;
+        bool touched = false; // by the mix under way
+    };
+    std::vector<stretch> stretches;
+    int32 frames = 0;
+    int sign = 1; // of the mix under way
+
+    void Reset(int32 n) {
+        stretches.clear();
+        stretches.resize(size_t((int64(n) + kSumChunk - 1) / kSumChunk));
+        frames = n;
+    }
+    int32 Length(size_t c) const {
+        return int32(std::min<int64>(kSumChunk, int64(frames) - int64(c) * kSumChunk));
+    }
+    // A grain's peak in or out of the bounds of the stretches it writes, which it marks.
+    void Bound(const placed& g, int s) {
+        for (size_t c = size_t(g.first / kSumChunk); c <= size_t((g.end - 1) / kSumChunk); ++c) {
+            stretches[c].bound += s * g.peak;
+            stretches[c].touched = true;
+        }
+    }
+    // Storage in the width its new bound asks, for each stretch the mix touches; done before
+    // the mix, which may write from several threads.
+    void Prepare() {
+        for (size_t c = 0; c < stretches.size(); ++c) {
+            stretch& t = stretches[c];
+            if (!t.touched) continue;
+            const size_t n = 2 * size_t(Length(c));
+            if (t.bound >= kNarrowBound && t.wide.empty()) {
+                // The sums so far fit 32 bits: their bound did.
+                t.wide.assign(n, 0);
+                for (size_t i = 0; i < t.narrow.size(); ++i)
+                    t.wide[i] = int32(t.narrow[i]);
+                t.narrow = {};
+            } else if (t.wide.empty() && t.narrow.empty()) {
+                t.narrow.assign(n, 0);
+            }
+        }
+    }
+    // After the mix: back to 32 bits where the bound now allows it.
+    void Settle() {
+        for (stretch& t : stretches) {
+            if (!t.touched || t.wide.empty() || t.bound >= kNarrowBound) continue;
+            t.narrow.resize(t.wide.size());
+            for (size_t i = 0; i < t.wide.size(); ++i)
+                t.narrow[i] = uint32(t.wide[i]);
+            t.wide = {};
+        }
+    }
+    template <typename V> void Add(int32 first, int32 n, const V* lr) {
+        for (int32 f = first; f < first + n;) {
+            stretch& t = stretches[size_t(f / kSumChunk)];
+            const int32 at = f % kSumChunk;
+            const int32 run = std::min(kSumChunk - at, first + n - f);
+            const V* in = lr + 2 * (f - first);
+            // An untouched stretch holds no frame a grain of this mix writes: its sums are 0.
+            if (!t.wide.empty()) {
+                int64* out = t.wide.data() + 2 * at;
+                for (int32 i = 0; i < 2 * run; ++i)
+                    out[i] += sign * int64(in[i]);
+            } else if (!t.narrow.empty()) {
+                uint32* out = t.narrow.data() + 2 * at;
+                if (sign > 0)
+                    for (int32 i = 0; i < 2 * run; ++i)
+                        out[i] += uint32(in[i]);
+                else
+                    for (int32 i = 0; i < 2 * run; ++i)
+                        out[i] -= uint32(in[i]);
+            }
+            f += run;
+        }
+    }
+    void Take(int32 first, int32 n, const int32* lr) override { Add(first, n, lr); }
+    void Take(int32 first, int32 n, const int64* lr) override { Add(first, n, lr); }
+    // Clamps the sums of the touched stretches (every one when all) into the destination,
+    // counting those beyond 16 bits, and unmarks them.
+    void Store(int16* left, int16* right, bool all, RenderStats* stats) {
+        for (size_t c = 0; c < stretches.size(); ++c) {
+            stretch& t = stretches[c];
+            if (!t.touched && !all) continue;
+            t.touched = false;
+            const int32 base = int32(c) * kSumChunk, n = Length(c);
+            if (!t.wide.empty())
+                Clamp(t.wide.data(), n, left + base, right + base, stats);
+            else if (!t.narrow.empty())
+                Clamp(reinterpret_cast<const int32*>(t.narrow.data()), n, left + base, right + base,
+                      stats);
+            else {
+                std::fill(left + base, left + base + n, int16(0));
+                std::fill(right + base, right + base + n, int16(0));
+            }
+        }
+    }
+    template <typename V>
+    static void Clamp(const V* lr, int32 n, int16* left, int16* right, RenderStats* stats) {
+        int64 clipped = 0, peak = stats->peak;
+        for (int32 i = 0; i < 2 * n; ++i) {
+            const int64 v = lr[i];
+            clipped += v < -32768 || v > 32767;
+            peak = std::max(peak, v < 0 ? -v : v);
+        }
+        for (int32 i = 0; i < n; ++i) {
+            left[i] = int16(std::clamp<int64>(lr[2 * i], -32768, 32767));
+            right[i] = int16(std::clamp<int64>(lr[2 * i + 1], -32768, 32767));
+        }
+        stats->clippedSamples += clipped;
+        stats->peak = peak;
+    }
+};
+
 liveRender::liveRender(table& pattern, soundWave& source, soundWave& destination, soundPlay& player)
     : fPattern(pattern), fSource(source), fDestination(destination), fPlayer(player),
-      fWorker([this] { Run(); }) {}
+      fSums(std::make_unique<exactSums>()), fWorker([this] { Run(); }) {}
 
 liveRender::~liveRender() {
     {
@@ -126,12 +258,19 @@ void liveRender::Step() {
     if (!fPlayer.IsPlaying(&fDestination)) return;
     if (fDestination.IsMono()) fDestination.ToStereo(); // as a render makes it
 
-    fNow.clear();
+    // The change count tells a notice that changed nothing without the copy.
+    uint64 changes;
+    bool copied = false;
     {
         table::Locker lock(fPattern);
-        for (const grainNode* g = fPattern.Root(); g; g = g->next) {
-            fNow.push_back(*g);
-            fNow.back().next = nullptr;
+        changes = fPattern.Changes();
+        if (changes != fMirrorChanges || !fSumsValid) {
+            fNow.clear();
+            for (const grainNode* g = fPattern.Root(); g; g = g->next) {
+                fNow.push_back(*g);
+                fNow.back().next = nullptr;
+            }
+            copied = true;
         }
     }
 
@@ -140,18 +279,25 @@ void liveRender::Step() {
     fSource.pas_touche();
     const int32 frames = fDestination.Length();
     mixed.frames = frames;
-    const bool known = fDestinationFrames == frames &&
+    const bool known = fSumsValid && fDestinationFrames == frames &&
                        fDestinationRevision == fDestination.Revision() &&
                        fSourceRevision == fSource.Revision();
-    bool mix;
+    bool mix = false;
     if (known && !headroom) {
-        mix = Compare(fNow, frames, &mixed.first, &mixed.last);
+        if (copied && Compare(fNow)) mix = MixChanges(frames, threads, &mixed);
     } else {
-        mix = Adopt(fNow) && frames > 0;
-        mixed.first = 0, mixed.last = frames - 1;
-        fDestinationFrames = mix ? frames : -1;
+        if (copied) fMirror.swap(fNow);
+        if (headroom) {
+            mix = frames > 0;
+            if (mix) mixed.stats = MixWithHeadroom(frames, threads);
+            mixed.first = 0, mixed.last = frames - 1;
+            fSumsValid = false; // the destination holds the scaled mix, not the sums
+        } else {
+            mix = MixWhole(frames, threads, &mixed);
+        }
+        fDestinationFrames = frames;
     }
-    if (mix) mixed.stats = Mix(mixed.first, mixed.last, headroom, threads);
+    fMirrorChanges = changes;
     fDestinationRevision = fDestination.Revision();
     fSourceRevision = fSource.Revision();
     fSource.touche();
@@ -166,23 +312,14 @@ void liveRender::Step() {
     if (onMixed) onMixed(mixed);
 }
 
-bool liveRender::Adopt(std::vector<grainNode>& now) {
-    fMirror.swap(now);
-    size_t had = 0;
-    {
-        table::Locker lock(fMirrorTable);
-        for (const grainNode* g = fMirrorTable.Root(); g; g = g->next)
-            ++had;
-    }
-    if (fMirrorTable.Splice(0, had, fMirror.data(), fMirror.size())) return true;
-    fMirrorTable.Extermination();
-    return false;
-}
-
-bool liveRender::Compare(std::vector<grainNode>& now, int32 frames, int32* first, int32* last) {
+bool liveRender::Compare(std::vector<grainNode>& now) {
     const std::vector<grainNode>& was = fMirror;
+    fGone.clear();
+    fCame.clear();
     // The unchanged head and tail of the list, then, in the run between, grains paired in
-    // order while they match: an unpaired grain was removed, added or changed.
+    // order while they match: an unpaired grain was removed, added or changed. Whatever the
+    // pairing, the mirror is the paired grains and the gone ones, now the paired and the
+    // come ones.
     size_t na = was.size(), nb = now.size();
     size_t head = 0;
     while (head < na && head < nb && SameSound(was[head], now[head]))
@@ -192,43 +329,64 @@ bool liveRender::Compare(std::vector<grainNode>& now, int32 frames, int32* first
            SameSound(was[na - 1 - tail], now[nb - 1 - tail]))
         ++tail;
     const size_t endA = na - tail, endB = nb - tail;
-
-    int32 lo = INT32_MAX, hi = -1;
-    auto take = [&](const grainNode& g) {
-        int32 f, l;
-        if (!FramesOf(g, frames, &f, &l)) return;
-        lo = std::min(lo, f);
-        hi = std::max(hi, l);
-    };
     for (size_t i = head, j = head; i < endA || j < endB;) {
         if (i < endA && j < endB && SameSound(was[i], now[j])) {
             ++i, ++j;
             continue;
         }
         size_t leftA = endA - i, leftB = endB - j;
-        if (leftA >= leftB && i < endA) take(was[i++]);
-        if (leftB >= leftA && j < endB) take(now[j++]);
+        if (leftA >= leftB && i < endA) fGone.push_back(was[i++]);
+        if (leftB >= leftA && j < endB) fCame.push_back(now[j++]);
     }
-
-    // The mirror takes the run that differs, so it equals the pattern again.
-    bool spliced = fMirrorTable.Splice(head, endA - head, now.data() + head, endB - head);
     fMirror.swap(now);
-    if (!spliced) {
-        fDestinationFrames = -1; // the next mix starts again from the whole pattern
-        fMirrorTable.Extermination();
-        fMirror.clear();
-        return false;
-    }
-    if (hi < lo) return false;
-    *first = lo, *last = hi;
+    return !fGone.empty() || !fCame.empty();
+}
+
+bool liveRender::MixWhole(int32 frames, int threads, Mixed* mixed) {
+    fSums->Reset(frames);
+    fSumsValid = frames > 0;
+    if (frames <= 0) return false;
+    const std::vector<placed> all = Place(fMirror, fSource.Length(), frames);
+    for (const placed& g : all)
+        fSums->Bound(g, 1);
+    fSums->Prepare();
+    fSums->sign = 1;
+    MixSums(Grains(all), fSource.SampleL(), fSource.Length(), frames, 0, frames, threads, *fSums);
+    fSums->Settle();
+    fSums->Store(fDestination.SampleL(), fDestination.SampleR(), true, &mixed->stats);
+    mixed->stats.grains = int32(all.size());
+    mixed->first = 0, mixed->last = frames - 1;
     return true;
 }
 
-RenderStats liveRender::Mix(int32 first, int32 last, bool headroom, int threads) {
-    const int32 frames = fDestination.Length();
-    if (!headroom)
-        return RenderSpan(fMirrorTable, fSource.SampleL(), fSource.Length(), fDestination.SampleL(),
-                          fDestination.SampleR(), frames, first, last);
+bool liveRender::MixChanges(int32 frames, int threads, Mixed* mixed) {
+    const int32 sourceFrames = fSource.Length();
+    const std::vector<placed> gone = Place(fGone, sourceFrames, frames);
+    const std::vector<placed> came = Place(fCame, sourceFrames, frames);
+    if (gone.empty() && came.empty()) return false;
+    int32 first = frames, end = 0;
+    for (const placed& g : gone) {
+        fSums->Bound(g, -1);
+        first = std::min(first, g.first), end = std::max(end, g.end);
+    }
+    for (const placed& g : came) {
+        fSums->Bound(g, 1);
+        first = std::min(first, g.first), end = std::max(end, g.end);
+    }
+    fSums->Prepare();
+    const int16* source = fSource.SampleL();
+    fSums->sign = -1;
+    MixSums(Grains(gone), source, sourceFrames, frames, first, end, threads, *fSums);
+    fSums->sign = 1;
+    MixSums(Grains(came), source, sourceFrames, frames, first, end, threads, *fSums);
+    fSums->Settle();
+    fSums->Store(fDestination.SampleL(), fDestination.SampleR(), false, &mixed->stats);
+    mixed->stats.grains = int32(came.size());
+    mixed->first = first, mixed->last = end - 1;
+    return true;
+}
+
+RenderStats liveRender::MixWithHeadroom(int32 frames, int threads) {
     // The scale depends on the whole mix: all of it, into scratch arrays from a copy of the
     // mirror (a render clips the table it is given), copied over.
     table copy;
@@ -237,8 +395,7 @@ RenderStats liveRender::Mix(int32 first, int32 last, bool headroom, int threads)
     fScratchR.assign(size_t(frames), 0);
     RenderStats stats = RenderGrains(copy, fSource.SampleL(), fSource.Length(), fScratchL.data(),
                                      fScratchR.data(), frames, threads, nullptr, true);
-    size_t n = size_t(last - first + 1);
-    std::memcpy(fDestination.SampleL() + first, fScratchL.data() + first, n * sizeof(int16));
-    std::memcpy(fDestination.SampleR() + first, fScratchR.data() + first, n * sizeof(int16));
+    std::memcpy(fDestination.SampleL(), fScratchL.data(), size_t(frames) * sizeof(int16));
+    std::memcpy(fDestination.SampleR(), fScratchR.data(), size_t(frames) * sizeof(int16));
     return stats;
 }

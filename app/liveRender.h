@@ -3,12 +3,20 @@
 // write, hands them to the player, and says which frames it mixed.
 //
 // What changed is found by comparing the pattern with the copy the destination was last
-// mixed from: grains equal in what the renderer reads are the same contributions, and every
-// other grain's frames, before and after, are mixed again. Since a frame is the exact sum
-// of its grains' contributions, the destination then holds the same bytes as a full render
-// of the pattern's clipped copy. The pattern itself is never clipped here. When something
-// else wrote the destination (a full render, an import, a whole-sound command: its revision
-// says so) or the source changed, the next re-mix covers the whole destination.
+// mixed from: grains equal in what the renderer reads are the same contributions. The worker
+// keeps the exact sums of every destination frame (synthesis/mixSums.h); for the grains that
+// changed it takes out their contributions as they were and adds them as they are, and
+// clamps only the frames they touch into the destination, so a change costs what its grains
+// cost, not what they span. Since a frame is the exact sum of its grains' integer
+// contributions, the destination then holds the same bytes as a full render of the
+// pattern's clipped copy. The pattern itself is never clipped here. When something else
+// wrote the destination (a full render, an import, a whole-sound command: its revision says
+// so), the source changed, or the headroom is on, the sums are not the destination's and the
+// next re-mix covers the whole destination.
+//
+// The sums are 32 bits a frame and channel, modulo 2^32, wherever the renderer's own bound
+// on a stretch of frames says its exact sums fit 32 bits, and 64 bits where not: a 60 s
+// destination keeps 21 MB of them.
 //
 // Notices that come while a mix runs are merged into one: there is one pending flag, never a
 // queue. Nothing is mixed while live rendering is off or the destination is not the sound
@@ -23,6 +31,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -67,11 +76,15 @@ public:
 private:
     void Run();
     void Step();
-    // Frames [*first, *last] that differ between the mirror and now, which becomes the mirror;
-    // false when nothing the renderer reads changed.
-    bool Compare(std::vector<grainNode>& now, int32 destFrames, int32* first, int32* last);
-    bool Adopt(std::vector<grainNode>& now); // the mirror becomes now, all of it
-    RenderStats Mix(int32 first, int32 last, bool headroom, int threads);
+    struct exactSums;
+    // The grains of the mirror that now lacks go to fGone, those of now that the mirror lacks
+    // to fCame, and now becomes the mirror; false when nothing the renderer reads changed.
+    bool Compare(std::vector<grainNode>& now);
+    // The destination's sums and frames from the whole mirror; false with no frames.
+    bool MixWhole(int32 frames, int threads, Mixed* mixed);
+    // Takes out fGone and adds fCame; false when they write no frame.
+    bool MixChanges(int32 frames, int threads, Mixed* mixed);
+    RenderStats MixWithHeadroom(int32 frames, int threads);
 
     table& fPattern;
     soundWave& fSource;
@@ -86,12 +99,14 @@ private:
     MixedFunc fOnMixed;
     uint64 fMixes = 0;
 
-    // The worker's alone: the pattern the destination was last mixed from, as a list and
-    // as a table for the renderer, and what the sounds were then.
-    std::vector<grainNode> fMirror, fNow;
-    table fMirrorTable;
+    // The worker's alone: the pattern the destination was last mixed from and its change
+    // count, what the sounds were then, and the exact sums (valid while fSumsValid).
+    std::vector<grainNode> fMirror, fNow, fGone, fCame;
+    uint64 fMirrorChanges = ~uint64(0);
     uint32 fDestinationRevision = 0, fSourceRevision = 0;
     int32 fDestinationFrames = -1;
+    bool fSumsValid = false;
+    std::unique_ptr<exactSums> fSums;
     std::vector<int16> fScratchL, fScratchR;
 
     std::thread fWorker; // last: starts once the rest is built

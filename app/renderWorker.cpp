@@ -8,7 +8,6 @@
 namespace {
 const uint32 kRun = 'rndr';
 constexpr auto kQuiet = std::chrono::milliseconds(500); // no progress shown before this
-constexpr auto kTick = std::chrono::milliseconds(50);
 constexpr auto kShowEvery = std::chrono::milliseconds(250);
 } // namespace
 
@@ -74,21 +73,30 @@ void renderWorker::RunAll() {
         }
         ++fStarted;
         RenderStats stats;
-        std::atomic<bool> done{false};
+        // The mix says when it ends, so a render is taken the moment it is whole; the
+        // progress is looked at on a timer in between.
+        std::mutex doneLock;
+        std::condition_variable doneWake;
+        bool done = false;
         std::thread mix([&] {
-            stats = fJobs.render(&progress);
+            RenderStats mixed = fJobs.render(&progress);
+            std::lock_guard<std::mutex> guard(doneLock);
+            stats = mixed;
             done = true;
+            doneWake.notify_one();
         });
         const auto start = std::chrono::steady_clock::now();
-        auto shown = start;
-        while (!done) {
-            std::this_thread::sleep_for(kTick);
-            const auto now = std::chrono::steady_clock::now();
-            if (done || now - start < kQuiet || now - shown < kShowEvery) continue;
-            shown = now;
-            const int64 total = progress.totalGrainFrames;
-            const int percent = total > 0 ? int(100 * progress.grainFrames / total) : 0;
-            if (fJobs.progress) fJobs.progress(percent);
+        auto next = start + kQuiet;
+        {
+            std::unique_lock<std::mutex> guard(doneLock);
+            while (!doneWake.wait_until(guard, next, [&] { return done; })) {
+                next = std::chrono::steady_clock::now() + kShowEvery;
+                const int64 total = progress.totalGrainFrames;
+                const int percent = total > 0 ? int(100 * progress.grainFrames / total) : 0;
+                guard.unlock();
+                if (fJobs.progress) fJobs.progress(percent);
+                guard.lock();
+            }
         }
         mix.join();
         {

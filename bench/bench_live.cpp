@@ -50,6 +50,7 @@ struct Scene {
         while (last->next)
             last = last->next;
         last->volume = i % 2 ? 0.5f : 0.7f;
+        pattern.Touched();
     }
 };
 

@@ -26,6 +26,12 @@ template <typename F> void EachPicked(table& t, F f) {
         if (g->picked) f(*g);
 }
 
+// EachPicked for an f that changes the grains.
+template <typename F> void EditPicked(table& t, F f) {
+    EachPicked(t, f);
+    t.Touched();
+}
+
 // The bounding box of the picked grains; false when there are none.
 bool Bounds(table& t, Box* box) {
     bool any = false;
@@ -164,6 +170,7 @@ bool Move(table& t, float* dx, float* dy) {
     if (*dx == 0 && *dy == 0) return false;
     for (grainNode* g : group)
         Shift(*g, *dx, *dy);
+    t.Touched();
     return true;
 }
 
@@ -245,18 +252,18 @@ bool Paste(table& t, const std::vector<grainNode>& grains, float x) {
 
 void AddVolume(table& t, float delta) {
     table::Locker lock(t);
-    EachPicked(t, [&](grainNode& g) { g.volume = Clamped(g.volume + delta, 0.1f, 1.0f); });
+    EditPicked(t, [&](grainNode& g) { g.volume = Clamped(g.volume + delta, 0.1f, 1.0f); });
 }
 
 void AddPan(table& t, float delta) {
     table::Locker lock(t);
-    EachPicked(t, [&](grainNode& g) { g.pan = Clamped(g.pan + delta, 0.0f, 1.0f); });
+    EditPicked(t, [&](grainNode& g) { g.pan = Clamped(g.pan + delta, 0.0f, 1.0f); });
 }
 
 void ScaleDuration(table& t, float factor) {
     table::Locker lock(t);
     if (!std::isfinite(factor) || factor < 0) return;
-    EachPicked(t, [&](grainNode& g) {
+    EditPicked(t, [&](grainNode& g) {
         g.destEnd = g.destStart + (g.destEnd - g.destStart) * factor;
         g.srcEnd = g.srcStart + (g.srcEnd - g.srcStart) * factor;
     });
@@ -265,19 +272,19 @@ void ScaleDuration(table& t, float factor) {
 void ScaleSpeed(table& t, float factor) {
     table::Locker lock(t);
     if (!std::isfinite(factor) || factor < 0) return;
-    EachPicked(t, [&](grainNode& g) { g.srcEnd = g.srcStart + (g.srcEnd - g.srcStart) * factor; });
+    EditPicked(t, [&](grainNode& g) { g.srcEnd = g.srcStart + (g.srcEnd - g.srcStart) * factor; });
 }
 
 void Reverse(table& t) {
     table::Locker lock(t);
-    EachPicked(t, [&](grainNode& g) { std::swap(g.srcStart, g.srcEnd); });
+    EditPicked(t, [&](grainNode& g) { std::swap(g.srcStart, g.srcEnd); });
 }
 
 void AlignStart(table& t) {
     table::Locker lock(t);
     float first = INFINITY;
     EachPicked(t, [&](grainNode& g) { first = std::min(first, g.destStart); });
-    EachPicked(t, [&](grainNode& g) { StartAt(g, first); });
+    EditPicked(t, [&](grainNode& g) { StartAt(g, first); });
 }
 
 void SpreadInTime(table& t) {
@@ -293,6 +300,7 @@ void SpreadInTime(table& t) {
     for (size_t i = 1; i + 1 < group.size(); ++i) {
         StartAt(*group[i], float(first + step * double(i)));
     }
+    t.Touched();
 }
 
 } // namespace grainGroup

@@ -12,6 +12,7 @@
 #include <immintrin.h>
 #endif
 
+#include "synthesis/mixSums.h"
 #include "synthesis/positionRuns.h"
 #include "synthesis/table.h"
 
@@ -89,6 +90,7 @@ struct Job {
     std::vector<int32> firstChunk;            // per run; one more entry for the end
     std::vector<std::vector<Cursor>> borders; // per run: grains entering its first chunk
     RenderProgress* progress = nullptr;
+    sumsSink* sink = nullptr; // takes the sums instead of the destination
 };
 
 bool InUnitSquare(float v) {
@@ -569,6 +571,7 @@ void Sweep(const Job& job, int t, RunResult* result) {
             int32 gi = job.byChunk[size_t(i)];
             here.push_back(Cursor{gi, double(job.grains[size_t(gi)].s0), 0.0});
         }
+        if (job.sink && here.empty()) continue; // a keeper's sums there stay as they are
         double peaks = 0;
         for (const Cursor& cur : here)
             peaks += job.grains[size_t(cur.grain)].Peak();
@@ -596,7 +599,11 @@ void Sweep(const Job& job, int t, RunResult* result) {
                                            std::memory_order_relaxed);
         }
         std::swap(here, next);
-        if (fits)
+        if (job.sink && fits)
+            job.sink->Take(f0, f1 - f0, narrow.data());
+        else if (job.sink)
+            job.sink->Take(f0, f1 - f0, wide.data());
+        else if (fits)
             Store(job, narrow.data(), f1 - f0, job.destL + f0, job.destR + f0, result);
         else
             Store(job, wide.data(), f1 - f0, job.destL + f0, job.destR + f0, result);
@@ -875,21 +882,13 @@ RenderStats RenderSpan(const table& pattern, const int16* source, int32 sourceFr
     const double ns1 = double(sourceFrames) - 1, nd1 = double(job.destFrames) - 1;
     // Clipping only shortens a grain along its line, so one whose drawn extent misses the
     // span by more than rounding can move it is passed over: it is neither copied nor clipped.
-    // A grain with a coordinate that is not a number is kept, for ToGrain to leave out.
     const double margin = 4 + nd1 * 1e-6;
     const double lo = (double(job.firstFrame) - margin) / nd1;
     const double hi = (double(job.endFrame) + margin) / nd1;
     std::vector<grainNode> nodes;
-    // With no source the span is silent, as a whole render is.
-    if (sourceFrames > 0) {
-        // Locking changes nothing of the pattern.
-        table& shared = const_cast<table&>(pattern);
-        table::Locker lock(shared);
-        for (const grainNode* g = shared.Root(); g; g = g->next) {
-            const double a = g->destStart, b = g->destEnd;
-            if (!(std::max(a, b) < lo || std::min(a, b) > hi)) nodes.push_back(*g);
-        }
-    }
+    // With no source the span is silent, as a whole render is. Finding the grains changes
+    // nothing of the pattern.
+    if (sourceFrames > 0) const_cast<table&>(pattern).Covering(lo, hi, &nodes);
     for (grainNode& node : nodes) {
         Grain g;
         if (ClipGrain(&node) && ToGrain(node, ns1, nd1, &g) && g.d0 < job.endFrame &&
@@ -898,4 +897,36 @@ RenderStats RenderSpan(const table& pattern, const int16* source, int32 sourceFr
     }
     MixJob(job, threads, false, &stats);
     return stats;
+}
+
+bool GrainFrames(const grainNode& clipped, int32 sourceFrames, int32 destFrames, int32* first,
+                 int32* end, int64* peak) {
+    Grain g;
+    if (sourceFrames <= 0 || destFrames <= 0 ||
+        !ToGrain(clipped, double(sourceFrames) - 1, double(destFrames) - 1, &g))
+        return false;
+    *first = g.d0;
+    *end = g.d1;
+    *peak = int64(std::ceil(g.Peak()));
+    return true;
+}
+
+void MixSums(const std::vector<grainNode>& clipped, const int16* source, int32 sourceFrames,
+             int32 destFrames, int32 firstFrame, int32 endFrame, int threads, sumsSink& sink) {
+    Job job;
+    job.source = source;
+    job.lastSource = sourceFrames - 1;
+    job.destFrames = std::max<int32>(destFrames, 0);
+    job.firstFrame = std::max<int32>(firstFrame, 0);
+    job.endFrame = std::min(endFrame, job.destFrames);
+    job.sink = &sink;
+    if (job.endFrame <= job.firstFrame || sourceFrames <= 0) return;
+    const double ns1 = double(sourceFrames) - 1, nd1 = double(job.destFrames) - 1;
+    for (const grainNode& node : clipped) {
+        Grain g;
+        if (ToGrain(node, ns1, nd1, &g) && g.d0 < job.endFrame && g.d1 > job.firstFrame)
+            job.grains.push_back(g);
+    }
+    RenderStats stats;
+    MixJob(job, threads, false, &stats);
 }

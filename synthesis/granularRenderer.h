@@ -60,7 +60,8 @@ RenderStats RenderGrains(table& grains, const int16* source, int32 sourceFrames,
 // are. The grains are clipped as RenderGrains clips them, on a copy: the pattern is not
 // changed. The frames get the bytes a whole RenderGrains of the same pattern gives them
 // (without headroom); the clip counts and the peak are those of the span. Any thread; the
-// table's lock is taken only to copy the grains.
+// table's lock is taken only to find and copy the grains (table::Covering: the first span
+// after a change of a large pattern builds its index).
 RenderStats RenderSpan(const table& grains, const int16* source, int32 sourceFrames, int16* destL,
                        int16* destR, int32 destFrames, int32 firstFrame, int32 lastFrame,
                        int threads = 0);

@@ -1,5 +1,6 @@
 #include "synthesis/table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -85,6 +86,7 @@ bool table::AddNode() {
         fHead = g;
     fTail = g;
     fSelection = g;
+    Changed();
     return true;
 }
 
@@ -94,6 +96,7 @@ bool table::AddGrain(const grainNode& g) {
     grainNode* next = fSelection->next;
     *fSelection = g;
     fSelection->next = next;
+    Changed();
     return true;
 }
 
@@ -121,12 +124,14 @@ void table::RemoveSelection() {
         (prev ? prev->next : fHead) = g->next;
         if (fTail == g) fTail = prev;
         delete g;
+        Changed();
     }
     fSelection = nullptr;
 }
 
 void table::Extermination() {
     Locker lock(this);
+    if (fHead) Changed();
     while (fHead) {
         grainNode* g = fHead;
         fHead = g->next;
@@ -241,6 +246,7 @@ template <typename F> size_t table::RemoveIf(F doomed) {
         }
     }
     fTail = last;
+    if (removed) Changed();
     return removed;
 }
 
@@ -256,6 +262,7 @@ void table::CleanUp() {
 void table::Clip() {
     Locker lock(this);
     DeSelect();
+    if (fHead) Changed(); // cut grains change even when none goes
     RemoveIf([](grainNode* g) { return !ClipGrain(g); });
 }
 
@@ -311,6 +318,7 @@ bool table::Splice(size_t first, size_t count, const grainNode* with, size_t n) 
         runTail->next = after;
     }
     if (!after) fTail = runTail ? runTail : before;
+    Changed();
     return true;
 }
 
@@ -332,5 +340,47 @@ bool table::Derive(grainNode* g) {
 
 bool table::DeriveSelection() {
     Locker lock(this);
-    return !fSelection || Derive(fSelection);
+    if (!fSelection) return true;
+    Changed();
+    return Derive(fSelection);
+}
+
+void table::BuildIndex() {
+    fIndex.clear();
+    fIndexReach.clear();
+    for (const grainNode* g = fHead; g; g = g->next) {
+        const float a = g->destStart, b = g->destEnd;
+        // A grain with an x that is not a number keeps it through clipping: it renders nothing.
+        if (std::isnan(a) || std::isnan(b)) continue;
+        fIndex.push_back({std::min(a, b), std::max(a, b), g});
+    }
+    std::sort(fIndex.begin(), fIndex.end(),
+              [](const indexEntry& p, const indexEntry& q) { return p.from < q.from; });
+    for (size_t i = 0; i < fIndex.size(); i += kIndexBlock) {
+        float reach = fIndex[i].to;
+        for (size_t j = i; j < std::min(i + kIndexBlock, fIndex.size()); ++j)
+            reach = std::max(reach, fIndex[j].to);
+        fIndexReach.push_back(reach);
+    }
+    fIndexed = Changes();
+}
+
+void table::Covering(double from, double to, std::vector<grainNode>* out) {
+    Locker lock(this);
+    if (fIndexed != Changes()) BuildIndex();
+    // Only grains that start by `to` can meet the span; of those, whole blocks that end
+    // before `from` are passed over.
+    const size_t end =
+        size_t(std::upper_bound(fIndex.begin(), fIndex.end(), to,
+                                [](double v, const indexEntry& e) { return v < double(e.from); }) -
+               fIndex.begin());
+    for (size_t block = 0; block * kIndexBlock < end; ++block) {
+        if (double(fIndexReach[block]) < from) continue;
+        const size_t last = std::min(end, (block + 1) * kIndexBlock);
+        for (size_t i = block * kIndexBlock; i < last; ++i) {
+            if (double(fIndex[i].to) < from) continue;
+            out->push_back(*fIndex[i].grain);
+            out->back().next = nullptr;
+        }
+    }
 }

@@ -8,9 +8,16 @@
 // writes fields of a grain holds it around that with Lock/Unlock or a table::Locker, and
 // keeps the span short: pointers handed out are only valid while the lock is held, since
 // another thread may remove the grain as soon as it is released.
+//
+// Changes: every operation that changes the list or a grain in it counts one change; a caller
+// that writes fields of grains in the list itself calls Touched before it lets go of the lock,
+// so a reader that keeps something derived from the pattern (the index of Covering, a live
+// mix) never misses a change.
 #pragma once
 
+#include <atomic>
 #include <mutex>
+#include <vector>
 
 #include "support/LockOrder.h"
 #include "support/SupportDefs.h"
@@ -103,6 +110,18 @@ public:
     // lock itself; false when the selected grain has no slope.
     bool DeriveSelection();
 
+    // How many changes the pattern has had (see above); from any thread, without the lock.
+    uint64 Changes() const { return fChanges.load(std::memory_order_acquire); }
+    // The caller, holding the lock, wrote fields of grains in the list (not only picked).
+    void Touched() { fChanges.fetch_add(1, std::memory_order_acq_rel); }
+
+    // Appends to out a copy (next cleared) of every grain whose extent in time may meet
+    // [from, to] (plane units): every grain whose end points' x both are numbers and whose
+    // x range meets it. The grains are found through an index by time, built again on the
+    // first call after a change, so a large pattern is not walked for a short span. Takes
+    // the lock itself.
+    void Covering(double from, double to, std::vector<grainNode>* out);
+
     void Lock(BPrivate::lock_site where = BPrivate::lock_site::current()) {
         BPrivate::lock_order_acquire(this, B_LOCK_RANK_GRAIN_TABLE, "grain table", where);
         fLock.lock();
@@ -133,6 +152,20 @@ public:
 
 private:
     template <typename F> size_t RemoveIf(F doomed);
+    void Changed() { Touched(); }
+    void BuildIndex();
+
+    // Covering's index: the grains sorted by the start of their x range, and the largest x
+    // range end of every block of kIndexBlock of them, valid while fIndexed == fChanges.
+    struct indexEntry {
+        float from, to;
+        const grainNode* grain;
+    };
+    static const size_t kIndexBlock = 32;
+    std::vector<indexEntry> fIndex;
+    std::vector<float> fIndexReach;
+    uint64 fIndexed = ~uint64(0);
+    std::atomic<uint64> fChanges{0};
 
     grainNode* fTail = nullptr;
     grainNode* fHead = nullptr;

@@ -317,6 +317,7 @@ void attribsWin::EditGroup() {
         grainGroup::ScaleSpeed(t, std::pow(2.0f, float(now.tune - fShown.tune) / 1200.0f));
     if (now.reverse != fShown.reverse) grainGroup::Reverse(t);
     table::Derive(selected);
+    t.Touched();
     fShown = now;
 }
 
@@ -345,6 +346,7 @@ bool attribsWin::Store(table* t, const Attributes& a) {
     if (selected) {
         g->destEnd = g->destStart + g->duration;
         g->srcEnd = g->srcStart + g->duration * g->ratio;
+        t->Touched();
     }
     return selected != nullptr;
 }
@@ -408,6 +410,7 @@ void attribsWin::ResizeDestination(table* t, const Controls& c, int32 seconds, b
                 g->destStart *= k;
                 g->destEnd *= k;
             }
+            t->Touched();
         }
     }
     app->PostToMainWindow([](granWin* w) { w->UpdateAll(); });

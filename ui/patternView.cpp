@@ -521,6 +521,7 @@ void patternView::EditLigne(bool start) {
                 if (grainNode* g = attachedTable->Selection()) {
                     (start ? g->destStart : g->destEnd) = at.x;
                     (start ? g->srcStart : g->srcEnd) = at.y;
+                    attachedTable->Touched();
                 }
             }
             Notify();
@@ -534,6 +535,7 @@ void patternView::EditLigne(bool start) {
         if (g && g->destStart > g->destEnd) {
             std::swap(g->destStart, g->destEnd);
             std::swap(g->srcStart, g->srcEnd);
+            attachedTable->Touched();
         }
     }
     Notify();

@@ -120,6 +120,7 @@ TEST_F(LiveRender, EveryEditLeavesTheDestinationAFullRender) {
                 pattern.SelectAt(r() % n);
                 pattern.Selection()->destEnd += Uniform(r, -0.05f, 0.05f);
                 pattern.Selection()->srcEnd += Uniform(r, -0.05f, 0.05f);
+                pattern.Touched();
             } else if (kind == 2) { // a spray pass
                 for (int i = 0; i < 12; ++i)
                     if (pattern.AddNode()) randomGrain(pattern.Selection(), 0.02f);
@@ -132,6 +133,7 @@ TEST_F(LiveRender, EveryEditLeavesTheDestinationAFullRender) {
                 pattern.SelectAt(r() % n);
                 pattern.Selection()->volume = Uniform(r, 0, 3);
                 pattern.Selection()->pan = Uniform(r, 0, 1);
+                pattern.Touched();
             } else { // "Grains cleanup"
                 pattern.Clip();
             }
