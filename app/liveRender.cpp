@@ -62,6 +62,7 @@ struct liveRender::exactSums final : sumsSink {
         bool touched = false; // by the mix under way
     };
     std::vector<stretch> stretches;
+    std::vector<std::pair<int32, int32>> stored; // frames the last Store wrote, in runs
     int32 frames = 0;
     int sign = 1; // of the mix under way
 
@@ -136,11 +137,16 @@ struct liveRender::exactSums final : sumsSink {
     // Clamps the sums of the touched stretches (every one when all) into the destination,
     // counting those beyond 16 bits, and unmarks them.
     void Store(int16* left, int16* right, bool all, RenderStats* stats) {
+        stored.clear();
         for (size_t c = 0; c < stretches.size(); ++c) {
             stretch& t = stretches[c];
             if (!t.touched && !all) continue;
             t.touched = false;
             const int32 base = int32(c) * kSumChunk, n = Length(c);
+            if (!stored.empty() && stored.back().second == base - 1)
+                stored.back().second = base + n - 1;
+            else
+                stored.push_back({base, base + n - 1});
             if (!t.wide.empty())
                 Clamp(t.wide.data(), n, left + base, right + base, stats);
             else if (!t.narrow.empty())
@@ -296,6 +302,7 @@ void liveRender::Step() {
             mix = MixWhole(frames, threads, &mixed);
         }
         fDestinationFrames = frames;
+        mixed.whole = true;
     }
     fMirrorChanges = changes;
     fDestinationRevision = fDestination.Revision();
@@ -304,7 +311,12 @@ void liveRender::Step() {
     fDestination.touche();
     if (!mix) return;
 
-    fPlayer.ReplayFrames(&fDestination, mixed.first, mixed.last);
+    // Only the stretches written: a change at each end need not refresh the middle.
+    if (fSumsValid)
+        for (const auto& [first, last] : fSums->stored)
+            fPlayer.ReplayFrames(&fDestination, first, last);
+    else
+        fPlayer.ReplayFrames(&fDestination, mixed.first, mixed.last);
     {
         std::lock_guard<std::mutex> guard(fLock);
         ++fMixes;

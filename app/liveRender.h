@@ -47,6 +47,7 @@ public:
     struct Mixed {
         int32 first = 0, last = -1; // destination frames mixed, inclusive
         int32 frames = 0;           // the destination's length
+        bool whole = false;         // mixed from the whole pattern, not from what changed
         RenderStats stats;          // of those frames
     };
     using MixedFunc = std::function<void(const Mixed&)>;

@@ -2,7 +2,9 @@
 // destination and in the player's copy (what PatternChanged then Flush take), on a 60 s
 // destination with a 10 s source and 100 000 grains of 10-200 ms, while it loops on SDL's
 // dummy output. One grain of 0.5 s changes its volume: a 0.5 s span, mixed on one thread
-// and on two; after a full render the first change mixes the whole 60 s, on two threads.
+// and on two; after a full render the first change mixes the whole 60 s, on two threads. A
+// group of 10 000 grains strewn over the sound moves by 20 ms, and one grain at each end of
+// the destination changes: changes that span the whole destination.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "audio/soundWave.h"
 #include "backends/Backends.h"
 #include "bench/cloud.h"
+#include "synthesis/grainGroup.h"
 
 namespace {
 
@@ -41,16 +44,33 @@ struct Scene {
         // The grain the benchmark changes, last in the list: 0.5 s from 30 s on.
         const float w = 0.5f * kRate / (kDestFrames - 1);
         Append(pattern, {0.5f, 0.2f, 0.5f + w, 0.25f, 0.5f, 0.5f, 1});
+        // The ends' grains, 50 ms each, ahead of it.
+        const float e = 0.05f * kRate / (kDestFrames - 1);
+        Append(pattern, {0.0f, 0.3f, e, 0.31f, 0.5f, 0.5f, 1});
+        Append(pattern, {1.0f - e, 0.3f, 1.0f, 0.31f, 0.5f, 0.5f, 1});
         player.Play(&destination, 0);
     }
     ~Scene() { player.Stop(); }
-    void Change(int i) {
+    // The volume of the last grain, or of the two before it (the ends' grains).
+    void Change(int i, bool ends = false) {
         table::Locker lock(pattern);
-        grainNode* last = pattern.Root();
-        while (last->next)
-            last = last->next;
-        last->volume = i % 2 ? 0.5f : 0.7f;
+        grainNode* g = pattern.Root();
+        size_t n = 0;
+        for (grainNode* at = g; at; at = at->next)
+            ++n;
+        for (size_t k = 0; k + (ends ? 3 : 1) < n; ++k)
+            g = g->next;
+        for (int k = 0; k < (ends ? 2 : 1); ++k, g = g->next)
+            g->volume = i % 2 ? 0.5f : 0.7f;
         pattern.Touched();
+    }
+    // Every tenth grain of the cloud in the group.
+    void PickGroup() {
+        table::Locker lock(pattern);
+        pattern.NotePicked();
+        int k = 0;
+        for (grainNode* g = pattern.Root(); g; g = g->next)
+            g->picked = k++ % 10 == 0 && k < kGrains;
     }
 };
 
@@ -93,6 +113,45 @@ void BM_LiveWhole(benchmark::State& state) {
     state.counters["threads"] = double(state.range(0));
 }
 BENCHMARK(BM_LiveWhole)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LiveGroupMove(benchmark::State& state) {
+    Scene& scene = TheScene();
+    scene.PickGroup();
+    liveRender live(scene.pattern, scene.source, scene.destination, scene.player);
+    live.SetThreads(int(state.range(0)));
+    live.PatternChanged();
+    live.Flush();
+    const float dx = 0.02f * kRate / (kDestFrames - 1);
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        grainGroup::Move(scene.pattern, ++i % 2 ? dx : -dx, 0);
+        state.ResumeTiming();
+        live.PatternChanged();
+        live.Flush();
+    }
+    scene.pattern.DropGroup();
+    state.counters["threads"] = double(state.range(0));
+}
+BENCHMARK(BM_LiveGroupMove)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LiveEnds(benchmark::State& state) {
+    Scene& scene = TheScene();
+    liveRender live(scene.pattern, scene.source, scene.destination, scene.player);
+    live.SetThreads(int(state.range(0)));
+    live.PatternChanged();
+    live.Flush();
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.Change(++i, true);
+        state.ResumeTiming();
+        live.PatternChanged();
+        live.Flush();
+    }
+    state.counters["threads"] = double(state.range(0));
+}
+BENCHMARK(BM_LiveEnds)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

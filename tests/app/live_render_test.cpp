@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "audio/soundPlay.h"
 #include "audio/soundWave.h"
 #include "kernel/OS.h"
+#include "synthesis/grainGroup.h"
 #include "synthesis/granularRenderer.h"
 #include "synthesis/history.h"
 #include "synthesis/table.h"
@@ -284,4 +286,99 @@ TEST_F(LiveRender, TheLoopsNextPassPlaysTheChange) {
     EXPECT_TRUE(loopIs(loopsBefore - 1, first));
     EXPECT_FALSE(loopIs(lastLoop, first));
     EXPECT_TRUE(loopIs(lastLoop, second));
+}
+
+// Changes mixed from the sums kept of the destination, not from the whole pattern: large
+// groups moved (on two threads), a clean-up undone and redone, grains pushed across the
+// destination's ends, and volumes whose sums leave 16 bits, then 32 (where the sums are kept
+// wider) and come back. After each the destination is a full render's.
+TEST_F(LiveRender, ChangesOfManyGrainsAreMixedFromTheSumsExactly) {
+    patternHistory history(pattern);
+    std::vector<liveRender::Mixed> mixes;
+    live->SetOnMixed([&](const liveRender::Mixed& m) { mixes.push_back(m); });
+    live->SetThreads(2);
+    player.Play(&destination, 0);
+    std::mt19937 r(99);
+    for (int i = 0; i < 600; ++i) {
+        const float x = Uniform(r, -0.1f, 1.0f), length = Uniform(r, 0.0002f, 0.3f);
+        const float y = Uniform(r, 0, 1);
+        Append(pattern, {x, y, x + length, y + Uniform(r, -0.3f, 0.3f), Uniform(r, 0.1f, 1.5f),
+                         Uniform(r, 0, 1), uint8(r() % 2)});
+    }
+    Changed();
+    ASSERT_TRUE(MatchesFullRender());
+    auto pick = [&](int every) {
+        table::Locker lock(pattern);
+        pattern.NotePicked();
+        int k = 0;
+        for (grainNode* g = pattern.Root(); g; g = g->next)
+            g->picked = k++ % every == 0;
+    };
+    auto setVolume = [&](size_t at, float volume) {
+        table::Locker lock(pattern);
+        grainNode* g = pattern.Root();
+        for (size_t k = 0; k < at; ++k)
+            g = g->next;
+        g->volume = volume;
+        pattern.Touched();
+    };
+    // As a group drag moves it (the group reaches past the plane, so it is moved here).
+    auto shift = [&](float dx, float dy) {
+        table::Locker lock(pattern);
+        for (grainNode* g = pattern.Root(); g; g = g->next)
+            if (g->picked) g->destStart += dx, g->destEnd += dx, g->srcStart += dy, g->srcEnd += dy;
+        pattern.Touched();
+    };
+    using Edit = std::pair<const char*, std::function<void()>>;
+    const Edit edits[] = {
+        {"half the grains moved",
+         [&] {
+             pick(2);
+             shift(0.01f, 0.02f);
+         }},
+        {"and back", [&] { shift(-0.01f, -0.02f); }},
+        {"a third pushed over the start",
+         [&] {
+             pick(3);
+             shift(-0.2f, 0);
+         }},
+        {"and over the end", [&] { shift(0.5f, 0); }},
+        {"a clean-up",
+         [&] {
+             pattern.DropGroup();
+             history.Begin(historyStep::kCleanUp);
+             pattern.Clip();
+             history.Commit();
+         }},
+        {"undone", [&] { history.Undo(); }},
+        {"redone", [&] { history.Redo(); }},
+        {"a grain beyond 16 bits", [&] { setVolume(10, 40.0f); }},
+        {"beyond 32 bits", [&] { setVolume(20, 3.0e5f); }},
+        {"a second there", [&] { setVolume(30, -2.0e5f); }},
+        {"back within 32 bits", [&] { setVolume(20, 1.0f); }},
+        {"and the other", [&] { setVolume(30, 0.5f); }},
+        {"every grain's volume",
+         [&] {
+             pick(1);
+             grainGroup::AddVolume(pattern, -0.05f);
+         }},
+        {"a small group moved within the plane",
+         [&] {
+             table::Locker lock(pattern);
+             pattern.DropGroup();
+             pattern.NotePicked();
+             int k = 0;
+             for (grainNode* g = pattern.Root(); g; g = g->next, ++k)
+                 g->picked = k % 5 == 0 && g->destStart > 0.1f && g->destEnd < 0.8f;
+             grainGroup::Move(pattern, 0.05f, 0);
+         }},
+    };
+    for (const auto& [what, edit] : edits) {
+        const size_t before = mixes.size();
+        edit();
+        Changed();
+        ASSERT_TRUE(MatchesFullRender()) << what;
+        ASSERT_EQ(mixes.size(), before + 1) << what;
+        EXPECT_FALSE(mixes.back().whole) << what;
+    }
 }

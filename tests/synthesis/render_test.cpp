@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <thread>
@@ -452,5 +453,70 @@ TEST(Render, SpanEqualsTheSameFramesOfAWholeRender) {
             ASSERT_TRUE(after[i].x0 == before[i].x0 && after[i].y0 == before[i].y0 &&
                         after[i].x1 == before[i].x1 && after[i].y1 == before[i].y1)
                 << i;
+    }
+}
+
+// The span finds its grains through the pattern's index by time: after every kind of edit
+// (grains added, moved in time, cut, removed, the list rebuilt) a span still equals the same
+// frames of a whole render of the pattern as it now is.
+TEST(Render, SpanFollowsEveryEditOfThePattern) {
+    const std::vector<int16> s = RandomSource(44100, 21);
+    const int32 nd = 44100 * 2;
+    table t;
+    Fill(t, RandomPattern(600, 22));
+    std::mt19937 rng(23);
+    std::uniform_int_distribution<int32> at(-100, nd + 100), len(0, 20000);
+    auto checkSpans = [&](const char* after) {
+        const Stereo whole = Render(Clipped(Grains(t)), s, nd, 1);
+        for (int i = 0; i < 4; ++i) {
+            const int32 a = at(rng), b = a + len(rng);
+            Stereo out(nd, 4321);
+            RenderSpan(t, s.data(), int32(s.size()), out.l.data(), out.r.data(), nd, a, b, 1);
+            for (int32 f = std::max(a, 0); f <= std::min(b, nd - 1); ++f)
+                ASSERT_TRUE(out.l[size_t(f)] == whole.l[size_t(f)] &&
+                            out.r[size_t(f)] == whole.r[size_t(f)])
+                    << "after " << after << ", span " << a << ".." << b << ", frame " << f;
+        }
+    };
+    using Edit = std::pair<const char*, std::function<void()>>;
+    const Edit edits[] = {
+        {"a long grain added",
+         [&] {
+             Append(t, {-0.2f, 0.1f, 1.3f, 0.9f, 0.7f, 0.2f, 1});
+         }},
+        {"grains moved in time",
+         [&] {
+             table::Locker lock(t);
+             int k = 0;
+             for (grainNode* g = t.Root(); g; g = g->next)
+                 if (k++ % 7 == 0) g->destStart += 0.3f, g->destEnd += 0.3f;
+             t.Touched();
+         }},
+        {"grains removed",
+         [&] {
+             for (int i = 0; i < 40; ++i) {
+                 t.SelectAt(size_t(i * 11));
+                 t.RemoveSelection();
+             }
+         }},
+        {"a run spliced in",
+         [&] {
+             std::vector<grainNode> run(5, grainNode{});
+             for (size_t i = 0; i < run.size(); ++i)
+                 run[i] = {0.1f * float(i), 0.2f, 0.1f * float(i) + 0.05f, 0.4f, 1, 0.5f, 0, 0, 1,
+                           nullptr};
+             t.Splice(3, 2, run.data(), run.size());
+         }},
+        {"the pattern clipped", [&] { t.Clip(); }},
+        {"the list emptied and filled again",
+         [&] {
+             t.Extermination();
+             Fill(t, RandomPattern(300, 24));
+         }},
+    };
+    checkSpans("nothing");
+    for (const Edit& e : edits) {
+        e.second();
+        checkSpans(e.first);
     }
 }

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <thread>
 
 #include "grains.h"
+#include "synthesis/grainGroup.h"
+#include "synthesis/history.h"
 #include "synthesis/table.h"
 
 namespace {
@@ -362,4 +366,98 @@ TEST(Table, ModelGrainsAtAPointAreAppendedAsMadeAndDeriveTheirSlope) {
         EXPECT_FLOAT_EQ(added->ratio, c.length != 0 ? -2.0f : 0.0f);
     }
     EXPECT_EQ(Count(t), 3u);
+}
+
+// Every way the pattern changes counts a change, so whatever is kept beside it (the index by
+// time, a live mix) sees it; and the index then finds the grains a walk of the list finds.
+TEST(Table, EveryChangeIsCountedAndTheIndexFollowsIt) {
+    using Edit = std::pair<const char*, std::function<void(table&, patternHistory&)>>;
+    const Edit edits[] = {
+        {"AddNode", [](table& t, patternHistory&) { t.AddNode(); }},
+        {"AddGrain",
+         [](table& t, patternHistory&) {
+             Append(t, {0.4f, 0, 0.45f, 1});
+         }},
+        {"RemoveSelection",
+         [](table& t, patternHistory&) {
+             t.SelectAt(1);
+             t.RemoveSelection();
+         }},
+        {"Extermination", [](table& t, patternHistory&) { t.Extermination(); }},
+        {"CleanUp", [](table& t, patternHistory&) { t.CleanUp(); }},
+        {"Clip", [](table& t, patternHistory&) { t.Clip(); }},
+        {"RemovePicked", [](table& t, patternHistory&) { t.RemovePicked(); }},
+        {"Splice",
+         [](table& t, patternHistory&) {
+             grainNode g{};
+             g.destStart = 0.35f, g.destEnd = 0.36f, g.srcEnd = 1;
+             t.Splice(0, 1, &g, 1);
+         }},
+        {"DeriveSelection",
+         [](table& t, patternHistory&) {
+             t.SelectAt(0);
+             t.DeriveSelection();
+         }},
+        {"Move", [](table& t, patternHistory&) { grainGroup::Move(t, 0.1f, 0); }},
+        {"AddVolume", [](table& t, patternHistory&) { grainGroup::AddVolume(t, -0.1f); }},
+        {"AddPan", [](table& t, patternHistory&) { grainGroup::AddPan(t, 0.1f); }},
+        {"ScaleDuration", [](table& t, patternHistory&) { grainGroup::ScaleDuration(t, 2); }},
+        {"ScaleSpeed", [](table& t, patternHistory&) { grainGroup::ScaleSpeed(t, 0.5f); }},
+        {"Reverse", [](table& t, patternHistory&) { grainGroup::Reverse(t); }},
+        {"AlignStart", [](table& t, patternHistory&) { grainGroup::AlignStart(t); }},
+        {"SpreadInTime", [](table& t, patternHistory&) { grainGroup::SpreadInTime(t); }},
+        {"Duplicate", [](table& t, patternHistory&) { grainGroup::Duplicate(t, 0.05f, 0); }},
+        {"Paste",
+         [](table& t, patternHistory&) { grainGroup::Paste(t, grainGroup::Copy(t), 0.3f); }},
+        {"Delete", [](table& t, patternHistory&) { grainGroup::Delete(t); }},
+        {"Undo, Redo",
+         [](table& t, patternHistory& h) {
+             h.Begin(historyStep::kCleanUp);
+             t.Clip();
+             h.Commit();
+             const uint64 cut = t.Changes();
+             h.Undo();
+             EXPECT_GT(t.Changes(), cut) << "Undo";
+             const uint64 undone = t.Changes();
+             h.Redo();
+             EXPECT_GT(t.Changes(), undone) << "Redo";
+         }},
+    };
+    auto walked = [](table& t, float from, float to) {
+        std::vector<Seg> out;
+        for (const Seg& g : Grains(t))
+            if (std::max(g.x0, g.x1) >= from && std::min(g.x0, g.x1) <= to) out.push_back(g);
+        return out;
+    };
+    for (const auto& [what, edit] : edits) {
+        table t;
+        // Off the plane, degenerate, spanning it, and picked.
+        Fill(t, {{-0.2f, 0.1f, 0.3f, 0.6f},
+                 {0.5f, 0.5f, 0.50001f, 0.9f},
+                 {0.0f, 0.0f, 1.0f, 1.0f},
+                 {0.6f, 0.2f, 0.7f, 0.1f}});
+        {
+            table::Locker lock(t);
+            t.NotePicked();
+            int k = 0;
+            for (grainNode* g = t.Root(); g; g = g->next, ++k)
+                g->picked = k != 2;
+        }
+        patternHistory history(t);
+        std::vector<grainNode> found;
+        t.Covering(0.3, 0.5, &found); // the index is built before the edit
+        const uint64 before = t.Changes();
+        edit(t, history);
+        EXPECT_GT(t.Changes(), before) << what;
+        for (float from : {0.0f, 0.3f, 0.55f, 0.9f}) {
+            found.clear();
+            t.Covering(from, from + 0.1f, &found);
+            const std::vector<Seg> want = walked(t, from, from + 0.1f);
+            ASSERT_EQ(found.size(), want.size()) << what << " at " << from;
+            for (const grainNode& g : found)
+                EXPECT_TRUE(std::any_of(want.begin(), want.end(), [&](const Seg& w) {
+                    return w.x0 == g.destStart && w.x1 == g.destEnd && w.y0 == g.srcStart;
+                })) << what;
+        }
+    }
 }
