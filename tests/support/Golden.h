@@ -58,10 +58,10 @@ inline ::testing::AssertionResult MatchesGolden(BPrivate::HeadlessDisplay* displ
     int32 firstX = -1, firstY = -1;
     for (int32 y = 0; y < height; y++)
         for (int32 x = 0; x < width; x++) {
-            const auto* a = static_cast<const uint8*>(actual->Bits()) + y * actual->BytesPerRow() +
-                            x * 4;
-            const auto* g = static_cast<const uint8*>(golden->Bits()) + y * golden->BytesPerRow() +
-                            x * 4;
+            const auto* a =
+                static_cast<const uint8*>(actual->Bits()) + y * actual->BytesPerRow() + x * 4;
+            const auto* g =
+                static_cast<const uint8*>(golden->Bits()) + y * golden->BytesPerRow() + x * 4;
             uint8* m = &map[(size_t(y) * size_t(width) + size_t(x)) * 4];
             const bool same = a[0] == g[0] && a[1] == g[1] && a[2] == g[2];
             if (!same && differ++ == 0) firstX = x, firstY = y;
@@ -73,14 +73,13 @@ inline ::testing::AssertionResult MatchesGolden(BPrivate::HeadlessDisplay* displ
     const std::string mapPath = artifactsDir + "/" + name + "-diff.png";
     BPrivate::PixelBuffer buffer{map.data(), width, height, width * 4, B_RGB32};
     BPrivate::WritePNG(buffer, mapPath.c_str());
-    const auto* a = static_cast<const uint8*>(actual->Bits()) + firstY * actual->BytesPerRow() +
-                    firstX * 4;
-    const auto* g = static_cast<const uint8*>(golden->Bits()) + firstY * golden->BytesPerRow() +
-                    firstX * 4;
+    const auto* a =
+        static_cast<const uint8*>(actual->Bits()) + firstY * actual->BytesPerRow() + firstX * 4;
+    const auto* g =
+        static_cast<const uint8*>(golden->Bits()) + firstY * golden->BytesPerRow() + firstX * 4;
     return ::testing::AssertionFailure()
            << name << ": " << differ << " pixels differ from " << goldenPath << ", the first at ("
            << firstX << ", " << firstY << "): (" << int(a[2]) << ", " << int(a[1]) << ", "
-           << int(a[0]) << ") instead of (" << int(g[2]) << ", " << int(g[1]) << ", "
-           << int(g[0]) << "); the window is in " << actualPath << ", the differences in "
-           << mapPath;
+           << int(a[0]) << ") instead of (" << int(g[2]) << ", " << int(g[1]) << ", " << int(g[0])
+           << "); the window is in " << actualPath << ", the differences in " << mapPath;
 }
