@@ -373,6 +373,140 @@ __attribute__((target("avx2"))) void FramesAvx2(const Gains& k, const int16* sou
 
 #endif
 
+#if defined(__x86_64__)
+
+// The window as floats with 32 guard entries equal to the last, so a 32-entry table loaded
+// at any index the window can reach stays inside the array. The floats widen to the
+// window's doubles exactly.
+const float* PaddedWindow() {
+    static const std::array<float, kWindowSize + 33> window = [] {
+        std::array<float, kWindowSize + 33> w;
+        const float* g = GaussianWindow();
+        for (size_t i = 0; i < w.size(); ++i)
+            w[i] = g[std::min<size_t>(i, kWindowSize)];
+        return w;
+    }();
+    return window.data();
+}
+
+// How many entries eight consecutive frames read at most, from the first they read: seven
+// steps of inc units, each ending truncated, plus the entry they start in.
+inline int64 SpanOfEight(int64 inc, unsigned shift) {
+    const uint64 units = uint64(7 * (inc < 0 ? -inc : inc));
+    return shift >= 64 ? 1 : int64(units >> shift) + 2;
+}
+
+// Eight frames at a time in 512-bit lanes (AVX-512, chosen at run time). A grain read at
+// no more than about four source samples a frame finds the samples of eight frames in 32
+// consecutive ones: one load and a word permute take them, and the bits of 2^52 + 32768 +
+// sample give their doubles exactly. The window values likewise come from 32 consecutive
+// floats by one permute, and by a gather in the short grains that step further. Products
+// and conversions are formed as in the other kernels; the sums go into the accumulator
+// sixteen at a time. Steeper grains take the AVX2 loop, the frames left over the one-frame
+// loop.
+// GCC 12's AVX-512 intrinsics start from deliberately undefined vectors, which it then
+// reports as maybe uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+template <bool Windowed, bool WindowGather, typename Acc>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2,bmi2"))) void
+EightFrames(const Gains& k, const int16* source, int32 lastSource, Lanes& p, int64 octs, Acc* out) {
+    const double* windowD = WindowAsDouble();
+    const float* windowF = PaddedWindow();
+    const __m512d volume = _mm512_set1_pd(k.volume);
+    const __m512d left = _mm512_set1_pd(k.left), right = _mm512_set1_pd(k.right);
+    const __m512d bias = _mm512_set1_pd(4503599627403264.0); // 2^52 + 32768
+    const __m512i low16 = _mm512_set1_epi64(0xffff);
+    const __m512i biasBits = _mm512_set1_epi64(0x4330000000008000ll);
+    const __m512i steps = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i lr = _mm512_set_epi32(23, 7, 22, 6, 21, 5, 20, 4, 19, 3, 18, 2, 17, 1, 16, 0);
+    const __m512i ir = _mm512_set1_epi64(8 * p.ir), iw = _mm512_set1_epi64(8 * p.iw);
+    const __m128i sr = _mm_cvtsi32_si128(int(p.sr)), sw = _mm_cvtsi32_si128(int(p.sw));
+    __m512i xr = _mm512_add_epi64(_mm512_set1_epi64(int64(p.xr)),
+                                  _mm512_mullo_epi64(steps, _mm512_set1_epi64(p.ir)));
+    __m512i xw = _mm512_add_epi64(_mm512_set1_epi64(int64(p.xw)),
+                                  _mm512_mullo_epi64(steps, _mm512_set1_epi64(p.iw)));
+    // The lowest of the eight read positions: the first frame's, or the last's going back.
+    uint64 low = p.xr + (p.ir < 0 ? uint64(7 * p.ir) : 0), wlow = p.xw;
+    const uint64 lowStep = uint64(8 * p.ir), wlowStep = uint64(8 * p.iw);
+    // Shifts are below 64 (positionRuns.h).
+    const unsigned srs = p.sr, sws = p.sw;
+    const int64 sourceFrames = int64(lastSource) + 1;
+    for (int64 q = 0; q < octs; ++q, out += 16) {
+        const int64 base = int64(low >> srs);
+        // Samples past the source's end are not read: near it the load leaves them out.
+        const int64 avail = sourceFrames - base;
+        const __m512i table =
+            avail >= 32 ? _mm512_loadu_si512(source + base)
+                        : _mm512_maskz_loadu_epi16(_bzhi_u32(~0u, unsigned(avail)), source + base);
+        const __m512i at = _mm512_sub_epi64(_mm512_srl_epi64(xr, sr), _mm512_set1_epi64(base));
+        // Each sample lands in the low word of its lane.
+        const __m512i words = _mm512_permutexvar_epi16(at, table);
+        const __m512d s = _mm512_sub_pd(
+            _mm512_castsi512_pd(_mm512_ternarylogic_epi64(words, low16, biasBits, 0x6a)), bias);
+        __m512d a;
+        if constexpr (Windowed) {
+            const __m512i wi = _mm512_srl_epi64(xw, sw);
+            __m512d w;
+            if constexpr (WindowGather) {
+                w = _mm512_i64gather_pd(wi, windowD, 8);
+            } else {
+                const int64 wbase = int64(wlow >> sws);
+                const __m256i wat =
+                    _mm512_cvtepi64_epi32(_mm512_sub_epi64(wi, _mm512_set1_epi64(wbase)));
+                const __m512 lo = _mm512_loadu_ps(windowF + wbase);
+                const __m512 hi = _mm512_loadu_ps(windowF + wbase + 16);
+                const __m512 picked = _mm512_permutex2var_ps(lo, _mm512_zextsi256_si512(wat), hi);
+                w = _mm512_cvtps_pd(_mm512_castps512_ps256(picked));
+            }
+            a = _mm512_mul_pd(_mm512_mul_pd(volume, w), s);
+        } else {
+            a = _mm512_mul_pd(volume, s);
+        }
+        const __m256i l = _mm512_cvttpd_epi32(_mm512_mul_pd(a, left)); // truncates
+        const __m256i r = _mm512_cvttpd_epi32(_mm512_mul_pd(a, right));
+        const __m512i both =
+            _mm512_permutex2var_epi32(_mm512_zextsi256_si512(l), lr, _mm512_zextsi256_si512(r));
+        if constexpr (sizeof(Acc) == 4) {
+            _mm512_storeu_si512(out, _mm512_add_epi32(_mm512_loadu_si512(out), both));
+        } else {
+            _mm512_storeu_si512(
+                out, _mm512_add_epi64(_mm512_loadu_si512(out),
+                                      _mm512_cvtepi32_epi64(_mm512_castsi512_si256(both))));
+            _mm512_storeu_si512(out + 8, _mm512_add_epi64(_mm512_loadu_si512(out + 8),
+                                                          _mm512_cvtepi32_epi64(
+                                                              _mm512_extracti64x4_epi64(both, 1))));
+        }
+        xr = _mm512_add_epi64(xr, ir);
+        xw = _mm512_add_epi64(xw, iw);
+        low += lowStep;
+        wlow += wlowStep;
+    }
+    p.xr += uint64(8 * octs * p.ir);
+    p.xw += uint64(8 * octs * p.iw);
+}
+
+#pragma GCC diagnostic pop
+
+template <bool Windowed, typename Acc>
+void FramesAvx512(const Gains& k, const int16* source, int32 lastSource, Lanes& p, int64 n,
+                  Acc* out) {
+    if (SpanOfEight(p.ir, p.sr) > 32) {
+        FramesAvx2<Windowed>(k, source, lastSource, p, n, out);
+        return;
+    }
+    const int64 octs = n / 8;
+    if (!Windowed)
+        EightFrames<false, false>(k, source, lastSource, p, octs, out);
+    else if (SpanOfEight(p.iw, p.sw) > 32)
+        EightFrames<true, true>(k, source, lastSource, p, octs, out);
+    else
+        EightFrames<true, false>(k, source, lastSource, p, octs, out);
+    if (n % 8) FramesBmi2<Windowed>(k, source, p, n % 8, out + 16 * octs);
+}
+
+#endif
+
 // Which kernel the renders use: a MixInstructions value.
 std::atomic<int> gInstructions{int(MixInstructions::Best)};
 
@@ -382,6 +516,13 @@ bool Available(MixInstructions which) {
     case MixInstructions::Avx2: {
         static const bool avx2 = __builtin_cpu_supports("avx2");
         return avx2;
+    }
+    case MixInstructions::Avx512: {
+        static const bool avx512 =
+            __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
+            __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+        return avx512;
     }
     case MixInstructions::Bmi2: {
         static const bool bmi2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
@@ -398,10 +539,11 @@ bool Available(MixInstructions which) {
     }
 }
 
-// The one-frame loop: with positions free of the chain it measured faster than both vector
-// loops on the processor at hand (bench/README.md), whose gathers and lane inserts cost
-// more than the scalar loads they replace.
+// The eight-frame loop where the processor has AVX-512; else the one-frame loop, which
+// measured faster than the SSE2 and AVX2 loops (bench/README.md): their gathers and lane
+// inserts cost more than the scalar loads they replace.
 MixInstructions BestInstructions() {
+    if (Available(MixInstructions::Avx512)) return MixInstructions::Avx512;
     return Available(MixInstructions::Bmi2) ? MixInstructions::Bmi2 : MixInstructions::Portable;
 }
 
@@ -441,13 +583,18 @@ void MixFast(const Grain& g, Cursor& c, int32 f, int32 end, int32 base, const in
         const int64 n = std::min({rr.count, wr.count, todo});
         Lanes p = {rr.units, wr.units, rr.inc, wr.inc, rr.shift, wr.shift};
         const bool wide = n >= kShortStretch && lastSource >= 1;
-        switch (isa == MixInstructions::Avx2 && !wide ? MixInstructions::Sse2 : isa) {
+        switch (!wide && isa == MixInstructions::Avx2     ? MixInstructions::Sse2
+                : !wide && isa == MixInstructions::Avx512 ? MixInstructions::Bmi2
+                                                          : isa) {
 #if defined(__x86_64__)
         case MixInstructions::Bmi2:
             FramesBmi2<Windowed>(k, source, p, n, out);
             break;
         case MixInstructions::Avx2:
             FramesAvx2<Windowed>(k, source, lastSource, p, n, out);
+            break;
+        case MixInstructions::Avx512:
+            FramesAvx512<Windowed>(k, source, lastSource, p, n, out);
             break;
         case MixInstructions::Sse2:
             FramesSse2<Windowed>(k, source, p, n, out);
