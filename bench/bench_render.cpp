@@ -92,6 +92,7 @@ BENCHMARK(BM_Render)
     ->Args({1, 3})
     ->Args({1, 4})
     ->Args({1, 5})
+    ->Args({2, 0})
     ->Args({0, 0})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

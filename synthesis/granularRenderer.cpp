@@ -306,75 +306,6 @@ void FramesSse2(const Gains& k, const int16* source, Lanes& p, int64 n, Acc* out
     p.xw = xw;
 }
 
-// Four frames at a time in 256-bit lanes (AVX2, chosen at run time): positions by integer
-// vector adds and shifts, samples and window values gathered, products and conversions four
-// frames per instruction, in the same order of rounding as the other kernels. Needs a
-// source of two samples or more; the frames left over go through the SSE2 loop.
-template <bool Windowed, typename Acc>
-__attribute__((target("avx2"))) void FramesAvx2(const Gains& k, const int16* source,
-                                                int32 lastSource, Lanes& p, int64 n, Acc* out) {
-    const int64 quads = n / 4;
-    if (quads > 0) {
-        const double* window = WindowAsDouble();
-        const __m256d volume = _mm256_set1_pd(k.volume);
-        const __m256d left = _mm256_set1_pd(k.left), right = _mm256_set1_pd(k.right);
-        const __m256d bias = _mm256_set1_pd(4503599627403264.0); // 2^52 + 32768
-        const __m256i biasBits = _mm256_set1_epi64x(0x4330000000000000ll);
-        const __m256i low16 = _mm256_set1_epi64x(0xffff), signBit = _mm256_set1_epi64x(0x8000);
-        const __m256i sixteen = _mm256_set1_epi64x(16);
-        const __m256i beforeLast = _mm256_set1_epi64x(int64(lastSource) - 1);
-        const __m256i ir = _mm256_set1_epi64x(4 * p.ir), iw = _mm256_set1_epi64x(4 * p.iw);
-        const __m128i sr = _mm_cvtsi32_si128(int(p.sr)), sw = _mm_cvtsi32_si128(int(p.sw));
-        __m256i xr = _mm256_add_epi64(_mm256_set1_epi64x(int64(p.xr)),
-                                      _mm256_set_epi64x(3 * p.ir, 2 * p.ir, p.ir, 0));
-        __m256i xw = _mm256_add_epi64(_mm256_set1_epi64x(int64(p.xw)),
-                                      _mm256_set_epi64x(3 * p.iw, 2 * p.iw, p.iw, 0));
-        for (int64 q = 0; q < quads; ++q, out += 8) {
-            // Each lane reads 32 bits at its sample, or at the one before for the last sample,
-            // and keeps the half that is its sample.
-            const __m256i index = _mm256_srl_epi64(xr, sr);
-            const __m256i atLast = _mm256_cmpgt_epi64(index, beforeLast);
-            const __m128i pairs = _mm256_i64gather_epi32(reinterpret_cast<const int*>(source),
-                                                         _mm256_add_epi64(index, atLast), 2);
-            __m256i sample =
-                _mm256_srlv_epi64(_mm256_cvtepu32_epi64(pairs), _mm256_and_si256(atLast, sixteen));
-            // double(sample) exactly, from the bits of 2^52 + 32768 + sample.
-            sample = _mm256_xor_si256(_mm256_and_si256(sample, low16), signBit);
-            const __m256d s =
-                _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(sample, biasBits)), bias);
-            __m256d a;
-            if constexpr (Windowed) {
-                const __m256d w = _mm256_i64gather_pd(window, _mm256_srl_epi64(xw, sw), 8);
-                a = _mm256_mul_pd(_mm256_mul_pd(volume, w), s);
-            } else {
-                a = _mm256_mul_pd(volume, s);
-            }
-            const __m128i l = _mm256_cvttpd_epi32(_mm256_mul_pd(a, left)); // truncates
-            const __m128i r = _mm256_cvttpd_epi32(_mm256_mul_pd(a, right));
-            const __m128i lr01 = _mm_unpacklo_epi32(l, r), lr23 = _mm_unpackhi_epi32(l, r);
-            __m256i* o = reinterpret_cast<__m256i*>(out);
-            if constexpr (sizeof(Acc) == 4) {
-                _mm256_storeu_si256(
-                    o, _mm256_add_epi32(_mm256_loadu_si256(o), _mm256_set_m128i(lr23, lr01)));
-            } else {
-                _mm256_storeu_si256(
-                    o, _mm256_add_epi64(_mm256_loadu_si256(o), _mm256_cvtepi32_epi64(lr01)));
-                _mm256_storeu_si256(o + 1, _mm256_add_epi64(_mm256_loadu_si256(o + 1),
-                                                            _mm256_cvtepi32_epi64(lr23)));
-            }
-            xr = _mm256_add_epi64(xr, ir);
-            xw = _mm256_add_epi64(xw, iw);
-        }
-        p.xr += uint64(4 * quads * p.ir);
-        p.xw += uint64(4 * quads * p.iw);
-    }
-    if (n % 4) FramesSse2<Windowed>(k, source, p, n % 4, out);
-}
-
-#endif
-
-#if defined(__x86_64__)
-
 // The window as floats with 32 guard entries equal to the last, so a 32-entry table loaded
 // at any index the window can reach stays inside the array. The floats widen to the
 // window's doubles exactly.
@@ -389,12 +320,144 @@ const float* PaddedWindow() {
     return window.data();
 }
 
-// How many entries eight consecutive frames read at most, from the first they read: seven
-// steps of inc units, each ending truncated, plus the entry they start in.
-inline int64 SpanOfEight(int64 inc, unsigned shift) {
-    const uint64 units = uint64(7 * (inc < 0 ? -inc : inc));
-    return shift >= 64 ? 1 : int64(units >> shift) + 2;
+// How many entries `frames` consecutive frames read at most, from the lowest they read:
+// frames - 1 steps of inc units, truncated at both ends, plus the entry they start in.
+inline int64 SpanOf(int frames, int64 inc, unsigned shift) {
+    const uint64 units = uint64((frames - 1) * (inc < 0 ? -inc : inc));
+    return int64(units >> shift) + 2;
 }
+
+// Four frames at a time in 256-bit lanes (AVX2, chosen at run time): positions by integer
+// vector adds and shifts, products and conversions four frames per instruction, in the same
+// order of rounding as the other kernels. A grain read at up to about two samples a frame
+// finds the samples of four frames in eight consecutive ones, taken by one load and a byte
+// shuffle; the window values likewise from eight consecutive floats by one permute where
+// the window steps by up to about two. Other grains, and those reading within eight
+// samples of the source's end, gather.
+template <bool Windowed, bool SampleShuffle, bool WindowPermute, typename Acc>
+__attribute__((target("avx2"))) void FourFrames(const Gains& k, const int16* source,
+                                                int32 lastSource, Lanes& p, int64 quads, Acc* out) {
+    const double* window = WindowAsDouble();
+    const float* windowF = PaddedWindow();
+    const __m256d volume = _mm256_set1_pd(k.volume);
+    const __m256d left = _mm256_set1_pd(k.left), right = _mm256_set1_pd(k.right);
+    const __m256d bias = _mm256_set1_pd(4503599627403264.0); // 2^52 + 32768
+    const __m256i biasBits = _mm256_set1_epi64x(0x4330000000000000ll);
+    const __m256i low16 = _mm256_set1_epi64x(0xffff), signBit = _mm256_set1_epi64x(0x8000);
+    const __m256i sixteen = _mm256_set1_epi64x(16);
+    const __m256i beforeLast = _mm256_set1_epi64x(int64(lastSource) - 1);
+    // Byte j of the shuffle control: bytes 2 rel and 2 rel + 1 into the high half of dword
+    // j, so an arithmetic shift widens the sample with its sign.
+    const __m128i pick = _mm_set1_epi32(0x01008080);
+    const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m256i ir = _mm256_set1_epi64x(4 * p.ir), iw = _mm256_set1_epi64x(4 * p.iw);
+    const __m128i sr = _mm_cvtsi32_si128(int(p.sr)), sw = _mm_cvtsi32_si128(int(p.sw));
+    __m256i xr = _mm256_add_epi64(_mm256_set1_epi64x(int64(p.xr)),
+                                  _mm256_set_epi64x(3 * p.ir, 2 * p.ir, p.ir, 0));
+    __m256i xw = _mm256_add_epi64(_mm256_set1_epi64x(int64(p.xw)),
+                                  _mm256_set_epi64x(3 * p.iw, 2 * p.iw, p.iw, 0));
+    // The lowest of the four read positions: the first frame's, or the last's going back.
+    uint64 low = p.xr + (p.ir < 0 ? uint64(3 * p.ir) : 0), wlow = p.xw;
+    const uint64 lowStep = uint64(4 * p.ir), wlowStep = uint64(4 * p.iw);
+    const unsigned srs = p.sr, sws = p.sw;
+    for (int64 q = 0; q < quads; ++q, out += 8) {
+        const __m256i index = _mm256_srl_epi64(xr, sr);
+        __m256d s;
+        if constexpr (SampleShuffle) {
+            const int64 base = int64(low >> srs);
+            const __m128i rel = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+                _mm256_sub_epi64(index, _mm256_set1_epi64x(base)), evens));
+            const __m128i control = _mm_add_epi32(
+                _mm_add_epi32(_mm_slli_epi32(rel, 17), _mm_slli_epi32(rel, 25)), pick);
+            const __m128i table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + base));
+            s = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_shuffle_epi8(table, control), 16));
+        } else {
+            // Each lane reads 32 bits at its sample, or at the one before for the last
+            // sample, and keeps the half that is its sample.
+            const __m256i atLast = _mm256_cmpgt_epi64(index, beforeLast);
+            const __m128i pairs = _mm256_i64gather_epi32(reinterpret_cast<const int*>(source),
+                                                         _mm256_add_epi64(index, atLast), 2);
+            __m256i sample =
+                _mm256_srlv_epi64(_mm256_cvtepu32_epi64(pairs), _mm256_and_si256(atLast, sixteen));
+            // double(sample) exactly, from the bits of 2^52 + 32768 + sample.
+            sample = _mm256_xor_si256(_mm256_and_si256(sample, low16), signBit);
+            s = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(sample, biasBits)), bias);
+        }
+        __m256d a;
+        if constexpr (Windowed) {
+            const __m256i wi = _mm256_srl_epi64(xw, sw);
+            __m256d w;
+            if constexpr (WindowPermute) {
+                const int64 wbase = int64(wlow >> sws);
+                const __m256i rel = _mm256_permutevar8x32_epi32(
+                    _mm256_sub_epi64(wi, _mm256_set1_epi64x(wbase)), evens);
+                const __m256 picked =
+                    _mm256_permutevar8x32_ps(_mm256_loadu_ps(windowF + wbase), rel);
+                w = _mm256_cvtps_pd(_mm256_castps256_ps128(picked));
+            } else {
+                w = _mm256_i64gather_pd(window, wi, 8);
+            }
+            a = _mm256_mul_pd(_mm256_mul_pd(volume, w), s);
+        } else {
+            a = _mm256_mul_pd(volume, s);
+        }
+        const __m128i l = _mm256_cvttpd_epi32(_mm256_mul_pd(a, left)); // truncates
+        const __m128i r = _mm256_cvttpd_epi32(_mm256_mul_pd(a, right));
+        const __m128i lr01 = _mm_unpacklo_epi32(l, r), lr23 = _mm_unpackhi_epi32(l, r);
+        __m256i* o = reinterpret_cast<__m256i*>(out);
+        if constexpr (sizeof(Acc) == 4) {
+            _mm256_storeu_si256(
+                o, _mm256_add_epi32(_mm256_loadu_si256(o), _mm256_set_m128i(lr23, lr01)));
+        } else {
+            _mm256_storeu_si256(
+                o, _mm256_add_epi64(_mm256_loadu_si256(o), _mm256_cvtepi32_epi64(lr01)));
+            _mm256_storeu_si256(
+                o + 1, _mm256_add_epi64(_mm256_loadu_si256(o + 1), _mm256_cvtepi32_epi64(lr23)));
+        }
+        xr = _mm256_add_epi64(xr, ir);
+        xw = _mm256_add_epi64(xw, iw);
+        low += lowStep;
+        wlow += wlowStep;
+    }
+    p.xr += uint64(4 * quads * p.ir);
+    p.xw += uint64(4 * quads * p.iw);
+}
+
+// Needs a source of two samples or more; the frames left over go through the SSE2 loop.
+template <bool Windowed, typename Acc>
+void FramesAvx2(const Gains& k, const int16* source, int32 lastSource, Lanes& p, int64 n,
+                Acc* out) {
+    const int64 quads = n / 4;
+    if (quads > 0) {
+        // The highest index the loop reads, at its first frame or its last.
+        const uint64 lastUnits = p.xr + uint64((4 * quads - 1) * p.ir);
+        const int64 highest = int64(std::max(p.xr, lastUnits) >> p.sr);
+        const bool shuffle = SpanOf(4, p.ir, p.sr) <= 8 && highest + 8 <= int64(lastSource) + 1;
+        const bool permute = SpanOf(4, p.iw, p.sw) <= 8;
+        if (!Windowed) {
+            if (shuffle)
+                FourFrames<false, true, false>(k, source, lastSource, p, quads, out);
+            else
+                FourFrames<false, false, false>(k, source, lastSource, p, quads, out);
+        } else if (shuffle) {
+            if (permute)
+                FourFrames<true, true, true>(k, source, lastSource, p, quads, out);
+            else
+                FourFrames<true, true, false>(k, source, lastSource, p, quads, out);
+        } else {
+            if (permute)
+                FourFrames<true, false, true>(k, source, lastSource, p, quads, out);
+            else
+                FourFrames<true, false, false>(k, source, lastSource, p, quads, out);
+        }
+        out += 8 * quads;
+    }
+    if (n % 4) FramesSse2<Windowed>(k, source, p, n % 4, out);
+}
+
+#endif
+
+#if defined(__x86_64__)
 
 // Eight frames at a time in 512-bit lanes (AVX-512, chosen at run time). A grain read at
 // no more than about four source samples a frame finds the samples of eight frames in 32
@@ -491,14 +554,14 @@ EightFrames(const Gains& k, const int16* source, int32 lastSource, Lanes& p, int
 template <bool Windowed, typename Acc>
 void FramesAvx512(const Gains& k, const int16* source, int32 lastSource, Lanes& p, int64 n,
                   Acc* out) {
-    if (SpanOfEight(p.ir, p.sr) > 32) {
+    if (SpanOf(8, p.ir, p.sr) > 32) {
         FramesAvx2<Windowed>(k, source, lastSource, p, n, out);
         return;
     }
     const int64 octs = n / 8;
     if (!Windowed)
         EightFrames<false, false>(k, source, lastSource, p, octs, out);
-    else if (SpanOfEight(p.iw, p.sw) > 32)
+    else if (SpanOf(8, p.iw, p.sw) > 32)
         EightFrames<true, true>(k, source, lastSource, p, octs, out);
     else
         EightFrames<true, false>(k, source, lastSource, p, octs, out);
@@ -539,12 +602,12 @@ bool Available(MixInstructions which) {
     }
 }
 
-// The eight-frame loop where the processor has AVX-512; else the one-frame loop, which
-// measured faster than the SSE2 and AVX2 loops (bench/README.md): their gathers and lane
-// inserts cost more than the scalar loads they replace.
+// The widest loop the processor has (bench/README.md): eight frames in AVX-512, else four
+// in AVX2, which measured faster than the one-frame loop once most samples came by a load
+// and a shuffle.
 MixInstructions BestInstructions() {
     if (Available(MixInstructions::Avx512)) return MixInstructions::Avx512;
-    return Available(MixInstructions::Bmi2) ? MixInstructions::Bmi2 : MixInstructions::Portable;
+    return Available(MixInstructions::Avx2) ? MixInstructions::Avx2 : MixInstructions::Portable;
 }
 
 // Stretches shorter than this take the pair loop: the wide one costs more to set up.
