@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/AppDefs.h"
+#include "app/Application.h"
 #include "app/Message.h"
 #include "app/Messenger.h"
 #include "app/Registry.h"

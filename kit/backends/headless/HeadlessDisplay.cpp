@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "app/AppDefs.h"
+#include "app/Looper.h"
 #include "app/Message.h"
 #include "backends/Backends.h"
 #include "interface/NativeWindow.h"
 #include "kernel/Clock.h"
+#include "kernel/OS.h"
 #include "storage/Entry.h"
 #include "support/PixelGrid.h"
 #include "translation/PngCodec.h"
