@@ -1,6 +1,7 @@
 #include "app/liveRender.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -14,6 +15,52 @@ namespace {
 bool SameSound(const grainNode& a, const grainNode& b) {
     return std::memcmp(&a.destStart, &b.destStart, 6 * sizeof(float)) == 0 &&
            (a.windowed != 0) == (b.windowed != 0);
+}
+
+// The fields the renderer reads, in an order to sort by: equal exactly when SameSound.
+using soundKey = std::array<uint32, 7>;
+soundKey KeyOf(const grainNode& g) {
+    soundKey k;
+    std::memcpy(k.data(), &g.destStart, 6 * sizeof(float));
+    k[6] = g.windowed != 0;
+    return k;
+}
+
+// Drops from gone and came each pair of grains that sound the same. The sums do not care in
+// which order grains come, so a grain that only moved in the list, or that an in-order
+// pairing lost track of (a clean-up both drops and cuts grains), is no change.
+void CancelPairs(std::vector<grainNode>& gone, std::vector<grainNode>& came) {
+    if (gone.empty() || came.empty()) return;
+    auto sorted = [](const std::vector<grainNode>& v) {
+        std::vector<std::pair<soundKey, size_t>> keys(v.size());
+        for (size_t i = 0; i < v.size(); ++i)
+            keys[i] = {KeyOf(v[i]), i};
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    const auto a = sorted(gone), b = sorted(came);
+    std::vector<bool> dropA(gone.size()), dropB(came.size());
+    size_t dropped = 0;
+    for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+        if (a[i].first < b[j].first)
+            ++i;
+        else if (b[j].first < a[i].first)
+            ++j;
+        else {
+            dropA[a[i++].second] = true;
+            dropB[b[j++].second] = true;
+            ++dropped;
+        }
+    }
+    if (dropped == 0) return;
+    auto compact = [](std::vector<grainNode>& v, const std::vector<bool>& drop) {
+        size_t kept = 0;
+        for (size_t i = 0; i < v.size(); ++i)
+            if (!drop[i]) v[kept++] = v[i];
+        v.resize(kept);
+    };
+    compact(gone, dropA);
+    compact(came, dropB);
 }
 
 const int32 kSumChunk = 8192;
@@ -64,12 +111,14 @@ struct liveRender::exactSums final : sumsSink {
     std::vector<stretch> stretches;
     std::vector<std::pair<int32, int32>> stored; // frames the last Store wrote, in runs
     int32 frames = 0;
+    int64 grainFrames = 0; // written by the grains the sums hold
     int sign = 1; // of the mix under way
 
     void Reset(int32 n) {
         stretches.clear();
         stretches.resize(size_t((int64(n) + kSumChunk - 1) / kSumChunk));
         frames = n;
+        grainFrames = 0;
     }
     int32 Length(size_t c) const {
         return int32(std::min<int64>(kSumChunk, int64(frames) - int64(c) * kSumChunk));
@@ -350,6 +399,7 @@ bool liveRender::Compare(std::vector<grainNode>& now) {
         if (leftA >= leftB && i < endA) fGone.push_back(was[i++]);
         if (leftB >= leftA && j < endB) fCame.push_back(now[j++]);
     }
+    CancelPairs(fGone, fCame);
     fMirror.swap(now);
     return !fGone.empty() || !fCame.empty();
 }
@@ -359,8 +409,10 @@ bool liveRender::MixWhole(int32 frames, int threads, Mixed* mixed) {
     fSumsValid = frames > 0;
     if (frames <= 0) return false;
     const std::vector<placed> all = Place(fMirror, fSource.Length(), frames);
-    for (const placed& g : all)
+    for (const placed& g : all) {
         fSums->Bound(g, 1);
+        fSums->grainFrames += g.end - g.first;
+    }
     fSums->Prepare();
     fSums->sign = 1;
     MixSums(Grains(all), fSource.SampleL(), fSource.Length(), frames, 0, frames, threads, *fSums);
@@ -376,6 +428,19 @@ bool liveRender::MixChanges(int32 frames, int threads, Mixed* mixed) {
     const std::vector<placed> gone = Place(fGone, sourceFrames, frames);
     const std::vector<placed> came = Place(fCame, sourceFrames, frames);
     if (gone.empty() && came.empty()) return false;
+    int64 goneFrames = 0, cameFrames = 0;
+    for (const placed& g : gone)
+        goneFrames += g.end - g.first;
+    for (const placed& g : came)
+        cameFrames += g.end - g.first;
+    // Taking out and adding back costs more than mixing what is there from nothing when most
+    // of the pattern changed (a volume dragged for every grain).
+    const int64 holds = fSums->grainFrames - goneFrames + cameFrames;
+    if (goneFrames + cameFrames > holds) {
+        mixed->whole = true;
+        return MixWhole(frames, threads, mixed);
+    }
+    fSums->grainFrames = holds;
     int32 first = frames, end = 0;
     for (const placed& g : gone) {
         fSums->Bound(g, -1);

@@ -7,7 +7,7 @@
 // keeps the exact sums of every destination frame (synthesis/mixSums.h); for the grains that
 // changed it takes out their contributions as they were and adds them as they are, and
 // clamps only the frames they touch into the destination, so a change costs what its grains
-// cost, not what they span. Since a frame is the exact sum of its grains' integer
+// cost, not what they span, and never more than a whole mix. Since a frame is the exact sum of its grains' integer
 // contributions, the destination then holds the same bytes as a full render of the
 // pattern's clipped copy. The pattern itself is never clipped here. When something else
 // wrote the destination (a full render, an import, a whole-sound command: its revision says
@@ -83,7 +83,8 @@ private:
     bool Compare(std::vector<grainNode>& now);
     // The destination's sums and frames from the whole mirror; false with no frames.
     bool MixWhole(int32 frames, int threads, Mixed* mixed);
-    // Takes out fGone and adds fCame; false when they write no frame.
+    // Takes out fGone and adds fCame, or mixes the whole mirror when that writes fewer
+    // grain-frames; false when they write no frame.
     bool MixChanges(int32 frames, int threads, Mixed* mixed);
     RenderStats MixWithHeadroom(int32 frames, int threads);
 

@@ -291,7 +291,8 @@ TEST_F(LiveRender, TheLoopsNextPassPlaysTheChange) {
 // Changes mixed from the sums kept of the destination, not from the whole pattern: large
 // groups moved (on two threads), a clean-up undone and redone, grains pushed across the
 // destination's ends, and volumes whose sums leave 16 bits, then 32 (where the sums are kept
-// wider) and come back. After each the destination is a full render's.
+// wider) and come back; a change of every grain is mixed whole, which costs less. After each
+// the destination is a full render's.
 TEST_F(LiveRender, ChangesOfManyGrainsAreMixedFromTheSumsExactly) {
     patternHistory history(pattern);
     std::vector<liveRender::Mixed> mixes;
@@ -329,7 +330,11 @@ TEST_F(LiveRender, ChangesOfManyGrainsAreMixedFromTheSumsExactly) {
             if (g->picked) g->destStart += dx, g->destEnd += dx, g->srcStart += dy, g->srcEnd += dy;
         pattern.Touched();
     };
-    using Edit = std::pair<const char*, std::function<void()>>;
+    struct Edit {
+        const char* what;
+        std::function<void()> edit;
+        bool whole = false;
+    };
     const Edit edits[] = {
         {"half the grains moved",
          [&] {
@@ -343,6 +348,7 @@ TEST_F(LiveRender, ChangesOfManyGrainsAreMixedFromTheSumsExactly) {
              shift(-0.2f, 0);
          }},
         {"and over the end", [&] { shift(0.5f, 0); }},
+        {"and back", [&] { shift(-0.3f, 0); }},
         {"a clean-up",
          [&] {
              pattern.DropGroup();
@@ -361,7 +367,8 @@ TEST_F(LiveRender, ChangesOfManyGrainsAreMixedFromTheSumsExactly) {
          [&] {
              pick(1);
              grainGroup::AddVolume(pattern, -0.05f);
-         }},
+         },
+         true},
         {"a small group moved within the plane",
          [&] {
              table::Locker lock(pattern);
@@ -373,12 +380,12 @@ TEST_F(LiveRender, ChangesOfManyGrainsAreMixedFromTheSumsExactly) {
              grainGroup::Move(pattern, 0.05f, 0);
          }},
     };
-    for (const auto& [what, edit] : edits) {
+    for (const auto& [what, edit, whole] : edits) {
         const size_t before = mixes.size();
         edit();
         Changed();
         ASSERT_TRUE(MatchesFullRender()) << what;
         ASSERT_EQ(mixes.size(), before + 1) << what;
-        EXPECT_FALSE(mixes.back().whole) << what;
+        EXPECT_EQ(mixes.back().whole, whole) << what;
     }
 }
