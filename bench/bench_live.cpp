@@ -74,6 +74,14 @@ struct Scene {
     }
 };
 
+// Mixes per iteration: 1 where every notice mixed, so a case cannot time notices that did
+// nothing.
+void Report(benchmark::State& state, const liveRender& live, uint64 before) {
+    state.counters["threads"] = double(state.range(0));
+    state.counters["mixes"] =
+        benchmark::Counter(double(live.Mixes() - before), benchmark::Counter::kAvgIterations);
+}
+
 Scene& TheScene() {
     static Scene scene;
     return scene;
@@ -86,6 +94,7 @@ void BM_LiveSpan(benchmark::State& state) {
     live.PatternChanged(); // the first mix takes in the whole pattern
     live.Flush();
     int i = 0;
+    const uint64 before = live.Mixes();
     for (auto _ : state) {
         state.PauseTiming();
         scene.Change(++i);
@@ -93,7 +102,7 @@ void BM_LiveSpan(benchmark::State& state) {
         live.PatternChanged();
         live.Flush();
     }
-    state.counters["threads"] = double(state.range(0));
+    Report(state, live, before);
 }
 BENCHMARK(BM_LiveSpan)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -102,6 +111,7 @@ void BM_LiveWhole(benchmark::State& state) {
     liveRender live(scene.pattern, scene.source, scene.destination, scene.player);
     live.SetThreads(int(state.range(0)));
     int i = 0;
+    const uint64 before = live.Mixes();
     for (auto _ : state) {
         state.PauseTiming();
         scene.Change(++i);
@@ -110,7 +120,7 @@ void BM_LiveWhole(benchmark::State& state) {
         live.PatternChanged();
         live.Flush();
     }
-    state.counters["threads"] = double(state.range(0));
+    Report(state, live, before);
 }
 BENCHMARK(BM_LiveWhole)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -123,6 +133,7 @@ void BM_LiveGroupMove(benchmark::State& state) {
     live.Flush();
     const float dx = 0.02f * kRate / (kDestFrames - 1);
     int i = 0;
+    const uint64 before = live.Mixes();
     for (auto _ : state) {
         state.PauseTiming();
         grainGroup::Move(scene.pattern, ++i % 2 ? dx : -dx, 0);
@@ -131,7 +142,7 @@ void BM_LiveGroupMove(benchmark::State& state) {
         live.Flush();
     }
     scene.pattern.DropGroup();
-    state.counters["threads"] = double(state.range(0));
+    Report(state, live, before);
 }
 BENCHMARK(BM_LiveGroupMove)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -142,6 +153,7 @@ void BM_LiveEnds(benchmark::State& state) {
     live.PatternChanged();
     live.Flush();
     int i = 0;
+    const uint64 before = live.Mixes();
     for (auto _ : state) {
         state.PauseTiming();
         scene.Change(++i, true);
@@ -149,7 +161,7 @@ void BM_LiveEnds(benchmark::State& state) {
         live.PatternChanged();
         live.Flush();
     }
-    state.counters["threads"] = double(state.range(0));
+    Report(state, live, before);
 }
 BENCHMARK(BM_LiveEnds)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -58,8 +58,9 @@ void BM_Render(benchmark::State& state) {
     state.counters["threads"] = stats.threads;
 }
 
-// RenderSpan of half a second at places strewn over the destination, on one thread, as the
-// live re-mix asks for while a grain is drawn.
+// RenderSpan of half a second at places strewn over the destination, on one thread. With
+// argument 1 the pattern changes before every span, so each span builds the index by time
+// again.
 void BM_Span(benchmark::State& state) {
     Scene& scene = TheScene();
     RenderGrains(scene.pattern, scene.source.data(), kSourceFrames, scene.left.data(),
@@ -68,6 +69,10 @@ void BM_Span(benchmark::State& state) {
     std::uniform_int_distribution<int32> at(0, kDestFrames - kRate / 2);
     int64 frames = 0;
     for (auto _ : state) {
+        if (state.range(0)) {
+            table::Locker lock(scene.pattern);
+            scene.pattern.Touched();
+        }
         const int32 first = at(rng);
         RenderStats stats =
             RenderSpan(scene.pattern, scene.source.data(), kSourceFrames, scene.left.data(),
@@ -80,7 +85,7 @@ void BM_Span(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_Span)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Span)->ArgName("changed")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Arguments: threads (0 for one per core), then the frame loop (MixInstructions: 0 the best
 // there is, 1 portable, 2 SSE2, 3 AVX2, 4 one frame with BMI2, 5 AVX-512).

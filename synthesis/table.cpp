@@ -345,41 +345,58 @@ bool table::DeriveSelection() {
     return Derive(fSelection);
 }
 
+namespace {
+
+// The bucket of an x range that starts at x (not a number), of n over the plane: what starts
+// before the plane is in the first, what starts at or beyond its end in the last.
+size_t BucketOf(double x, size_t n) {
+    if (!(x > 0)) return 0;
+    if (x >= 1) return n - 1;
+    return std::min(size_t(x * double(n)), n - 1);
+}
+
+} // namespace
+
 void table::BuildIndex() {
-    fIndex.clear();
-    fIndexReach.clear();
+    // The grains in buckets by time, by counting: a sort would cost a few times more.
+    std::vector<indexEntry> spare;
+    spare.reserve(fIndex.size());
     for (const grainNode* g = fHead; g; g = g->next) {
         const float a = g->destStart, b = g->destEnd;
         // A grain with an x that is not a number keeps it through clipping: it renders nothing.
         if (std::isnan(a) || std::isnan(b)) continue;
-        fIndex.push_back({std::min(a, b), std::max(a, b), g});
+        spare.push_back({std::min(a, b), std::max(a, b), g});
     }
-    std::sort(fIndex.begin(), fIndex.end(),
-              [](const indexEntry& p, const indexEntry& q) { return p.from < q.from; });
-    for (size_t i = 0; i < fIndex.size(); i += kIndexBlock) {
-        float reach = fIndex[i].to;
-        for (size_t j = i; j < std::min(i + kIndexBlock, fIndex.size()); ++j)
-            reach = std::max(reach, fIndex[j].to);
-        fIndexReach.push_back(reach);
+    const size_t buckets = std::clamp<size_t>(spare.size() / kPerBucket, 1, kMostBuckets);
+    fBucketStart.assign(buckets + 1, 0);
+    fBucketReach.assign(buckets, -INFINITY);
+    for (const indexEntry& e : spare) {
+        const size_t b = BucketOf(e.from, buckets);
+        ++fBucketStart[b + 1];
+        fBucketReach[b] = std::max(fBucketReach[b], e.to);
     }
+    for (size_t b = 0; b < buckets; ++b)
+        fBucketStart[b + 1] += fBucketStart[b];
+    fIndex.resize(spare.size());
+    std::vector<uint32> at(fBucketStart.begin(), fBucketStart.end() - 1);
+    for (const indexEntry& e : spare)
+        fIndex[at[BucketOf(e.from, buckets)]++] = e;
     fIndexed = Changes();
 }
 
 void table::Covering(double from, double to, std::vector<grainNode>* out) {
     Locker lock(this);
     if (fIndexed != Changes()) BuildIndex();
-    // Only grains that start by `to` can meet the span; of those, whole blocks that end
-    // before `from` are passed over.
-    const size_t end =
-        size_t(std::upper_bound(fIndex.begin(), fIndex.end(), to,
-                                [](double v, const indexEntry& e) { return v < double(e.from); }) -
-               fIndex.begin());
-    for (size_t block = 0; block * kIndexBlock < end; ++block) {
-        if (double(fIndexReach[block]) < from) continue;
-        const size_t last = std::min(end, (block + 1) * kIndexBlock);
-        for (size_t i = block * kIndexBlock; i < last; ++i) {
-            if (double(fIndex[i].to) < from) continue;
-            out->push_back(*fIndex[i].grain);
+    if (!(from <= to)) return;
+    // Only buckets of grains that start by `to` can meet the span; of those, the ones whose
+    // grains all end before `from` are passed over.
+    const size_t last = BucketOf(to, fBucketReach.size());
+    for (size_t b = 0; b <= last; ++b) {
+        if (double(fBucketReach[b]) < from) continue;
+        for (uint32 i = fBucketStart[b]; i < fBucketStart[b + 1]; ++i) {
+            const indexEntry& e = fIndex[i];
+            if (double(e.from) > to || double(e.to) < from) continue;
+            out->push_back(*e.grain);
             out->back().next = nullptr;
         }
     }

@@ -155,15 +155,17 @@ private:
     void Changed() { Touched(); }
     void BuildIndex();
 
-    // Covering's index: the grains sorted by the start of their x range, and the largest x
-    // range end of every block of kIndexBlock of them, valid while fIndexed == fChanges.
+    // Covering's index: the grains in buckets by the start of their x range (equal stretches
+    // of the plane, about kPerBucket grains a bucket), bucket by bucket, with the largest x
+    // range end of each bucket; valid while fIndexed == fChanges.
     struct indexEntry {
         float from, to;
         const grainNode* grain;
     };
-    static const size_t kIndexBlock = 32;
+    static constexpr size_t kPerBucket = 16, kMostBuckets = 1 << 16;
     std::vector<indexEntry> fIndex;
-    std::vector<float> fIndexReach;
+    std::vector<uint32> fBucketStart; // one more than the buckets
+    std::vector<float> fBucketReach;
     uint64 fIndexed = ~uint64(0);
     std::atomic<uint64> fChanges{0};
 

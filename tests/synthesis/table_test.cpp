@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 #include <thread>
+#include <tuple>
 
 #include "grains.h"
 #include "synthesis/grainGroup.h"
@@ -459,5 +460,46 @@ TEST(Table, EveryChangeIsCountedAndTheIndexFollowsIt) {
                     return w.x0 == g.destStart && w.x1 == g.destEnd && w.y0 == g.srcStart;
                 })) << what;
         }
+    }
+}
+
+// On a pattern large enough to spread over many buckets, with grains before, across and
+// beyond the plane, infinite or reversed in x and of no length, a span anywhere (off the
+// plane, of one point, reversed, the whole of it) finds the grains a walk of the list finds.
+TEST(Table, TheIndexFindsWhatAWalkFinds) {
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> u(-0.2f, 1.2f);
+    std::vector<Seg> pattern;
+    for (int i = 0; i < 5000; ++i) {
+        const float x = u(rng), len = i % 100 == 0 ? u(rng) : 0.01f * (u(rng) + 0.2f);
+        pattern.push_back(i % 3 ? Seg{x, 0.5f, x + len, 0.6f} : Seg{x + len, 0.5f, x, 0.6f});
+    }
+    const float inf = INFINITY;
+    for (Seg g : {Seg{-inf, 0, 0.5f, 1}, Seg{0.5f, 0, inf, 1}, Seg{-inf, 0, inf, 1},
+                  Seg{0.25f, 0, 0.25f, 1}, Seg{1.0f, 0, 1.0f, 1}, Seg{0.0f, 0, 0.0f, 1},
+                  Seg{NAN, 0, 0.5f, 1}})
+        pattern.push_back(g);
+    table t;
+    Fill(t, pattern);
+    std::vector<std::pair<double, double>> spans = {
+        {0, 1}, {-1, -0.5}, {1.5, 2}, {0.25, 0.25}, {1, 1}, {0, 0}, {0.6, 0.4}, {-inf, inf}};
+    for (int i = 0; i < 40; ++i) {
+        const double from = u(rng);
+        spans.push_back({from, from + 0.02 * (u(rng) + 0.2)});
+    }
+    auto key = [](float x0, float x1, float y0) { return std::tuple(x0, x1, y0); };
+    for (const auto& [from, to] : spans) {
+        std::vector<std::tuple<float, float, float>> want, got;
+        for (const Seg& g : pattern)
+            if (from <= to && !std::isnan(g.x0) && !std::isnan(g.x1) && std::max(g.x0, g.x1) >= from &&
+                std::min(g.x0, g.x1) <= to)
+                want.push_back(key(g.x0, g.x1, g.y0));
+        std::vector<grainNode> found;
+        t.Covering(from, to, &found);
+        for (const grainNode& g : found)
+            got.push_back(key(g.destStart, g.destEnd, g.srcStart));
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want) << from << ".." << to;
     }
 }
