@@ -3,10 +3,12 @@
 // destination with a 10 s source and 100 000 grains of 10-200 ms, while it loops on SDL's
 // dummy output. One grain of 0.5 s changes its volume: a 0.5 s span, mixed on one thread
 // and on two; after a full render the first change mixes the whole 60 s, on two threads. A
-// group of 10 000 grains strewn over the sound moves by 20 ms, and one grain at each end of
-// the destination changes: changes that span the whole destination.
+// group of 10 000 grains strewn over the sound moves by 20 ms, every grain's volume changes,
+// and one grain at each end of the destination changes: changes that span the whole
+// destination.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 
@@ -51,8 +53,8 @@ struct Scene {
         player.Play(&destination, 0);
     }
     ~Scene() { player.Stop(); }
-    // The volume of the last grain, or of the two before it (the ends' grains).
-    void Change(int i, bool ends = false) {
+    // The volume of the last grain, or of the two before it (the ends' grains), back and forth.
+    void Change(bool ends = false) {
         table::Locker lock(pattern);
         grainNode* g = pattern.Root();
         size_t n = 0;
@@ -61,16 +63,18 @@ struct Scene {
         for (size_t k = 0; k + (ends ? 3 : 1) < n; ++k)
             g = g->next;
         for (int k = 0; k < (ends ? 2 : 1); ++k, g = g->next)
-            g->volume = i % 2 ? 0.5f : 0.7f;
+            g->volume = g->volume == 0.5f ? 0.7f : 0.5f;
         pattern.Touched();
     }
-    // Every tenth grain of the cloud in the group.
+    // Every tenth grain of the cloud in the group, of those clear of the plane's ends, so
+    // that a move back and forth is never cut short there.
     void PickGroup() {
         table::Locker lock(pattern);
         pattern.NotePicked();
         int k = 0;
         for (grainNode* g = pattern.Root(); g; g = g->next)
-            g->picked = k++ % 10 == 0 && k < kGrains;
+            g->picked = k++ % 10 == 0 && k < kGrains && std::min(g->destStart, g->destEnd) > 0.01f &&
+                        std::max(g->destStart, g->destEnd) < 0.99f;
     }
 };
 
@@ -93,11 +97,10 @@ void BM_LiveSpan(benchmark::State& state) {
     live.SetThreads(int(state.range(0)));
     live.PatternChanged(); // the first mix takes in the whole pattern
     live.Flush();
-    int i = 0;
     const uint64 before = live.Mixes();
     for (auto _ : state) {
         state.PauseTiming();
-        scene.Change(++i);
+        scene.Change();
         state.ResumeTiming();
         live.PatternChanged();
         live.Flush();
@@ -110,11 +113,10 @@ void BM_LiveWhole(benchmark::State& state) {
     Scene& scene = TheScene();
     liveRender live(scene.pattern, scene.source, scene.destination, scene.player);
     live.SetThreads(int(state.range(0)));
-    int i = 0;
     const uint64 before = live.Mixes();
     for (auto _ : state) {
         state.PauseTiming();
-        scene.Change(++i);
+        scene.Change();
         scene.destination.Revise(); // as a full render leaves it
         state.ResumeTiming();
         live.PatternChanged();
@@ -146,8 +148,16 @@ void BM_LiveGroupMove(benchmark::State& state) {
 }
 BENCHMARK(BM_LiveGroupMove)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_LiveEnds(benchmark::State& state) {
+// Every grain's volume changed, as a slider dragged with all grains in the group: mixed
+// whole, which costs less than taking every grain out and adding it back.
+void BM_LiveEveryGrain(benchmark::State& state) {
     Scene& scene = TheScene();
+    {
+        table::Locker lock(scene.pattern);
+        scene.pattern.NotePicked();
+        for (grainNode* g = scene.pattern.Root(); g; g = g->next)
+            g->picked = 1;
+    }
     liveRender live(scene.pattern, scene.source, scene.destination, scene.player);
     live.SetThreads(int(state.range(0)));
     live.PatternChanged();
@@ -156,7 +166,26 @@ void BM_LiveEnds(benchmark::State& state) {
     const uint64 before = live.Mixes();
     for (auto _ : state) {
         state.PauseTiming();
-        scene.Change(++i, true);
+        grainGroup::AddVolume(scene.pattern, ++i % 2 ? -0.05f : 0.05f);
+        state.ResumeTiming();
+        live.PatternChanged();
+        live.Flush();
+    }
+    scene.pattern.DropGroup();
+    Report(state, live, before);
+}
+BENCHMARK(BM_LiveEveryGrain)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LiveEnds(benchmark::State& state) {
+    Scene& scene = TheScene();
+    liveRender live(scene.pattern, scene.source, scene.destination, scene.player);
+    live.SetThreads(int(state.range(0)));
+    live.PatternChanged();
+    live.Flush();
+    const uint64 before = live.Mixes();
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.Change(true);
         state.ResumeTiming();
         live.PatternChanged();
         live.Flush();
