@@ -112,7 +112,7 @@ struct liveRender::exactSums final : sumsSink {
     std::vector<std::pair<int32, int32>> stored; // frames the last Store wrote, in runs
     int32 frames = 0;
     int64 grainFrames = 0; // written by the grains the sums hold
-    int sign = 1; // of the mix under way
+    int sign = 1;          // of the mix under way
 
     void Reset(int32 n) {
         stretches.clear();

@@ -7,10 +7,10 @@
 // keeps the exact sums of every destination frame (synthesis/mixSums.h); for the grains that
 // changed it takes out their contributions as they were and adds them as they are, and
 // clamps only the frames they touch into the destination, so a change costs what its grains
-// cost, not what they span, and never more than a whole mix. Since a frame is the exact sum of its grains' integer
-// contributions, the destination then holds the same bytes as a full render of the
-// pattern's clipped copy. The pattern itself is never clipped here. When something else
-// wrote the destination (a full render, an import, a whole-sound command: its revision says
+// cost, not what they span, and never more than a whole mix. Since a frame is the exact sum
+// of its grains' integer contributions, the destination then holds the same bytes as a full
+// render of the pattern's clipped copy. The pattern itself is never clipped here. When something
+// else wrote the destination (a full render, an import, a whole-sound command: its revision says
 // so), the source changed, or the headroom is on, the sums are not the destination's and the
 // next re-mix covers the whole destination.
 //

@@ -73,7 +73,8 @@ struct Scene {
         pattern.NotePicked();
         int k = 0;
         for (grainNode* g = pattern.Root(); g; g = g->next)
-            g->picked = k++ % 10 == 0 && k < kGrains && std::min(g->destStart, g->destEnd) > 0.01f &&
+            g->picked = k++ % 10 == 0 && k < kGrains &&
+                        std::min(g->destStart, g->destEnd) > 0.01f &&
                         std::max(g->destStart, g->destEnd) < 0.99f;
     }
 };

@@ -85,7 +85,8 @@ void BM_Span(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_Span)->ArgName("changed")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Span)->ArgName("changed")->Arg(0)->Arg(1)->UseRealTime()->Unit(
+    benchmark::kMillisecond);
 
 // Arguments: threads (0 for one per core), then the frame loop (MixInstructions: 0 the best
 // there is, 1 portable, 2 SSE2, 3 AVX2, 4 one frame with BMI2, 5 AVX-512).

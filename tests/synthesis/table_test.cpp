@@ -481,8 +481,8 @@ TEST(Table, TheIndexFindsWhatAWalkFinds) {
         pattern.push_back(g);
     table t;
     Fill(t, pattern);
-    std::vector<std::pair<double, double>> spans = {
-        {0, 1}, {-1, -0.5}, {1.5, 2}, {0.25, 0.25}, {1, 1}, {0, 0}, {0.6, 0.4}, {-inf, inf}};
+    std::vector<std::pair<double, double>> spans = {{0, 1}, {-1, -0.5}, {1.5, 2},   {0.25, 0.25},
+                                                    {1, 1}, {0, 0},     {0.6, 0.4}, {-inf, inf}};
     for (int i = 0; i < 40; ++i) {
         const double from = u(rng);
         spans.push_back({from, from + 0.02 * (u(rng) + 0.2)});
@@ -491,8 +491,8 @@ TEST(Table, TheIndexFindsWhatAWalkFinds) {
     for (const auto& [from, to] : spans) {
         std::vector<std::tuple<float, float, float>> want, got;
         for (const Seg& g : pattern)
-            if (from <= to && !std::isnan(g.x0) && !std::isnan(g.x1) && std::max(g.x0, g.x1) >= from &&
-                std::min(g.x0, g.x1) <= to)
+            if (from <= to && !std::isnan(g.x0) && !std::isnan(g.x1) &&
+                std::max(g.x0, g.x1) >= from && std::min(g.x0, g.x1) <= to)
                 want.push_back(key(g.x0, g.x1, g.y0));
         std::vector<grainNode> found;
         t.Covering(from, to, &found);
