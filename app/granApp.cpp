@@ -45,10 +45,6 @@
 namespace {
 
 const char kSignature[] = "application/x-vnd.poudrelle";
-const unsigned long kReady = 100, kInterpolating = 101, kNormalizing = 102, kRendering = 103,
-                    kDecoding = 104;
-const unsigned long kSampleNotSaved = 204, kPatternNotSaved = 205, kNotAPattern = 206,
-                    kPatternNotOpened = 208, kSavedAs = 210, kNoSource = 211, kNoSoundOutput = 212;
 
 enum class SaveTarget { kNone, kUnreachable, kFile };
 
@@ -166,11 +162,11 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     fLecteur = std::make_unique<soundPlay>();
     fSource = std::make_unique<soundWave>();
     fSource->SetLockRank(B_LOCK_RANK_SOURCE_SOUND);
-    fSource->Set(44100, 44100, true);
+    fSource->Set(kDestinationRate, kDestinationRate, true);
     fDestination = std::make_unique<soundWave>();
     // A render locks the destination, then the source.
     fDestination->SetLockRank(B_LOCK_RANK_DESTINATION_SOUND);
-    fDestination->Set(44100, 44100, false);
+    fDestination->Set(kDestinationRate, kDestinationRate, false);
     fAudition = std::make_unique<soundWave>();
     fAudition->SetLockRank(B_LOCK_RANK_DESTINATION_SOUND); // rendered into like the destination
     for (int i = 0; i < kToolCount; ++i) {

@@ -14,6 +14,7 @@
 #include "interface/Clipboard.h"
 #include "interface/Cursor.h"
 #include "interface/Painter.h"
+#include "interface/ScrollBar.h"
 #include "interface/Window.h"
 #include "kernel/OS.h"
 #include "synthesis/grainGroup.h"
@@ -22,19 +23,17 @@
 #include "synthesis/patternText.h"
 #include "synthesis/table.h"
 #include "translation/TranslationUtils.h"
+#include "ui/colors.h"
 #include "ui/granWin.h"
-#include "ui/selectionColor.h"
 #include "ui/tools.h"
 
 namespace {
 
-const float kBars = 14;        // the two scroll bars lie inside the view
 const uint32 kGlyphBase = 100; // 'BMP ' 100..109 the digits, 110 any other character
 const int kOther = 10;
 const bigtime_t kDragPoll = 2000; // end-point drag and spray
 const bigtime_t kErasePoll = 1000;
 const float kMaxFactor = 32, kMinFactor = 1;
-const rgb_color kPlayhead = {0, 112, 224, 255};
 const rgb_color kPicked = kSelectionColor; // the group's grains and the rubber band
 const float kDragStart = 2;                // pixels a press moves before it drags
 const char kTextType[] = "text/plain";
@@ -87,10 +86,10 @@ void patternView::MakePicture(BRect bounds) {
 }
 
 float patternView::PlaneWidth() const {
-    return Bounds().right - kBars;
+    return Bounds().right - B_V_SCROLL_BAR_WIDTH; // the scroll bars lie inside the view
 }
 float patternView::PlaneHeight() const {
-    return Bounds().bottom - kBars;
+    return Bounds().bottom - B_H_SCROLL_BAR_HEIGHT;
 }
 
 BPoint patternView::PixelOf(float x, float y) const {
@@ -184,7 +183,7 @@ void patternView::DrawPlayhead() {
     const float px = std::floor(at.x + 0.5f), py = std::floor(at.y + 0.5f);
     fPlayStrips[0] = !std::isnan(fPlayX) && px >= 0 && px < pw ? BRect(px, 0, px, ph - 1) : BRect();
     fPlayStrips[1] = !std::isnan(fPlayY) && py >= 0 && py < ph ? BRect(0, py, pw - 1, py) : BRect();
-    SetHighColor(kPlayhead);
+    SetHighColor(kPlayheadColor);
     for (const BRect& strip : fPlayStrips)
         if (strip.IsValid()) FillRect(strip);
 }

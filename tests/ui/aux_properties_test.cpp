@@ -12,6 +12,7 @@
 #include "synthesis/history.h"
 #include "synthesis/table.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/colors.h"
 
 namespace {
 
@@ -108,10 +109,10 @@ TEST_F(PropertiesWindow, WindowAndControlsAreBuiltAsThePanelLaysThemOut) {
         bool fills;
         rgb_color fill;
     } rows[] = {
-        {"Tim", "Duration", BRect(10, 10, 120, 255), 1, 10000, 10, "0%", "100%",
-         make_color(192, 192, 192), true, make_color(64, 64, 64)},
-        {"Tra", "Tune", BRect(10, 60, 120, 255), -9600, 9600, 9, "", "", make_color(192, 192, 192),
-         true, make_color(0, 80, 96)},
+        {"Tim", "Duration", BRect(10, 10, 120, 255), 1, 10000, 10, "0%", "100%", kFaceColor, true,
+         make_color(64, 64, 64)},
+        {"Tra", "Tune", BRect(10, 60, 120, 255), -9600, 9600, 9, "", "", kFaceColor, true,
+         make_color(0, 80, 96)},
         {"Pan",
          "Pan",
          BRect(10, 120, 120, 275),
@@ -134,8 +135,8 @@ TEST_F(PropertiesWindow, WindowAndControlsAreBuiltAsThePanelLaysThemOut) {
          make_color(0, 0, 0),
          false,
          {}},
-        {"Dur", "1 s", BRect(10, 250, 120, 290), 1, 60, 10, "1 s", "1 min",
-         make_color(192, 192, 192), true, make_color(0, 96, 64)},
+        {"Dur", "1 s", BRect(10, 250, 120, 290), 1, 60, 10, "1 s", "1 min", kFaceColor, true,
+         make_color(0, 96, 64)},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -320,7 +321,7 @@ TEST_F(PropertiesWindow, PanAndVolumeColourTheirBars) {
         {500, 500, make_color(127, 0, 128), make_color(159, 96, 160)},
         {0, 1000, make_color(0, 127, 255), make_color(0, 127, 255)},
         {1000, 1000, make_color(255, 127, 0), make_color(255, 127, 0)},
-        {1000, 0, make_color(255, 127, 0), make_color(192, 192, 192)},
+        {1000, 0, make_color(255, 127, 0), kFaceColor},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "pan " << c.pan << ", volume " << c.volume);
