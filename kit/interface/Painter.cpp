@@ -324,25 +324,6 @@ int32 bytes_per_pixel(color_space space) {
     }
 }
 
-// Inlined in the primitives: a frame of many lines asks it four times a line.
-static inline __attribute__((always_inline)) int32 pixel_of_inline(float coordinate) {
-    // Exact for every float in range: its half is a bit of a double's mantissa.
-    const double v = double(coordinate) + 0.5;
-    if (!(v > double(INT32_MIN) && v < double(INT32_MAX)))
-        return std::isnan(v) ? 0 : v > 0 ? INT32_MAX : INT32_MIN;
-    const int64 t = int64(v); // toward zero, then down to the floor
-    return int32(t - (double(t) > v));
-}
-
-int32 pixel_of(float coordinate) {
-    return pixel_of_inline(coordinate);
-}
-
-BRect pixel_rect(BRect r) {
-    return BRect(float(pixel_of(r.left)), float(pixel_of(r.top)), float(pixel_of(r.right)),
-                 float(pixel_of(r.bottom)));
-}
-
 // ---- state ----
 
 Painter::Painter(const PixelBuffer& target, int32 scale, bool fine)
@@ -375,7 +356,7 @@ namespace {
 // The buffer pixel of a coordinate, the origin left out: its unit pixel's first (or, fine,
 // where the coordinate times the scale lands).
 inline __attribute__((always_inline)) int64 buffer_pixel(float c, int64 scale, bool fine) {
-    return fine ? int64(pixel_of_inline(c * float(scale))) : pixel_of_inline(c) * scale;
+    return fine ? int64(pixel_of(c * float(scale))) : pixel_of(c) * scale;
 }
 
 // A float rectangle in painter coordinates as buffer pixels: each edge's unit pixel, whole

@@ -20,10 +20,11 @@
 #include "app/Message.h"
 #include "backends/Backends.h"
 #include "backends/sdl/SdlStacking.h"
-#include "interface/Painter.h"
+#include "interface/SystemColors.h"
 #include "kernel/OS.h"
 #include "storage/Entry.h"
 #include "storage/Resources.h"
+#include "support/PixelGrid.h"
 
 namespace BPrivate {
 
