@@ -820,12 +820,14 @@ std::vector<grainNode> ForClipboard(table& t) {
 
 // The grains the clipboard holds: this program's own bytes, else a pattern text (from another
 // copy of the program, or typed); none for anything else.
-std::vector<grainNode> FromClipboard() {
+std::vector<grainNode> FromClipboard(status_t* readStatus) {
     std::vector<grainNode> grains;
     if (!be_clipboard->Lock()) return grains;
     const void* data = nullptr;
     ssize_t size = 0;
+    be_clipboard->SetReadTypes({kPatternMimeType});
     BMessage* clip = be_clipboard->Data();
+    *readStatus = be_clipboard->ReadStatus();
     if (clip->FindData(kPatternMimeType, B_MIME_TYPE, &data, &size) == B_OK) {
         ReadPatternRecords(data, size_t(size), &grains);
     } else if (clip->FindData(kTextType, B_MIME_TYPE, &data, &size) == B_OK) {
@@ -834,6 +836,13 @@ std::vector<grainNode> FromClipboard() {
     }
     be_clipboard->Unlock();
     return grains;
+}
+
+// The status for a paste that found nothing because the clipboard's owner failed.
+const char* PasteFailure(status_t read) {
+    return read == B_INTERRUPTED
+               ? "Nothing pasted: the program holding the clipboard quit while sending it"
+               : "Nothing pasted: the program holding the clipboard did not answer";
 }
 
 } // namespace
@@ -870,8 +879,12 @@ bool patternView::GroupCommand(uint32 what) {
         break;
     }
     case MSG_GROUP_PASTE: {
-        std::vector<grainNode> grains = FromClipboard();
-        if (grains.empty()) return true;
+        status_t read = B_OK;
+        std::vector<grainNode> grains = FromClipboard(&read);
+        if (grains.empty()) {
+            if (read != B_OK && onStatus) onStatus(PasteFailure(read));
+            return true;
+        }
         float x = INFINITY;
         for (const grainNode& g : grains)
             x = std::min(x, std::min(g.destStart, g.destEnd));

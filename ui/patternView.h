@@ -79,6 +79,8 @@ public:
     // Told the plane point under the pointer as it moves over the plane, NaN when it
     // leaves. Window's thread.
     std::function<void(float x, float y)> onPointer;
+    // Asked to show a status text (a paste the clipboard's owner failed). Window's thread.
+    std::function<void(const char* text)> onStatus;
 
     // Doubles (by 2) or halves (by 0.5) both factors within 1 to 32, keeping the plane point
     // under pixel where it is; by 0, back to factor 1 and offset 0.
