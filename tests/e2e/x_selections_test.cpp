@@ -10,7 +10,7 @@
 #include "backends/sdl/XSelections.h"
 // Xlib last: its macros (None, Status) clash with names above.
 #include "editor_driver.h"
-#include <X11/Xatom.h>
+#include "x_clipboard.h"
 
 using BPrivate::ClipboardItems;
 using BPrivate::XSelections;
@@ -35,21 +35,6 @@ protected:
         a = XSelections::Open();
         b = XSelections::Open();
         ASSERT_TRUE(a && b);
-    }
-
-    // What xclip reads of the clipboard under target (its exit status in *ok).
-    static std::string Xclip(const std::string& target, bool* ok = nullptr) {
-        std::string out;
-        FILE* p = popen(
-            ("xclip -o -selection clipboard -t " + driver::quoted(target) + " 2>/dev/null").c_str(),
-            "r");
-        char buffer[65536];
-        size_t n;
-        while (p && (n = fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        int status = p ? pclose(p) : -1;
-        if (ok) *ok = status == 0;
-        return out;
     }
 
     static ClipboardItems Read(XSelections& from, status_t* status, uint64* serial,
@@ -96,10 +81,10 @@ TEST_F(XSelectionsTest, AnotherConnectionAndXclipGetTheBytesAndTheText) {
         EXPECT_TRUE(got[0].bytes == bytes) << "the pattern bytes changed on the way";
         EXPECT_EQ(got[1].bytes, text);
         bool ok = false;
-        EXPECT_TRUE(Xclip(kPattern, &ok) == bytes);
+        EXPECT_TRUE(xclip_read(kPattern, &ok) == bytes);
         EXPECT_TRUE(ok);
     }
-    std::string targets = Xclip("TARGETS");
+    std::string targets = xclip_read("TARGETS");
     for (const char* t : {"TARGETS", "TIMESTAMP", "UTF8_STRING", "text/plain;charset=utf-8",
                           "STRING", "TEXT", kPattern})
         EXPECT_NE(targets.find(t), std::string::npos) << t << " not among\n" << targets;
@@ -116,7 +101,7 @@ TEST_F(XSelectionsTest, AnotherConnectionAndXclipGetTheBytesAndTheText) {
     };
     for (const auto& c : cases) {
         bool ok = false;
-        std::string got = Xclip(c.target, &ok);
+        std::string got = xclip_read(c.target, &ok);
         EXPECT_EQ(ok, !c.expected.empty()) << c.target;
         EXPECT_EQ(got, c.expected) << c.target;
     }
@@ -142,71 +127,14 @@ TEST_F(XSelectionsTest, AnotherProgramsTextEndsOurOffer) {
     a->Set(false, {{"text/plain", "again"}}, 6);
     got = Read(*a, &status, &serial);
     EXPECT_EQ(serial, 6u);
-    EXPECT_EQ(Xclip("UTF8_STRING"), "again");
+    EXPECT_EQ(xclip_read("UTF8_STRING"), "again");
 }
-
-// A hand-made owner of the clipboard that lists the pattern type, then answers it with the
-// start of a transfer in parts and sends no part: it hangs, or destroys its window.
-class BadOwner {
-public:
-    explicit BadOwner(bool vanish) : fVanish(vanish), fDisplay(XOpenDisplay(nullptr)) {
-        fWindow = XCreateSimpleWindow(fDisplay, DefaultRootWindow(fDisplay), 0, 0, 1, 1, 0, 0, 0);
-        XSetSelectionOwner(fDisplay, XInternAtom(fDisplay, "CLIPBOARD", False), fWindow,
-                           CurrentTime);
-        XSync(fDisplay, False);
-        fThread = std::thread([this] { Serve(); });
-    }
-    ~BadOwner() {
-        fStop = true;
-        fThread.join();
-        XCloseDisplay(fDisplay);
-    }
-
-private:
-    void Serve() {
-        const Atom targets = XInternAtom(fDisplay, "TARGETS", False);
-        const Atom incr = XInternAtom(fDisplay, "INCR", False);
-        const Atom pattern = XInternAtom(fDisplay, kPattern, False);
-        while (!fStop) {
-            if (!XPending(fDisplay)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                continue;
-            }
-            XEvent e;
-            XNextEvent(fDisplay, &e);
-            if (e.type != SelectionRequest || fWindow == 0) continue;
-            XSelectionRequestEvent& r = e.xselectionrequest;
-            XSelectionEvent answer{SelectionNotify, 0,        True,       fDisplay, r.requestor,
-                                   r.selection,     r.target, r.property, r.time};
-            if (r.target == targets) {
-                long list[] = {long(targets), long(pattern)};
-                XChangeProperty(fDisplay, r.requestor, r.property, XA_ATOM, 32, PropModeReplace,
-                                reinterpret_cast<unsigned char*>(list), 2);
-            } else {
-                long size = 1 << 20;
-                XChangeProperty(fDisplay, r.requestor, r.property, incr, 32, PropModeReplace,
-                                reinterpret_cast<unsigned char*>(&size), 1);
-            }
-            XSendEvent(fDisplay, r.requestor, False, 0, reinterpret_cast<XEvent*>(&answer));
-            if (r.target != targets && fVanish) {
-                XDestroyWindow(fDisplay, fWindow);
-                fWindow = 0;
-            }
-            XFlush(fDisplay);
-        }
-    }
-
-    bool fVanish;
-    ::Display* fDisplay;
-    Window fWindow = 0;
-    std::atomic<bool> fStop{false};
-    std::thread fThread;
-};
 
 TEST_F(XSelectionsTest, AnOwnerThatHangsOrGoesIsGivenUpOn) {
     for (bool vanish : {false, true}) {
         SCOPED_TRACE(vanish ? "gone" : "hung");
-        BadOwner owner(vanish);
+        XOwner owner({{kPattern, "grains"}}, vanish ? XOwner::kVanishes : XOwner::kHangs);
+        ASSERT_TRUE(owner.Owns());
         status_t status;
         uint64 serial = 99;
         auto started = std::chrono::steady_clock::now();
@@ -253,7 +181,7 @@ TEST_F(XSelectionsTest, OffersAndReadsFromManyThreads) {
         });
     }
     for (int i = 0; i < 5; ++i)
-        Xclip(kPattern);
+        xclip_read(kPattern);
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(torn.load(), 0);
