@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/AppDefs.h"
+#include "app/DisplayDriver.h"
 #include "app/Looper.h"
 #include "app/Messenger.h"
 #include "storage/Resources.h"
@@ -37,15 +38,6 @@ extern BMessenger be_app_messenger;
 
 namespace BPrivate {
 
-// The display backend takes the main thread while the application runs. Run() calls
-// RunDisplay, which must return once AppLoopEnded has been called (from the app's thread).
-struct DisplayDriver {
-    virtual ~DisplayDriver() = default;
-    virtual void RunDisplay() = 0;
-    virtual void AppLoopEnded() = 0;
-};
-void SetDisplayDriver(DisplayDriver* driver); // any thread
-DisplayDriver* GetDisplayDriver();
 // Runs the task on the thread inside BApplication::Run (the main thread) while it waits
 // there with no display yet, and returns when it is done; else runs it at once.
 void run_on_main_thread(const std::function<void()>& task);

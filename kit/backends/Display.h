@@ -30,7 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Application.h"
+#include "app/DisplayDriver.h"
+#include "app/Message.h"
 #include "interface/InterfaceDefs.h"
 #include "support/PixelBuffer.h"
 #include "support/Rect.h"

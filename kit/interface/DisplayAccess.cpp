@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 
+#include "app/Application.h"
 #include "app/Message.h"
 #include "backends/Display.h"
 #include "kernel/OS.h"

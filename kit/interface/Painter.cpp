@@ -293,19 +293,6 @@ int32 bytes_per_pixel(color_space space) {
     }
 }
 
-int32 pixel_of(float coordinate) {
-    if (std::isnan(coordinate)) return 0;
-    double v = std::floor(double(coordinate) + 0.5);
-    if (v <= double(INT32_MIN)) return INT32_MIN;
-    if (v >= double(INT32_MAX)) return INT32_MAX;
-    return int32(v);
-}
-
-BRect pixel_rect(BRect r) {
-    return BRect(float(pixel_of(r.left)), float(pixel_of(r.top)), float(pixel_of(r.right)),
-                 float(pixel_of(r.bottom)));
-}
-
 // ---- state ----
 
 Painter::Painter(const PixelBuffer& target, int32 scale, bool fine)

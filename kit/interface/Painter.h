@@ -17,8 +17,10 @@
 
 #include <vector>
 
+#include "interface/SystemColors.h"
 #include "support/GraphicsDefs.h"
 #include "support/PixelBuffer.h"
+#include "support/PixelGrid.h"
 #include "support/Rect.h"
 
 class BFont;
@@ -27,10 +29,6 @@ namespace BPrivate {
 
 // Bytes of one pixel in a space the painter draws in (B_RGB32, B_RGBA32, B_CMAP8), else 0.
 int32 bytes_per_pixel(color_space space);
-// Rounds a coordinate to its pixel.
-int32 pixel_of(float coordinate);
-// The integer pixel rectangle a float rectangle covers (inclusive edges).
-BRect pixel_rect(BRect r);
 
 class Painter {
 public:
@@ -90,11 +88,5 @@ private:
     State fState;
     std::vector<State> fSaved;
 };
-
-// The system colour map: indices 0–31 a grey ramp of value 8·i (index 24 is 192, 192, 192),
-// then a colour cube and a few extra colours; index 255 is transparent.
-const rgb_color* system_colors();
-uint8 index_for_color(rgb_color c); // the nearest entry, never 255
-rgb_color color_for_index(uint8 index);
 
 } // namespace BPrivate

@@ -5,7 +5,7 @@
 // exactly this layout, so it must not change.
 #include <array>
 
-#include "interface/Painter.h"
+#include "interface/SystemColors.h"
 
 namespace BPrivate {
 

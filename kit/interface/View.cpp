@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/AppDefs.h"
 #include "app/Message.h"
 #include "interface/Bitmap.h"
 #include "interface/Cursor.h"

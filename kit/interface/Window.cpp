@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/AppDefs.h"
+#include "app/Application.h"
 #include "app/Message.h"
 #include "app/Messenger.h"
 #include "app/Registry.h"
@@ -85,6 +86,10 @@ window_feel feel_of(window_type type) {
 
 int32 BPrivate::native_window(const BWindow* window) {
     return window ? window->fNative : 0;
+}
+BWindow* BPrivate::window_for_token(int32 looperToken) {
+    std::lock_guard<std::mutex> registry(registry_lock());
+    return dynamic_cast<BWindow*>(handler_for_token(looperToken));
 }
 int32 BPrivate::modal_windows_shown() {
     return gModalShown.load();

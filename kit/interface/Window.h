@@ -29,6 +29,7 @@
 
 #include "app/Looper.h"
 #include "interface/InterfaceDefs.h"
+#include "interface/NativeWindow.h"
 #include "interface/Painter.h"
 #include "support/Rect.h"
 
@@ -37,7 +38,6 @@ class BScrollBar;
 class BView;
 class BWindow;
 namespace BPrivate {
-int32 native_window(const BWindow* window);
 void keep_window_drawn(BWindow* window);
 } // namespace BPrivate
 
@@ -216,8 +216,6 @@ private:
 };
 
 namespace BPrivate {
-// The native window of a window on the display, for the backends and tests.
-int32 native_window(const BWindow* window);
 // The number of modal windows shown now.
 int32 modal_windows_shown();
 // The window whose thread is the calling thread, or null.

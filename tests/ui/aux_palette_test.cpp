@@ -1,5 +1,7 @@
 // The tool palette in the running editor: its buttons' pictures and edges, and choosing a
 // tool with the mouse.
+#include <algorithm>
+
 #include "interface/MenuBar.h"
 #include "interface/MenuItem.h"
 #include "interface/Painter.h"
@@ -77,26 +79,20 @@ protected:
 
 } // namespace
 
-TEST_F(PaletteWindow, WindowHoldsNineButtonsAtTheirCorners) {
+// Where the palette comes and how it behaves as a floating window: above the main window,
+// and a click on it leaves the keyboard where it was.
+TEST_F(PaletteWindow, ThePaletteFloatsAboveTheMainWindowAndLeavesItTheKeyboard) {
     EXPECT_EQ(display->TitleOf(W()), "Tools");
     EXPECT_EQ(display->FrameOf(W()), BRect(20, 100, 151, 158));
-    EXPECT_TRUE(W()->IsFloating());
-    EXPECT_EQ(W()->Flags(), uint32(B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_ZOOMABLE |
-                                   B_AVOID_FRONT | B_AVOID_FOCUS | B_NOT_MINIMIZABLE));
-    Locked(W(), [&] {
-        BView* toolbar = W()->ChildAt(0);
-        EXPECT_STREQ(toolbar->Name(), "MyDearToolbar");
-        EXPECT_EQ(toolbar->Frame(), W()->Bounds());
-        ASSERT_EQ(toolbar->CountChildren(), 9);
-        for (int n = 0; n < 9; n++) {
-            auto* b = dynamic_cast<boutonView*>(toolbar->ChildAt(n));
-            ASSERT_NE(b, nullptr);
-            EXPECT_STREQ(b->Name(), "MyDearBouton");
-            EXPECT_EQ(b->Tool(), n);
-            EXPECT_EQ(b->Frame(),
-                      BRect(kCorner[n].x, kCorner[n].y, kCorner[n].x + 24, kCorner[n].y + 24));
-        }
-    });
+    const std::vector<std::string> shown = display->ShownTitles();
+    auto at = [&](const char* title) { return std::find(shown.begin(), shown.end(), title); };
+    ASSERT_NE(at("Tools"), shown.end());
+    EXPECT_GT(at("Tools"), at("Poudrelle"));
+    ASSERT_TRUE(display->HasKeyboard(MainWindow()));
+    display->Click(W(), BPoint(54, 44)); // between two buttons
+    Idle();
+    EXPECT_TRUE(display->HasKeyboard(MainWindow()));
+    EXPECT_FALSE(display->HasKeyboard(W()));
 }
 
 TEST_F(PaletteWindow, AFreshPaletteShowsTheSelectToolPressed) {
@@ -106,7 +102,7 @@ TEST_F(PaletteWindow, AFreshPaletteShowsTheSelectToolPressed) {
     // The column right of the last button of each group keeps the face colour.
     for (int n : {0, 4, 6, 8})
         EXPECT_COLOR(Pixel(W(), int(kCorner[n].x) + 24, int(kCorner[n].y) + 12), 192, 192, 192);
-    Screenshot(W(), "palette");
+    EXPECT_TRUE(LooksAsRecorded(W(), "palette"));
 }
 
 TEST_F(PaletteWindow, TheToolChangesWhenTheButtonIsReleasedOverAButton) {

@@ -1,5 +1,6 @@
 // The Properties window in the running editor: its controls, the mapping between controls
 // and grains in both directions, the bar colours and texts, "Stretch" and "Extend".
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -87,112 +88,35 @@ protected:
 
 } // namespace
 
-TEST_F(PropertiesWindow, WindowAndControlsAreBuiltAsThePanelLaysThemOut) {
+// The Properties window as the user first sees it: where it comes, as a floating window
+// that leaves the keyboard with the main window, how far each control reaches, and its
+// picture (labels, range texts, hash marks, bar colours, places, the model grain's values).
+TEST_F(PropertiesWindow, TheWindowFloatsBesideTheMainWindowAndLooksAsRecorded) {
     EXPECT_EQ(display->TitleOf(W()), "Properties");
     EXPECT_EQ(display->FrameOf(W()), BRect(20, 200, 151, 560));
-    EXPECT_TRUE(W()->IsFloating());
-    EXPECT_EQ(W()->Flags(), uint32(B_NOT_RESIZABLE | B_WILL_ACCEPT_FIRST_CLICK | B_NOT_ZOOMABLE |
-                                   B_AVOID_FOCUS | B_NOT_MINIMIZABLE));
+    const std::vector<std::string> shown = display->ShownTitles();
+    auto at = [&](const char* title) { return std::find(shown.begin(), shown.end(), title); };
+    ASSERT_NE(at("Properties"), shown.end());
+    EXPECT_GT(at("Properties"), at("Poudrelle"));
+    display->Click(W(), BPoint(125, 5)); // beside the controls
+    Idle();
+    EXPECT_TRUE(display->HasKeyboard(MainWindow()));
 
-    // A window of its own, as the application builds it, before any grain is shown in it.
-    auto* fresh = new attribsWin();
-    fresh->Lock();
-    struct Row {
+    struct Reach {
         const char* name;
-        const char* label;
-        BRect frame;
-        int32 min, max, hashes;
-        const char* minLabel;
-        const char* maxLabel;
-        rgb_color bar;
-        bool fills;
-        rgb_color fill;
-    } rows[] = {
-        {"Tim", "Duration", BRect(10, 10, 120, 255), 1, 10000, 10, "0%", "100%",
-         make_color(192, 192, 192), true, make_color(64, 64, 64)},
-        {"Tra", "Tune", BRect(10, 60, 120, 255), -9600, 9600, 9, "", "", make_color(192, 192, 192),
-         true, make_color(0, 80, 96)},
-        {"Pan",
-         "Pan",
-         BRect(10, 120, 120, 275),
-         0,
-         1000,
-         10,
-         "Left",
-         "Right",
-         make_color(128, 0, 128),
-         false,
-         {}},
-        {"Vol",
-         "Volume",
-         BRect(10, 170, 120, 275),
-         0,
-         1000,
-         10,
-         "10%",
-         "100%",
-         make_color(0, 0, 0),
-         false,
-         {}},
-        {"Dur", "1 s", BRect(10, 250, 120, 290), 1, 60, 10, "1 s", "1 min",
-         make_color(192, 192, 192), true, make_color(0, 96, 64)},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.name);
-        auto* s = dynamic_cast<BSlider*>(fresh->FindView(r.name));
-        ASSERT_NE(s, nullptr);
-        EXPECT_STREQ(s->Label(), r.label);
-        EXPECT_EQ(s->Frame(), r.frame);
-        int32 lo, hi;
-        s->GetLimits(&lo, &hi);
-        EXPECT_EQ(lo, r.min);
-        EXPECT_EQ(hi, r.max);
-        EXPECT_EQ(s->HashMarks(), B_HASH_MARKS_BOTTOM);
-        EXPECT_EQ(s->HashMarkCount(), r.hashes);
-        EXPECT_STREQ(s->MinLimitLabel(), r.minLabel);
-        EXPECT_STREQ(s->MaxLimitLabel(), r.maxLabel);
-        EXPECT_COLOR(s->BarColor(), r.bar.red, r.bar.green, r.bar.blue);
-        rgb_color fill{};
-        EXPECT_EQ(s->FillColor(&fill), r.fills);
-        if (r.fills) EXPECT_COLOR(fill, r.fill.red, r.fill.green, r.fill.blue);
-        EXPECT_EQ(s->Style(), B_BLOCK_THUMB);
-        EXPECT_EQ(s->ResizingMode(), uint32(B_FOLLOW_NONE));
-        EXPECT_EQ(s->Message()->what, uint32(MSG_SLIDER_CHANGED));
+        int32 min, max;
+    } reaches[] = {{"Tim", 1, 10000},
+                   {"Tra", -9600, 9600},
+                   {"Pan", 0, 1000},
+                   {"Vol", 0, 1000},
+                   {"Dur", 1, 60}};
+    for (const Reach& r : reaches) {
+        int32 lo = 0, hi = 0;
+        Locked(W(), [&] { Slider(r.name)->GetLimits(&lo, &hi); });
+        EXPECT_EQ(lo, r.min) << r.name;
+        EXPECT_EQ(hi, r.max) << r.name;
     }
-    EXPECT_FLOAT_EQ(static_cast<BSlider*>(fresh->FindView("Pan"))->Position(), 0.5f);
-    EXPECT_FLOAT_EQ(static_cast<BSlider*>(fresh->FindView("Vol"))->Position(), 1);
-
-    auto* zone = dynamic_cast<BStringView*>(fresh->FindView("Zone"));
-    ASSERT_NE(zone, nullptr);
-    EXPECT_STREQ(zone->Text(), "0 tons");
-    EXPECT_EQ(zone->Frame(), BRect(10, 95, 120, 110));
-    auto* reverse = dynamic_cast<BCheckBox*>(fresh->FindView("X"));
-    ASSERT_NE(reverse, nullptr);
-    EXPECT_STREQ(reverse->Label(), "Reverse");
-    EXPECT_EQ(reverse->Frame(), BRect(10, 220, 120, 250));
-    EXPECT_EQ(reverse->Message()->what, uint32(MSG_SLIDER_CHANGED));
-
-    // The panel's children in order: the two buttons, both named "Go", then the group's two.
-    BView* panel = fresh->ChildAt(0);
-    ASSERT_EQ(panel->CountChildren(), 11);
-    const char* order[] = {"Tim", "Tra", "Zone", "Pan",   "Vol",   "X",
-                           "Dur", "Go",  "Go",   "Align", "Spread"};
-    for (int32 i = 0; i < 11; i++)
-        EXPECT_STREQ(panel->ChildAt(i)->Name(), order[i]) << i;
-    struct Go {
-        const char* label;
-        BRect frame;
-        uint32 what;
-    } buttons[] = {{"Stretch", BRect(10, 300, 120, 320), MSG_STRETCH},
-                   {"Extend", BRect(10, 330, 120, 350), MSG_EXTEND}};
-    for (int32 i = 0; i < 2; i++) {
-        auto* b = dynamic_cast<BButton*>(panel->ChildAt(7 + i));
-        ASSERT_NE(b, nullptr);
-        EXPECT_STREQ(b->Label(), buttons[i].label);
-        EXPECT_EQ(b->Frame(), buttons[i].frame);
-        EXPECT_EQ(b->Message()->what, buttons[i].what);
-    }
-    fresh->Quit();
+    EXPECT_TRUE(LooksAsRecorded(W(), "properties"));
 }
 
 TEST_F(PropertiesWindow, TuneAndReverseGiveTheRatioAgainstBothLengths) {

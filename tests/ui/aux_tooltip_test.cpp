@@ -48,7 +48,7 @@ TEST_F(ToolTipTest, APaletteButtonNamesItsToolAndKeyAfterTheRestAndGoesOnMotionO
     Rest(clock, 1);
     ASSERT_TRUE(TipShown());
     EXPECT_EQ(TipText(), "Line tool (3)");
-    EXPECT_TRUE(app->GetToolTip()->Flags() & B_AVOID_FOCUS) << "it never takes the keyboard";
+    EXPECT_FALSE(display->HasKeyboard(app->GetToolTip())) << "it never takes the keyboard";
     Screenshot(app->GetToolTip(), "tooltip-line");
 
     // Moving on the button keeps it; onto the next button takes it away, and that one's

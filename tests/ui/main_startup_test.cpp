@@ -12,15 +12,6 @@
 
 namespace {
 
-bool wait_until(const std::function<bool()>& done, bigtime_t timeout = 10000000) {
-    bigtime_t end = system_time() + timeout;
-    while (system_time() < end) {
-        if (done()) return true;
-        snooze(5000);
-    }
-    return done();
-}
-
 bool MarkOf(granWin* w, const char* label) {
     w->Lock();
     auto* bar = dynamic_cast<BMenuBar*>(w->FindView("Menu"));
@@ -42,26 +33,22 @@ TEST_F(UiTest, AfterStartTheThreeWorkingWindowsAreShownAndTheSplashIsGone) {
     Screenshot(MainWindow(), "main-window");
 }
 
-// The runners' own timing: the splash alone at first, then at two seconds the three working
-// windows, and the splash gone.
+// The runners' own timing: the splash alone at first and still after the first second's
+// tick, then at two seconds the three working windows, and the splash gone.
 TEST_F(UiTimedTest, TheSplashShowsAloneUntilTheWindowsAppearAtTwoSeconds) {
-    const bigtime_t start = startedAt;
     EXPECT_TRUE(display->IsShown(Splash()));
     EXPECT_FALSE(display->IsShown(MainWindow()));
     EXPECT_EQ(display->ShownTitles(), std::vector<std::string>{"About Poudrelle..."});
     Screenshot(Splash(), "splash");
 
-    bigtime_t splashGone = 0, mainShown = 0;
-    ASSERT_TRUE(wait_until([&] {
-        bigtime_t now = system_time();
-        if (!splashGone && !display->IsShown(Splash())) splashGone = now;
-        if (!mainShown && display->IsShown(MainWindow())) mainShown = now;
-        return splashGone && mainShown;
-    }));
-    Idle();
-    // Neither runner can fire before two seconds after the application was made.
-    EXPECT_GE(splashGone - start, 1900000);
-    EXPECT_GE(mainShown - start, 1900000);
+    Pass(1000000);
+    EXPECT_EQ(SplashTicks(), 1);
+    Pass(999999);
+    EXPECT_EQ(display->ShownTitles(), std::vector<std::string>{"About Poudrelle..."})
+        << "nothing may come before two seconds";
+    Pass(1);
+    EXPECT_EQ(SplashTicks(), 2);
+    EXPECT_TRUE(display->IsShown(MainWindow()));
     EXPECT_TRUE(display->IsShown(Palette()));
     EXPECT_TRUE(display->IsShown(Properties()));
     EXPECT_FALSE(display->IsShown(Splash()));
@@ -71,18 +58,14 @@ TEST_F(UiTimedTest, TheSplashShowsAloneUntilTheWindowsAppearAtTwoSeconds) {
 // splash, a second before the windows come.
 TEST_F(UiTimedTest, AClickInTheFirstSecondLetsTheFirstTickHideTheSplash) {
     display->Click(Splash(), BPoint(100, 100));
-    ASSERT_TRUE(wait_until([&] { return SplashTicks() == 1; }));
     Idle();
+    EXPECT_EQ(SplashTicks(), 1);
     EXPECT_TRUE(display->IsShown(Splash()));
-    bool mainHiddenThen = false;
-    ASSERT_TRUE(wait_until([&] {
-        if (display->IsShown(Splash())) return false;
-        mainHiddenThen = !display->IsShown(MainWindow());
-        return true;
-    }));
-    EXPECT_TRUE(mainHiddenThen);
-    ASSERT_TRUE(wait_until([&] { return display->IsShown(MainWindow()); }));
-    Idle();
+    Pass(1000000);
+    EXPECT_FALSE(display->IsShown(Splash()));
+    EXPECT_FALSE(display->IsShown(MainWindow()));
+    Pass(1000000);
+    EXPECT_TRUE(display->IsShown(MainWindow()));
     EXPECT_FALSE(display->IsShown(Splash()));
 }
 
@@ -105,11 +88,15 @@ TEST_F(UiTimedTest, AFileThatCannotBeOpenedAtStartIsSaidOnceTheSplashIsGone) {
     entry_ref missing("/tmp", "poudrelle-no-such-file.wav");
     open.AddRef("refs", &missing);
     app->PostMessage(&open);
-    ASSERT_TRUE(wait_until([&] { return !Alerts().empty(); }));
+    Idle();
+    Pass(1999999);
+    EXPECT_TRUE(Alerts().empty()) << "said before the windows came";
+    Pass(1);
+    ASSERT_EQ(Alerts().size(), 1u);
     EXPECT_EQ(Alerts()[0],
               "Invalid media file type.\npoudrelle-no-such-file.wav: No such file or directory");
     EXPECT_EQ(gSplashAtAlert, std::vector<bool>{false});
-    EXPECT_TRUE(wait_until([&] { return display->IsShown(MainWindow()); }));
+    EXPECT_TRUE(display->IsShown(MainWindow()));
 }
 
 TEST_F(UiTest, TheSplashIsCentredOnTheScreenAndShowsThePicture1To1) {
@@ -125,8 +112,7 @@ TEST_F(UiTest, TheSplashIsCentredOnTheScreenAndShowsThePicture1To1) {
         display->SetScreenFrame(c.screen);
         SetUp();
         EXPECT_EQ(Locked<BRect>(Splash(), [&] { return Splash()->Frame(); }), c.frame);
-        EXPECT_EQ(Splash()->Look(), B_BORDERED_WINDOW_LOOK);
-        EXPECT_EQ(Splash()->Title(), std::string("About Poudrelle..."));
+        EXPECT_EQ(Splash()->Look(), B_BORDERED_WINDOW_LOOK); // no title bar over the picture
     }
     display->SetScreenFrame(BRect(0, 0, 1023, 767));
 

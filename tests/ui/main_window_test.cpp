@@ -68,33 +68,11 @@ protected:
 
 } // namespace
 
-TEST_F(MainWindowTest, AFreshWindowHasItsLayoutReadyBothMarksAndInertBars) {
+// The main window as the user first sees it: where it comes, "Ready", both floating windows
+// marked, nothing to scroll, and its picture (menu bar, the two waveforms' places, the
+// plane, the bars, the status bar).
+TEST_F(MainWindowTest, AFreshWindowIsReadyWithBothMarksAndInertBarsAndLooksAsRecorded) {
     EXPECT_EQ(MainWindow()->Frame(), BRect(170, 100, 750, 550));
-    struct Case {
-        const char* name;
-        BRect frame;
-    } cases[] = {
-        {"MyDearStatusbar", BRect(0, 436, 116, 450)},
-        {"PView", BRect(117, 111, 580, 450)},
-        {"vscroll", BRect(449, 0, 463, 325)},
-        {"hscroll", BRect(0, 325, 449, 339)},
-        {"Zone", BRect(0, 0, 116, 14)},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(FrameOf(c.name), c.frame) << c.name;
-    // The two wave views share a name; the source is the left column, the destination the
-    // top strip.
-    std::vector<BRect> waves = Locked<std::vector<BRect>>(MainWindow(), [&] {
-        std::vector<BRect> frames;
-        for (int32 i = 0; i < MainWindow()->CountChildren(); ++i)
-            if (std::string(MainWindow()->ChildAt(i)->Name()) == "MyDearView")
-                frames.push_back(MainWindow()->ChildAt(i)->Frame());
-        return frames;
-    });
-    ASSERT_EQ(waves.size(), 2u);
-    EXPECT_EQ(waves[0], BRect(0, 110, 116, 436));
-    EXPECT_EQ(waves[1], BRect(116, 20, 566, 110));
-
     EXPECT_EQ(StatusText(), "Ready");
     Locked(MainWindow(), [&] {
         EXPECT_TRUE(MenuBar()->FindItem("Tools")->IsMarked());
@@ -106,12 +84,7 @@ TEST_F(MainWindowTest, AFreshWindowHasItsLayoutReadyBothMarksAndInertBars) {
         EXPECT_EQ(s.max, 0) << bar;
         EXPECT_EQ(s.value, 0) << bar;
     }
-    float minW, maxW, minH, maxH;
-    Locked(MainWindow(), [&] { MainWindow()->GetSizeLimits(&minW, &maxW, &minH, &maxH); });
-    EXPECT_EQ(minW, 240);
-    EXPECT_EQ(maxW, 1023); // the headless screen's bounds
-    EXPECT_EQ(minH, 180);
-    EXPECT_EQ(maxH, 767);
+    EXPECT_TRUE(LooksAsRecorded(MainWindow(), "main-window"));
 }
 
 TEST_F(MainWindowTest, MenusHoldTheirItemsCodesAndShortcutsAllAimedAtTheApplication) {

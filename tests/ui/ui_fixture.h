@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,6 +24,8 @@
 #include "interface/StringView.h"
 #include "interface/View.h"
 #include "interface/Window.h"
+#include "kernel/Clock.h"
+#include "tests/support/Golden.h"
 #include "tests/support/ViewChecks.h"
 #include "ui/attribsWin.h"
 #include "ui/granWin.h"
@@ -31,6 +34,9 @@
 
 #ifndef POUDRELLE_ARTIFACTS
 #define POUDRELLE_ARTIFACTS "artifacts/ui"
+#endif
+#ifndef POUDRELLE_GOLDEN
+#define POUDRELLE_GOLDEN "tests/ui/golden"
 #endif
 
 // The texts of the alerts shown, in order; alerts are shown on the application's thread.
@@ -80,15 +86,16 @@ protected:
 
     static void SetUpTestSuite() { display = BPrivate::UseHeadlessDisplay(); }
 
-    // True: the start-up runs on its own timers (splash, then the windows at two seconds).
-    // False (the default): the fixture sends the timers' messages at once, so the test
-    // starts with the splash gone and the main, palette and Properties windows shown.
+    // True: the start-up runs on its own timers (splash, then the windows at two seconds), on
+    // a virtual clock the test moves (startClock, Pass). False (the default): the fixture sends the
+    // timers' messages at once, so the test starts with the splash gone and the main,
+    // palette and Properties windows shown.
     virtual bool TimedStart() const { return false; }
 
     void SetUp() override {
         AlertLog::Get().Clear();
         BPrivate::SetAlertHook(&AlertLog::Record);
-        startedAt = system_time();
+        if (TimedStart()) startClock = std::make_unique<BPrivate::VirtualClock>();
         auto* started = new StartedApp(TimedStart());
         app = started;
         std::future<void> running = started->running.get_future();
@@ -107,6 +114,7 @@ protected:
         loop.join();
         delete app;
         app = nullptr;
+        startClock.reset(); // after the application's runners are gone
         BPrivate::SetAlertHook(nullptr);
     }
 
@@ -181,14 +189,24 @@ protected:
         return path;
     }
 
+    // The window as the user sees it against its recorded picture (tests/ui/golden).
+    static ::testing::AssertionResult LooksAsRecorded(BWindow* w, const std::string& name) {
+        return MatchesGolden(display, w, name, POUDRELLE_GOLDEN, POUDRELLE_ARTIFACTS);
+    }
+
     static inline BPrivate::HeadlessDisplay* display = nullptr;
     granApp* app = nullptr;
-    bigtime_t startedAt = 0; // just before the application was made
+    std::unique_ptr<BPrivate::VirtualClock> startClock; // the start-up's time, when timed
     std::thread loop;
 };
 
-// The fixture with the real start-up timers.
+// The fixture with the real start-up timers, on the virtual clock.
 class UiTimedTest : public UiTest {
 protected:
     bool TimedStart() const override { return true; }
+    // Moves the start-up's time on and lets every window handle what fell due.
+    void Pass(bigtime_t microseconds) {
+        startClock->Advance(microseconds);
+        Idle();
+    }
 };

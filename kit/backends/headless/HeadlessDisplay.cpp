@@ -5,12 +5,14 @@
 #include <cstring>
 
 #include "app/AppDefs.h"
+#include "app/Looper.h"
 #include "app/Message.h"
-#include "app/Registry.h"
 #include "backends/Backends.h"
-#include "interface/Window.h"
+#include "interface/NativeWindow.h"
 #include "kernel/Clock.h"
+#include "kernel/OS.h"
 #include "storage/Entry.h"
+#include "support/PixelGrid.h"
 #include "translation/PngCodec.h"
 
 namespace BPrivate {
@@ -483,8 +485,7 @@ BWindow* HeadlessDisplay::ShownWindow(const char* title) {
             }
     }
     // A shown window is complete: it was shown from its own thread after construction.
-    std::lock_guard<std::mutex> registry(registry_lock());
-    return dynamic_cast<BWindow*>(handler_for_token(token));
+    return window_for_token(token);
 }
 
 std::vector<std::string> HeadlessDisplay::ShownTitles() {

@@ -21,10 +21,11 @@
 #include "backends/Backends.h"
 #include "backends/sdl/SdlStacking.h"
 #include "backends/sdl/XSelections.h"
-#include "interface/Painter.h"
+#include "interface/SystemColors.h"
 #include "kernel/OS.h"
 #include "storage/Entry.h"
 #include "storage/Resources.h"
+#include "support/PixelGrid.h"
 
 namespace BPrivate {
 

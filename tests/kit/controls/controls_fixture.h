@@ -15,6 +15,7 @@
 #include "app/Looper.h"
 #include "app/Message.h"
 #include "interface/InterfaceDefs.h"
+#include "tests/support/Golden.h"
 #include "tests/support/WindowFixture.h"
 #include "translation/PngCodec.h"
 
@@ -97,6 +98,11 @@ protected:
         EXPECT_EQ(display->SavePNG(w, path.c_str()), B_OK) << path;
         std::printf("screenshot: %s\n", path.c_str());
         return path;
+    }
+
+    // The window against its recorded picture (golden/ beside these tests).
+    static ::testing::AssertionResult LooksAsRecorded(BWindow* w, const std::string& name) {
+        return MatchesGolden(display, w, name, POUDRELLE_GOLDEN, POUDRELLE_ARTIFACTS);
     }
 
     // Several windows as they lie on the screen, later ones in front, in one picture.

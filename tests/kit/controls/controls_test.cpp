@@ -331,7 +331,7 @@ TEST_F(ControlsTest, ShiftWheelScrollsSideways) {
     }
 }
 
-TEST_F(ControlsTest, SliderPanelScreenshot) {
+TEST_F(ControlsTest, ASliderPanelLooksAsRecorded) {
     // The Properties window's controls, as it builds them.
     PanelWindow* w = MakePanel(BRect(20, 200, 151, 560), "Properties");
     struct Spec {
@@ -382,7 +382,7 @@ TEST_F(ControlsTest, SliderPanelScreenshot) {
         new BButton(BRect(10, 300, 120, 320), "Go", "Stretch", new BMessage('DORZ')));
     w->panel->AddChild(new BButton(BRect(10, 330, 120, 350), "Go", "Extend", new BMessage('DOCT')));
     ShowAndWait(w);
-    Screenshot(w, "slider-panel");
+    EXPECT_TRUE(LooksAsRecorded(w, "slider-panel"));
     // Each slider's rows stay clear of the next control.
     auto* tra = static_cast<BSlider*>(Locked<BView*>(w, [&] { return w->FindView("Tra"); }));
     EXPECT_LE(60 + Locked<float>(w, [&] { return tra->ContentHeight(); }), 95);

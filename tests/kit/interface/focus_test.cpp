@@ -3,6 +3,7 @@
 // and the document window's menu shortcuts and F10 answer from a floating window in front.
 #include <atomic>
 
+#include "app/AppDefs.h"
 #include "interface/Button.h"
 #include "interface/Menu.h"
 #include "interface/MenuBar.h"
