@@ -328,4 +328,5 @@ TEST_F(Editor, APasteTakesThePatternBytesFirstAndGivesUpOnAHungOwner) {
     EXPECT_TRUE(wait_for([&] { return statusBar() != before; }, 8)) << "no status said so";
     screenshot(main, "hung-owner");
     EXPECT_GT(orange(false), 20) << "the group pasted before is gone";
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the editor ended: " << Errors();
 }
