@@ -83,7 +83,7 @@ void BM_Span(benchmark::State& state) {
 BENCHMARK(BM_Span)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Arguments: threads (0 for one per core), then the frame loop (MixInstructions: 0 the best
-// there is, 1 portable, 2 SSE2, 3 AVX2, 4 one frame with BMI2).
+// there is, 1 portable, 2 SSE2, 3 AVX2, 4 one frame with BMI2, 5 AVX-512).
 BENCHMARK(BM_Render)
     ->ArgNames({"threads", "isa"})
     ->Args({1, 0})
@@ -91,6 +91,8 @@ BENCHMARK(BM_Render)
     ->Args({1, 2})
     ->Args({1, 3})
     ->Args({1, 4})
+    ->Args({1, 5})
+    ->Args({2, 0})
     ->Args({0, 0})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -306,33 +306,74 @@ void FramesSse2(const Gains& k, const int16* source, Lanes& p, int64 n, Acc* out
     p.xw = xw;
 }
 
+// The window as floats with 32 guard entries equal to the last, so a 32-entry table loaded
+// at any index the window can reach stays inside the array. The floats widen to the
+// window's doubles exactly.
+const float* PaddedWindow() {
+    static const std::array<float, kWindowSize + 33> window = [] {
+        std::array<float, kWindowSize + 33> w;
+        const float* g = GaussianWindow();
+        for (size_t i = 0; i < w.size(); ++i)
+            w[i] = g[std::min<size_t>(i, kWindowSize)];
+        return w;
+    }();
+    return window.data();
+}
+
+// How many entries `frames` consecutive frames read at most, from the lowest they read:
+// frames - 1 steps of inc units, truncated at both ends, plus the entry they start in.
+inline int64 SpanOf(int frames, int64 inc, unsigned shift) {
+    const uint64 units = uint64((frames - 1) * (inc < 0 ? -inc : inc));
+    return int64(units >> shift) + 2;
+}
+
 // Four frames at a time in 256-bit lanes (AVX2, chosen at run time): positions by integer
-// vector adds and shifts, samples and window values gathered, products and conversions four
-// frames per instruction, in the same order of rounding as the other kernels. Needs a
-// source of two samples or more; the frames left over go through the SSE2 loop.
-template <bool Windowed, typename Acc>
-__attribute__((target("avx2"))) void FramesAvx2(const Gains& k, const int16* source,
-                                                int32 lastSource, Lanes& p, int64 n, Acc* out) {
-    const int64 quads = n / 4;
-    if (quads > 0) {
-        const double* window = WindowAsDouble();
-        const __m256d volume = _mm256_set1_pd(k.volume);
-        const __m256d left = _mm256_set1_pd(k.left), right = _mm256_set1_pd(k.right);
-        const __m256d bias = _mm256_set1_pd(4503599627403264.0); // 2^52 + 32768
-        const __m256i biasBits = _mm256_set1_epi64x(0x4330000000000000ll);
-        const __m256i low16 = _mm256_set1_epi64x(0xffff), signBit = _mm256_set1_epi64x(0x8000);
-        const __m256i sixteen = _mm256_set1_epi64x(16);
-        const __m256i beforeLast = _mm256_set1_epi64x(int64(lastSource) - 1);
-        const __m256i ir = _mm256_set1_epi64x(4 * p.ir), iw = _mm256_set1_epi64x(4 * p.iw);
-        const __m128i sr = _mm_cvtsi32_si128(int(p.sr)), sw = _mm_cvtsi32_si128(int(p.sw));
-        __m256i xr = _mm256_add_epi64(_mm256_set1_epi64x(int64(p.xr)),
-                                      _mm256_set_epi64x(3 * p.ir, 2 * p.ir, p.ir, 0));
-        __m256i xw = _mm256_add_epi64(_mm256_set1_epi64x(int64(p.xw)),
-                                      _mm256_set_epi64x(3 * p.iw, 2 * p.iw, p.iw, 0));
-        for (int64 q = 0; q < quads; ++q, out += 8) {
-            // Each lane reads 32 bits at its sample, or at the one before for the last sample,
-            // and keeps the half that is its sample.
-            const __m256i index = _mm256_srl_epi64(xr, sr);
+// vector adds and shifts, products and conversions four frames per instruction, in the same
+// order of rounding as the other kernels. A grain read at up to about two samples a frame
+// finds the samples of four frames in eight consecutive ones, taken by one load and a byte
+// shuffle; the window values likewise from eight consecutive floats by one permute where
+// the window steps by up to about two. Other grains, and those reading within eight
+// samples of the source's end, gather.
+template <bool Windowed, bool SampleShuffle, bool WindowPermute, typename Acc>
+__attribute__((target("avx2"))) void FourFrames(const Gains& k, const int16* source,
+                                                int32 lastSource, Lanes& p, int64 quads, Acc* out) {
+    const double* window = WindowAsDouble();
+    const float* windowF = PaddedWindow();
+    const __m256d volume = _mm256_set1_pd(k.volume);
+    const __m256d left = _mm256_set1_pd(k.left), right = _mm256_set1_pd(k.right);
+    const __m256d bias = _mm256_set1_pd(4503599627403264.0); // 2^52 + 32768
+    const __m256i biasBits = _mm256_set1_epi64x(0x4330000000000000ll);
+    const __m256i low16 = _mm256_set1_epi64x(0xffff), signBit = _mm256_set1_epi64x(0x8000);
+    const __m256i sixteen = _mm256_set1_epi64x(16);
+    const __m256i beforeLast = _mm256_set1_epi64x(int64(lastSource) - 1);
+    // Byte j of the shuffle control: bytes 2 rel and 2 rel + 1 into the high half of dword
+    // j, so an arithmetic shift widens the sample with its sign.
+    const __m128i pick = _mm_set1_epi32(0x01008080);
+    const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m256i ir = _mm256_set1_epi64x(4 * p.ir), iw = _mm256_set1_epi64x(4 * p.iw);
+    const __m128i sr = _mm_cvtsi32_si128(int(p.sr)), sw = _mm_cvtsi32_si128(int(p.sw));
+    __m256i xr = _mm256_add_epi64(_mm256_set1_epi64x(int64(p.xr)),
+                                  _mm256_set_epi64x(3 * p.ir, 2 * p.ir, p.ir, 0));
+    __m256i xw = _mm256_add_epi64(_mm256_set1_epi64x(int64(p.xw)),
+                                  _mm256_set_epi64x(3 * p.iw, 2 * p.iw, p.iw, 0));
+    // The lowest of the four read positions: the first frame's, or the last's going back.
+    uint64 low = p.xr + (p.ir < 0 ? uint64(3 * p.ir) : 0), wlow = p.xw;
+    const uint64 lowStep = uint64(4 * p.ir), wlowStep = uint64(4 * p.iw);
+    const unsigned srs = p.sr, sws = p.sw;
+    for (int64 q = 0; q < quads; ++q, out += 8) {
+        const __m256i index = _mm256_srl_epi64(xr, sr);
+        __m256d s;
+        if constexpr (SampleShuffle) {
+            const int64 base = int64(low >> srs);
+            const __m128i rel = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+                _mm256_sub_epi64(index, _mm256_set1_epi64x(base)), evens));
+            const __m128i control = _mm_add_epi32(
+                _mm_add_epi32(_mm_slli_epi32(rel, 17), _mm_slli_epi32(rel, 25)), pick);
+            const __m128i table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + base));
+            s = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_shuffle_epi8(table, control), 16));
+        } else {
+            // Each lane reads 32 bits at its sample, or at the one before for the last
+            // sample, and keeps the half that is its sample.
             const __m256i atLast = _mm256_cmpgt_epi64(index, beforeLast);
             const __m128i pairs = _mm256_i64gather_epi32(reinterpret_cast<const int*>(source),
                                                          _mm256_add_epi64(index, atLast), 2);
@@ -340,35 +381,191 @@ __attribute__((target("avx2"))) void FramesAvx2(const Gains& k, const int16* sou
                 _mm256_srlv_epi64(_mm256_cvtepu32_epi64(pairs), _mm256_and_si256(atLast, sixteen));
             // double(sample) exactly, from the bits of 2^52 + 32768 + sample.
             sample = _mm256_xor_si256(_mm256_and_si256(sample, low16), signBit);
-            const __m256d s =
-                _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(sample, biasBits)), bias);
-            __m256d a;
-            if constexpr (Windowed) {
-                const __m256d w = _mm256_i64gather_pd(window, _mm256_srl_epi64(xw, sw), 8);
-                a = _mm256_mul_pd(_mm256_mul_pd(volume, w), s);
-            } else {
-                a = _mm256_mul_pd(volume, s);
-            }
-            const __m128i l = _mm256_cvttpd_epi32(_mm256_mul_pd(a, left)); // truncates
-            const __m128i r = _mm256_cvttpd_epi32(_mm256_mul_pd(a, right));
-            const __m128i lr01 = _mm_unpacklo_epi32(l, r), lr23 = _mm_unpackhi_epi32(l, r);
-            __m256i* o = reinterpret_cast<__m256i*>(out);
-            if constexpr (sizeof(Acc) == 4) {
-                _mm256_storeu_si256(
-                    o, _mm256_add_epi32(_mm256_loadu_si256(o), _mm256_set_m128i(lr23, lr01)));
-            } else {
-                _mm256_storeu_si256(
-                    o, _mm256_add_epi64(_mm256_loadu_si256(o), _mm256_cvtepi32_epi64(lr01)));
-                _mm256_storeu_si256(o + 1, _mm256_add_epi64(_mm256_loadu_si256(o + 1),
-                                                            _mm256_cvtepi32_epi64(lr23)));
-            }
-            xr = _mm256_add_epi64(xr, ir);
-            xw = _mm256_add_epi64(xw, iw);
+            s = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(sample, biasBits)), bias);
         }
-        p.xr += uint64(4 * quads * p.ir);
-        p.xw += uint64(4 * quads * p.iw);
+        __m256d a;
+        if constexpr (Windowed) {
+            const __m256i wi = _mm256_srl_epi64(xw, sw);
+            __m256d w;
+            if constexpr (WindowPermute) {
+                const int64 wbase = int64(wlow >> sws);
+                const __m256i rel = _mm256_permutevar8x32_epi32(
+                    _mm256_sub_epi64(wi, _mm256_set1_epi64x(wbase)), evens);
+                const __m256 picked =
+                    _mm256_permutevar8x32_ps(_mm256_loadu_ps(windowF + wbase), rel);
+                w = _mm256_cvtps_pd(_mm256_castps256_ps128(picked));
+            } else {
+                w = _mm256_i64gather_pd(window, wi, 8);
+            }
+            a = _mm256_mul_pd(_mm256_mul_pd(volume, w), s);
+        } else {
+            a = _mm256_mul_pd(volume, s);
+        }
+        const __m128i l = _mm256_cvttpd_epi32(_mm256_mul_pd(a, left)); // truncates
+        const __m128i r = _mm256_cvttpd_epi32(_mm256_mul_pd(a, right));
+        const __m128i lr01 = _mm_unpacklo_epi32(l, r), lr23 = _mm_unpackhi_epi32(l, r);
+        __m256i* o = reinterpret_cast<__m256i*>(out);
+        if constexpr (sizeof(Acc) == 4) {
+            _mm256_storeu_si256(
+                o, _mm256_add_epi32(_mm256_loadu_si256(o), _mm256_set_m128i(lr23, lr01)));
+        } else {
+            _mm256_storeu_si256(
+                o, _mm256_add_epi64(_mm256_loadu_si256(o), _mm256_cvtepi32_epi64(lr01)));
+            _mm256_storeu_si256(
+                o + 1, _mm256_add_epi64(_mm256_loadu_si256(o + 1), _mm256_cvtepi32_epi64(lr23)));
+        }
+        xr = _mm256_add_epi64(xr, ir);
+        xw = _mm256_add_epi64(xw, iw);
+        low += lowStep;
+        wlow += wlowStep;
+    }
+    p.xr += uint64(4 * quads * p.ir);
+    p.xw += uint64(4 * quads * p.iw);
+}
+
+// Needs a source of two samples or more; the frames left over go through the SSE2 loop.
+template <bool Windowed, typename Acc>
+void FramesAvx2(const Gains& k, const int16* source, int32 lastSource, Lanes& p, int64 n,
+                Acc* out) {
+    const int64 quads = n / 4;
+    if (quads > 0) {
+        // The highest index the loop reads, at its first frame or its last.
+        const uint64 lastUnits = p.xr + uint64((4 * quads - 1) * p.ir);
+        const int64 highest = int64(std::max(p.xr, lastUnits) >> p.sr);
+        const bool shuffle = SpanOf(4, p.ir, p.sr) <= 8 && highest + 8 <= int64(lastSource) + 1;
+        const bool permute = SpanOf(4, p.iw, p.sw) <= 8;
+        if (!Windowed) {
+            if (shuffle)
+                FourFrames<false, true, false>(k, source, lastSource, p, quads, out);
+            else
+                FourFrames<false, false, false>(k, source, lastSource, p, quads, out);
+        } else if (shuffle) {
+            if (permute)
+                FourFrames<true, true, true>(k, source, lastSource, p, quads, out);
+            else
+                FourFrames<true, true, false>(k, source, lastSource, p, quads, out);
+        } else {
+            if (permute)
+                FourFrames<true, false, true>(k, source, lastSource, p, quads, out);
+            else
+                FourFrames<true, false, false>(k, source, lastSource, p, quads, out);
+        }
+        out += 8 * quads;
     }
     if (n % 4) FramesSse2<Windowed>(k, source, p, n % 4, out);
+}
+
+#endif
+
+#if defined(__x86_64__)
+
+// Eight frames at a time in 512-bit lanes (AVX-512, chosen at run time). A grain read at
+// no more than about four source samples a frame finds the samples of eight frames in 32
+// consecutive ones: one load and a word permute take them, and the bits of 2^52 + 32768 +
+// sample give their doubles exactly. The window values likewise come from 32 consecutive
+// floats by one permute, and by a gather in the short grains that step further. Products
+// and conversions are formed as in the other kernels; the sums go into the accumulator
+// sixteen at a time. Steeper grains take the AVX2 loop, the frames left over the one-frame
+// loop.
+// GCC 12's AVX-512 intrinsics start from deliberately undefined vectors, which it then
+// reports as maybe uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+template <bool Windowed, bool WindowGather, typename Acc>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2,bmi2"))) void
+EightFrames(const Gains& k, const int16* source, int32 lastSource, Lanes& p, int64 octs, Acc* out) {
+    const double* windowD = WindowAsDouble();
+    const float* windowF = PaddedWindow();
+    const __m512d volume = _mm512_set1_pd(k.volume);
+    const __m512d left = _mm512_set1_pd(k.left), right = _mm512_set1_pd(k.right);
+    const __m512d bias = _mm512_set1_pd(4503599627403264.0); // 2^52 + 32768
+    const __m512i low16 = _mm512_set1_epi64(0xffff);
+    const __m512i biasBits = _mm512_set1_epi64(0x4330000000008000ll);
+    const __m512i steps = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i lr = _mm512_set_epi32(23, 7, 22, 6, 21, 5, 20, 4, 19, 3, 18, 2, 17, 1, 16, 0);
+    const __m512i ir = _mm512_set1_epi64(8 * p.ir), iw = _mm512_set1_epi64(8 * p.iw);
+    const __m128i sr = _mm_cvtsi32_si128(int(p.sr)), sw = _mm_cvtsi32_si128(int(p.sw));
+    __m512i xr = _mm512_add_epi64(_mm512_set1_epi64(int64(p.xr)),
+                                  _mm512_mullo_epi64(steps, _mm512_set1_epi64(p.ir)));
+    __m512i xw = _mm512_add_epi64(_mm512_set1_epi64(int64(p.xw)),
+                                  _mm512_mullo_epi64(steps, _mm512_set1_epi64(p.iw)));
+    // The lowest of the eight read positions: the first frame's, or the last's going back.
+    uint64 low = p.xr + (p.ir < 0 ? uint64(7 * p.ir) : 0), wlow = p.xw;
+    const uint64 lowStep = uint64(8 * p.ir), wlowStep = uint64(8 * p.iw);
+    // Shifts are below 64 (positionRuns.h).
+    const unsigned srs = p.sr, sws = p.sw;
+    const int64 sourceFrames = int64(lastSource) + 1;
+    for (int64 q = 0; q < octs; ++q, out += 16) {
+        const int64 base = int64(low >> srs);
+        // Samples past the source's end are not read: near it the load leaves them out.
+        const int64 avail = sourceFrames - base;
+        const __m512i table =
+            avail >= 32 ? _mm512_loadu_si512(source + base)
+                        : _mm512_maskz_loadu_epi16(_bzhi_u32(~0u, unsigned(avail)), source + base);
+        const __m512i at = _mm512_sub_epi64(_mm512_srl_epi64(xr, sr), _mm512_set1_epi64(base));
+        // Each sample lands in the low word of its lane.
+        const __m512i words = _mm512_permutexvar_epi16(at, table);
+        const __m512d s = _mm512_sub_pd(
+            _mm512_castsi512_pd(_mm512_ternarylogic_epi64(words, low16, biasBits, 0x6a)), bias);
+        __m512d a;
+        if constexpr (Windowed) {
+            const __m512i wi = _mm512_srl_epi64(xw, sw);
+            __m512d w;
+            if constexpr (WindowGather) {
+                w = _mm512_i64gather_pd(wi, windowD, 8);
+            } else {
+                const int64 wbase = int64(wlow >> sws);
+                const __m256i wat =
+                    _mm512_cvtepi64_epi32(_mm512_sub_epi64(wi, _mm512_set1_epi64(wbase)));
+                const __m512 lo = _mm512_loadu_ps(windowF + wbase);
+                const __m512 hi = _mm512_loadu_ps(windowF + wbase + 16);
+                const __m512 picked = _mm512_permutex2var_ps(lo, _mm512_zextsi256_si512(wat), hi);
+                w = _mm512_cvtps_pd(_mm512_castps512_ps256(picked));
+            }
+            a = _mm512_mul_pd(_mm512_mul_pd(volume, w), s);
+        } else {
+            a = _mm512_mul_pd(volume, s);
+        }
+        const __m256i l = _mm512_cvttpd_epi32(_mm512_mul_pd(a, left)); // truncates
+        const __m256i r = _mm512_cvttpd_epi32(_mm512_mul_pd(a, right));
+        const __m512i both =
+            _mm512_permutex2var_epi32(_mm512_zextsi256_si512(l), lr, _mm512_zextsi256_si512(r));
+        if constexpr (sizeof(Acc) == 4) {
+            _mm512_storeu_si512(out, _mm512_add_epi32(_mm512_loadu_si512(out), both));
+        } else {
+            _mm512_storeu_si512(
+                out, _mm512_add_epi64(_mm512_loadu_si512(out),
+                                      _mm512_cvtepi32_epi64(_mm512_castsi512_si256(both))));
+            _mm512_storeu_si512(out + 8, _mm512_add_epi64(_mm512_loadu_si512(out + 8),
+                                                          _mm512_cvtepi32_epi64(
+                                                              _mm512_extracti64x4_epi64(both, 1))));
+        }
+        xr = _mm512_add_epi64(xr, ir);
+        xw = _mm512_add_epi64(xw, iw);
+        low += lowStep;
+        wlow += wlowStep;
+    }
+    p.xr += uint64(8 * octs * p.ir);
+    p.xw += uint64(8 * octs * p.iw);
+}
+
+#pragma GCC diagnostic pop
+
+template <bool Windowed, typename Acc>
+void FramesAvx512(const Gains& k, const int16* source, int32 lastSource, Lanes& p, int64 n,
+                  Acc* out) {
+    if (SpanOf(8, p.ir, p.sr) > 32) {
+        FramesAvx2<Windowed>(k, source, lastSource, p, n, out);
+        return;
+    }
+    const int64 octs = n / 8;
+    if (!Windowed)
+        EightFrames<false, false>(k, source, lastSource, p, octs, out);
+    else if (SpanOf(8, p.iw, p.sw) > 32)
+        EightFrames<true, true>(k, source, lastSource, p, octs, out);
+    else
+        EightFrames<true, false>(k, source, lastSource, p, octs, out);
+    if (n % 8) FramesBmi2<Windowed>(k, source, p, n % 8, out + 16 * octs);
 }
 
 #endif
@@ -382,6 +579,13 @@ bool Available(MixInstructions which) {
     case MixInstructions::Avx2: {
         static const bool avx2 = __builtin_cpu_supports("avx2");
         return avx2;
+    }
+    case MixInstructions::Avx512: {
+        static const bool avx512 =
+            __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
+            __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+        return avx512;
     }
     case MixInstructions::Bmi2: {
         static const bool bmi2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
@@ -398,11 +602,12 @@ bool Available(MixInstructions which) {
     }
 }
 
-// The one-frame loop: with positions free of the chain it measured faster than both vector
-// loops on the processor at hand (bench/README.md), whose gathers and lane inserts cost
-// more than the scalar loads they replace.
+// The widest loop the processor has (bench/README.md): eight frames in AVX-512, else four
+// in AVX2, which measured faster than the one-frame loop once most samples came by a load
+// and a shuffle.
 MixInstructions BestInstructions() {
-    return Available(MixInstructions::Bmi2) ? MixInstructions::Bmi2 : MixInstructions::Portable;
+    if (Available(MixInstructions::Avx512)) return MixInstructions::Avx512;
+    return Available(MixInstructions::Avx2) ? MixInstructions::Avx2 : MixInstructions::Portable;
 }
 
 // Stretches shorter than this take the pair loop: the wide one costs more to set up.
@@ -441,13 +646,18 @@ void MixFast(const Grain& g, Cursor& c, int32 f, int32 end, int32 base, const in
         const int64 n = std::min({rr.count, wr.count, todo});
         Lanes p = {rr.units, wr.units, rr.inc, wr.inc, rr.shift, wr.shift};
         const bool wide = n >= kShortStretch && lastSource >= 1;
-        switch (isa == MixInstructions::Avx2 && !wide ? MixInstructions::Sse2 : isa) {
+        switch (!wide && isa == MixInstructions::Avx2     ? MixInstructions::Sse2
+                : !wide && isa == MixInstructions::Avx512 ? MixInstructions::Bmi2
+                                                          : isa) {
 #if defined(__x86_64__)
         case MixInstructions::Bmi2:
             FramesBmi2<Windowed>(k, source, p, n, out);
             break;
         case MixInstructions::Avx2:
             FramesAvx2<Windowed>(k, source, lastSource, p, n, out);
+            break;
+        case MixInstructions::Avx512:
+            FramesAvx512<Windowed>(k, source, lastSource, p, n, out);
             break;
         case MixInstructions::Sse2:
             FramesSse2<Windowed>(k, source, p, n, out);

@@ -66,10 +66,11 @@ RenderStats RenderSpan(const table& grains, const int16* source, int32 sourceFra
                        int threads = 0);
 
 // The frame loops there are: one frame at a time in plain C++ (Portable, and Bmi2: the same
-// compiled for x86-64 processors with AVX2 and BMI2), two frames per instruction in SSE2 and
-// four in AVX2 (x86-64, the latter where the processor has it). They give the same bytes;
-// renders use the fastest there is (Best) unless a test or a benchmark chooses another.
-enum class MixInstructions { Best, Portable, Sse2, Avx2, Bmi2 };
+// compiled for x86-64 processors with AVX2 and BMI2), two frames per instruction in SSE2,
+// four in AVX2 and eight in AVX-512 (x86-64, the last two where the processor has them).
+// They give the same bytes; renders use the fastest there is (Best) unless a test or a
+// benchmark chooses another.
+enum class MixInstructions { Best, Portable, Sse2, Avx2, Bmi2, Avx512 };
 
 // For the renders that start after the call, from any thread; false, and nothing changed,
 // when the processor lacks that set.

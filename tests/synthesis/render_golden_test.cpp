@@ -114,7 +114,8 @@ TEST(RenderGolden, SameBytesAsRecorded) {
     } loops[] = {{MixInstructions::Portable, "portable"},
                  {MixInstructions::Sse2, "SSE2"},
                  {MixInstructions::Avx2, "AVX2"},
-                 {MixInstructions::Bmi2, "one frame, BMI2"}};
+                 {MixInstructions::Bmi2, "one frame, BMI2"},
+                 {MixInstructions::Avx512, "AVX-512"}};
     for (const auto& loop : loops) {
         if (!ChooseMixInstructions(loop.isa)) {
             std::printf("no %s loop on this processor\n", loop.name);

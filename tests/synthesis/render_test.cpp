@@ -56,6 +56,18 @@ std::vector<Seg> RandomPattern(int n, unsigned seed) {
     return out;
 }
 
+// Runs body once on every frame loop the processor has, each forced in turn.
+template <typename F> void OnEveryLoop(F body) {
+    for (MixInstructions isa :
+         {MixInstructions::Portable, MixInstructions::Sse2, MixInstructions::Avx2,
+          MixInstructions::Bmi2, MixInstructions::Avx512}) {
+        if (!ChooseMixInstructions(isa)) continue;
+        SCOPED_TRACE(int(isa));
+        body(isa);
+    }
+    ChooseMixInstructions(MixInstructions::Best);
+}
+
 std::vector<Seg> Clipped(const std::vector<Seg>& grains) {
     table t;
     Fill(t, grains);
@@ -137,40 +149,44 @@ TEST(Render, SingleGrainCases) {
 
 // Exact sums clamped once: overlapping loud grains give full scale, never a wrapped value,
 // whatever their order. Over an even and an odd number of frames: the mix takes frames in
-// pairs and the odd one on its own, in the 32-bit and in the 64-bit accumulator.
+// pairs and the odd one on its own, in the 32-bit and in the 64-bit accumulator, on every
+// frame loop.
 TEST(Render, OverlapsSumExactlyAndClampOnce) {
-    for (const int32 n : {1001, 1002}) {
-        SCOPED_TRACE(n);
-        std::vector<int16> src(size_t(n), 20000);
-        struct Case {
-            std::vector<float> volumes; // one full-length grain each, pan 0
-            int16 left;
-        } cases[] = {
-            {{1, 1}, 32767},     // 20000 + 20000
-            {{-1, -1}, -32768},  // -20000 - 20000
-            {{1, 1, -1}, 20000}, // crosses full scale and comes back
-            {{-1, 1, 1}, 20000},
-            {{0.5f, 0.5f}, 20000}, // fits: the plain sum
-            {{1e30f, -1e30f}, -1}, // clamped to 32 bits each: 2^31 - 1 - 2^31
-            {{1e30f, 1e30f, -1e30f}, 32767},
-            {{0.00004f}, 0},
-            // Each fits in 32 bits, their sum does not: still exact.
-            {{30000, 30000, 30000, 30000}, 32767},
-            {{30000, 30000, 30000, 30000, -30000, -30000, -30000, -30000}, 0}, // below 1: vanishes
-        };
-        for (const Case& c : cases) {
-            std::vector<Seg> grains;
-            for (float v : c.volumes)
-                grains.push_back({0, 0, 1, 1, v, 0.0f});
-            Stereo out = Render(grains, src, n);
-            for (int32 i = 0; i < n - 1; ++i)
-                ASSERT_EQ(out.l[size_t(i)], c.left) << "frame " << i << ", " << c.volumes.size()
-                                                    << " grains, first volume " << c.volumes[0];
-            EXPECT_EQ(out.l[size_t(n - 1)], 0);
-            for (int16 v : out.r)
-                ASSERT_EQ(v, 0);
+    OnEveryLoop([](MixInstructions) {
+        for (const int32 n : {1001, 1002, 1005}) {
+            SCOPED_TRACE(n);
+            std::vector<int16> src(size_t(n), 20000);
+            struct Case {
+                std::vector<float> volumes; // one full-length grain each, pan 0
+                int16 left;
+            } cases[] = {
+                {{1, 1}, 32767},     // 20000 + 20000
+                {{-1, -1}, -32768},  // -20000 - 20000
+                {{1, 1, -1}, 20000}, // crosses full scale and comes back
+                {{-1, 1, 1}, 20000},
+                {{0.5f, 0.5f}, 20000}, // fits: the plain sum
+                {{1e30f, -1e30f}, -1}, // clamped to 32 bits each: 2^31 - 1 - 2^31
+                {{1e30f, 1e30f, -1e30f}, 32767},
+                {{0.00004f}, 0},
+                // Each fits in 32 bits, their sum does not: still exact.
+                {{30000, 30000, 30000, 30000}, 32767},
+                {{30000, 30000, 30000, 30000, -30000, -30000, -30000, -30000},
+                 0}, // below 1: vanishes
+            };
+            for (const Case& c : cases) {
+                std::vector<Seg> grains;
+                for (float v : c.volumes)
+                    grains.push_back({0, 0, 1, 1, v, 0.0f});
+                Stereo out = Render(grains, src, n);
+                for (int32 i = 0; i < n - 1; ++i)
+                    ASSERT_EQ(out.l[size_t(i)], c.left) << "frame " << i << ", " << c.volumes.size()
+                                                        << " grains, first volume " << c.volumes[0];
+                EXPECT_EQ(out.l[size_t(n - 1)], 0);
+                for (int16 v : out.r)
+                    ASSERT_EQ(v, 0);
+            }
         }
-    }
+    });
 }
 
 TEST(Render, WindowedGrainIsFadedAtItsStartAndWholeInItsMiddle) {
@@ -274,9 +290,7 @@ TEST(Render, ThreadCountDoesNotChangeTheResult) {
     for (int32 ns : {44100 * 2, 2, 1}) {
         const std::vector<int16> s = RandomSource(ns, 5);
         const Stereo ref = ReferenceMix(Clipped(pattern), s, nd);
-        for (MixInstructions isa : {MixInstructions::Portable, MixInstructions::Sse2,
-                                    MixInstructions::Avx2, MixInstructions::Bmi2}) {
-            if (!ChooseMixInstructions(isa)) continue;
+        OnEveryLoop([&](MixInstructions isa) {
             for (int threads : {1, 2, 3, 8}) {
                 table t;
                 Fill(t, pattern);
@@ -286,9 +300,8 @@ TEST(Render, ThreadCountDoesNotChangeTheResult) {
                 EXPECT_GT(stats.grains, 2500);
                 ASSERT_TRUE(out == ref) << threads << " threads, set " << int(isa) << ", " << ns;
             }
-        }
+        });
     }
-    ChooseMixInstructions(MixInstructions::Best);
 }
 
 // A render smaller than the threads asked for: however it shares the work out, the one
