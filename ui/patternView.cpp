@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/Messenger.h"
 #include "app/granApp.h"
 #include "audio/soundWave.h"
 #include "interface/Bitmap.h"
@@ -613,7 +614,16 @@ void patternView::Pan() {
     } while (buttons);
 }
 
+namespace {
+// The clipboard's forms for a paste, with "x": where it goes (NaN: where it came from).
+constexpr uint32 kPasteRead = 'GPRD';
+} // namespace
+
 void patternView::MessageReceived(BMessage* message) {
+    if (message->what == kPasteRead) {
+        Paste(*message);
+        return;
+    }
     if (message->what == B_MOUSE_WHEEL_CHANGED &&
         (message->GetInt32("modifiers", 0) & B_COMMAND_KEY)) {
         const float notches = message->GetFloat("be:wheel_delta_y", 0);
@@ -818,34 +828,51 @@ std::vector<grainNode> ForClipboard(table& t) {
     return one;
 }
 
-// The grains the clipboard holds: this program's own bytes, else a pattern text (from another
-// copy of the program, or typed); none for anything else.
-std::vector<grainNode> FromClipboard(status_t* readStatus) {
+// The grains of the clipboard's forms: this program's own bytes, else a pattern text (from
+// another copy of the program, or typed); none for anything else.
+std::vector<grainNode> GrainsOf(const BMessage& clip) {
     std::vector<grainNode> grains;
-    if (!be_clipboard->Lock()) return grains;
     const void* data = nullptr;
     ssize_t size = 0;
-    be_clipboard->SetReadTypes({kPatternMimeType});
-    BMessage* clip = be_clipboard->Data();
-    *readStatus = be_clipboard->ReadStatus();
-    if (clip->FindData(kPatternMimeType, B_MIME_TYPE, &data, &size) == B_OK) {
+    if (clip.FindData(kPatternMimeType, B_MIME_TYPE, &data, &size) == B_OK) {
         ReadPatternRecords(data, size_t(size), &grains);
-    } else if (clip->FindData(kTextType, B_MIME_TYPE, &data, &size) == B_OK) {
+    } else if (clip.FindData(kTextType, B_MIME_TYPE, &data, &size) == B_OK) {
         patternTextError error;
         if (ParsePatternText(data, size_t(size), &grains, &error) != B_OK) grains.clear();
     }
-    be_clipboard->Unlock();
     return grains;
 }
 
-// The status for a paste that found nothing because the clipboard's owner failed.
+// The status for a paste that found nothing because the clipboard's owner failed; its
+// first words say it all where the status bar is narrow.
 const char* PasteFailure(status_t read) {
     return read == B_INTERRUPTED
-               ? "Nothing pasted: the program holding the clipboard quit while sending it"
-               : "Nothing pasted: the program holding the clipboard did not answer";
+               ? "Paste failed: the program holding the clipboard quit while sending it"
+               : "Paste failed: the program holding the clipboard did not answer";
 }
 
 } // namespace
+
+void patternView::Paste(const BMessage& clipboard) {
+    if (!attachedTable) return;
+    std::vector<grainNode> grains = GrainsOf(clipboard);
+    if (grains.empty()) {
+        const status_t read = clipboard.GetInt32(BClipboard::kReadStatusField, B_OK);
+        if (read != B_OK && onStatus) onStatus(PasteFailure(read));
+        return;
+    }
+    float x = clipboard.GetFloat("x", NAN);
+    if (std::isnan(x)) { // where the grains were
+        x = INFINITY;
+        for (const grainNode& g : grains)
+            x = std::min(x, std::min(g.destStart, g.destEnd));
+    }
+    {
+        granApp::Gesture step(granApp::Current(), historyStep::kPaste);
+        grainGroup::Paste(*attachedTable, grains, x);
+    }
+    Notify();
+}
 
 bool patternView::GroupCommand(uint32 what) {
     granApp* app = granApp::Current();
@@ -879,20 +906,11 @@ bool patternView::GroupCommand(uint32 what) {
         break;
     }
     case MSG_GROUP_PASTE: {
-        status_t read = B_OK;
-        std::vector<grainNode> grains = FromClipboard(&read);
-        if (grains.empty()) {
-            if (read != B_OK && onStatus) onStatus(PasteFailure(read));
-            return true;
-        }
-        float x = INFINITY;
-        for (const grainNode& g : grains)
-            x = std::min(x, std::min(g.destStart, g.destEnd));
-        // At the pointer's time when it is over the plane, else where the grains were.
-        if (fPointerInside) x = PlanePoint(fPointer).x;
-        granApp::Gesture step(app, historyStep::kPaste);
-        grainGroup::Paste(t, grains, x);
-        break;
+        // At the pointer's time when the paste was asked for, over the plane.
+        BMessage read(kPasteRead);
+        read.AddFloat("x", fPointerInside ? PlanePoint(fPointer).x : NAN);
+        be_clipboard->SendData(BMessenger(this), read, {kPatternMimeType});
+        return true;
     }
     case MSG_GROUP_DUPLICATE: {
         granApp::Gesture step(app, historyStep::kDuplicate);

@@ -52,7 +52,9 @@ public:
     // Ctrl+wheel zooms around the pointer; any other wheel scrolls.
     void MessageReceived(BMessage* message) override;
     void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
-    // A MSG_GROUP_* command; false for any other message.
+    // A MSG_GROUP_* command; false for any other message. A paste reads the clipboard
+    // without waiting and pastes when the forms arrive, so a slow or hung program holding
+    // the clipboard never stops the window.
     bool GroupCommand(uint32 what);
     static constexpr size_t kMostHandles = 200; // picked grains drawn with their handles
 
@@ -97,8 +99,9 @@ private:
     // Tracking loops: true when the pointer moved.
     bool MoveGroup(bool oneAxis);
     bool RubberBand(BPoint from, bool add);
-    void Nudge(float dx, float dy); // in view pixels
-    float PixelWidth() const;       // one view pixel in plane units
+    void Nudge(float dx, float dy);        // in view pixels
+    void Paste(const BMessage& clipboard); // the forms of a paste read, as they arrive
+    float PixelWidth() const;              // one view pixel in plane units
     float PixelHeight() const;
     void Pan(); // middle-button drag: the plane follows the pointer until release
     // What a frame needs of one grain, copied under the table's lock.

@@ -25,6 +25,7 @@
 //   B_SIMPLE_DATA: one per drop: "refs" (entry_ref) for each file dropped, "where" (point)
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,6 +55,8 @@ struct ClipboardItem {
     std::string bytes;
 };
 typedef std::vector<ClipboardItem> ClipboardItems;
+// What a read of the clipboard gives: as ReadClipboard's status, items and serial.
+typedef std::function<void(status_t status, ClipboardItems items, uint64 serial)> ClipboardReply;
 extern const char kClipboardText[]; // "text/plain": UTF-8
 
 // A 16 × 16 cursor as ready pixels: B, G, R, A bytes per pixel, rows top to bottom.
@@ -108,6 +111,12 @@ public:
     // the display's threads take.
     virtual status_t ReadClipboard(bool primary, const std::vector<std::string>& types,
                                    ClipboardItems* items, uint64* serial);
+    // The same without waiting for another program: done gets the result once, on a thread
+    // of the display's, or at once on the caller's when the answer needs no other program.
+    // done may run while the caller holds its own window's lock, so it takes no looper's
+    // lock: it posts what it got to the window that asked. This display answers at once.
+    virtual void ReadClipboardAsync(bool primary, std::vector<std::string> types,
+                                    ClipboardReply done);
     // The text alone: "" when there is none or it could not be read.
     std::string ClipboardText(bool primary);
     void SetClipboardText(const std::string& text, bool primary);

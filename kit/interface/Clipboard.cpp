@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/Messenger.h"
 #include "backends/Display.h"
 #include "support/TypeConstants.h"
 
@@ -33,14 +34,30 @@ BMessage* BClipboard::Data() {
     return &fData;
 }
 
+namespace {
+
+// The forms read, one B_MIME_TYPE field each, the first of a type kept.
+void add_items(BMessage* to, const BPrivate::ClipboardItems& items) {
+    for (const BPrivate::ClipboardItem& item : items)
+        if (!to->HasField(item.type.c_str()))
+            to->AddData(item.type.c_str(), B_MIME_TYPE, item.bytes.data(),
+                        ssize_t(item.bytes.size()));
+}
+
+std::vector<std::string> with_text(std::vector<std::string> types) {
+    if (std::find(types.begin(), types.end(), BPrivate::kClipboardText) == types.end())
+        types.push_back(BPrivate::kClipboardText);
+    return types;
+}
+
+} // namespace
+
 void BClipboard::ReadDesktop() {
     fRead = true;
     fReadStatus = B_OK;
     BPrivate::Display* display = BPrivate::display_if_open();
     if (!display) return;
-    std::vector<std::string> types = fReadTypes;
-    if (std::find(types.begin(), types.end(), BPrivate::kClipboardText) == types.end())
-        types.push_back(BPrivate::kClipboardText);
+    std::vector<std::string> types = with_text(fReadTypes);
     // Our own fields may not all be among them: ask for what was committed too.
     for (const std::string& type : fCommittedTypes)
         if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
@@ -49,10 +66,7 @@ void BClipboard::ReadDesktop() {
     fReadStatus = display->ReadClipboard(false, types, &items, &serial);
     if (serial != 0 && serial == fSerial) return; // still what this clipboard committed
     fData.MakeEmpty();
-    for (const BPrivate::ClipboardItem& item : items)
-        if (!fData.HasField(item.type.c_str()))
-            fData.AddData(item.type.c_str(), B_MIME_TYPE, item.bytes.data(),
-                          ssize_t(item.bytes.size()));
+    add_items(&fData, items);
     fSerial = serial;
     fCommittedTypes.clear();
 }
@@ -70,6 +84,34 @@ status_t BClipboard::Commit() {
     }
     if (BPrivate::Display* display = BPrivate::display_if_open())
         fSerial = display->SetClipboard(false, std::move(items));
+    return B_OK;
+}
+
+status_t BClipboard::SendData(const BMessenger& target, const BMessage& reply,
+                              std::vector<std::string> types) {
+    if (!target.IsValid()) return B_BAD_VALUE;
+    types = with_text(std::move(types));
+    BPrivate::Display* display = BPrivate::display_if_open();
+    if (!display) { // nothing leaves the process: what it holds
+        BMessage answer(reply);
+        std::lock_guard<std::mutex> guard(fLock);
+        for (const std::string& type : types) {
+            const void* data = nullptr;
+            ssize_t size = 0;
+            if (fData.FindData(type.c_str(), B_MIME_TYPE, &data, &size) == B_OK)
+                answer.AddData(type.c_str(), B_MIME_TYPE, data, size);
+        }
+        answer.AddInt32(kReadStatusField, B_OK);
+        return target.SendMessage(&answer);
+    }
+    display->ReadClipboardAsync(
+        false, std::move(types),
+        [target, reply](status_t status, BPrivate::ClipboardItems items, uint64) {
+            BMessage answer(reply);
+            add_items(&answer, items);
+            answer.AddInt32(kReadStatusField, status);
+            target.SendMessage(&answer);
+        });
     return B_OK;
 }
 

@@ -6,9 +6,9 @@
 // one) has put something there since this process committed, the data becomes what that
 // program offers of "text/plain" and of the types named by SetReadTypes.
 //
-// Threads: any; Lock before Data, Clear and Commit, Unlock after. Reading the desktop's
-// clipboard may wait for another program (a few seconds at most without progress), so a
-// caller holds no lock the display's threads take.
+// Threads: any; Lock before Data, Clear and Commit, Unlock after. Data() may wait for
+// another program (a few seconds at most without progress), so a caller holds no lock the
+// display's threads take; a window reads with SendData instead, which never waits.
 #pragma once
 
 #include <mutex>
@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "app/Message.h"
+
+class BMessenger;
 
 class BClipboard {
 public:
@@ -35,6 +37,13 @@ public:
     // The types besides "text/plain" taken from another program's clipboard, most wanted
     // first (a desktop clipboard may offer many large forms; only these are fetched).
     void SetReadTypes(std::vector<std::string> types);
+    // Reads the desktop's clipboard without waiting for another program, and sends target
+    // a copy of reply holding what was found: a B_MIME_TYPE field for each of types and
+    // "text/plain" that the clipboard holds, and kReadStatusField (int32, as ReadStatus).
+    // Any thread, with this clipboard unlocked; the reply may come before the call returns.
+    status_t SendData(const BMessenger& target, const BMessage& reply,
+                      std::vector<std::string> types);
+    static constexpr const char* kReadStatusField = "be:clipboard_status";
 
 private:
     void ReadDesktop();

@@ -146,6 +146,14 @@ status_t BPrivate::Display::ReadClipboard(bool primary, const std::vector<std::s
     return B_OK;
 }
 
+void BPrivate::Display::ReadClipboardAsync(bool primary, std::vector<std::string> types,
+                                           ClipboardReply done) {
+    ClipboardItems items;
+    uint64 serial = 0;
+    status_t status = ReadClipboard(primary, types, &items, &serial);
+    done(status, std::move(items), serial);
+}
+
 std::string BPrivate::Display::ClipboardText(bool primary) {
     ClipboardItems items;
     uint64 serial = 0;

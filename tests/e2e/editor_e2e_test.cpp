@@ -277,8 +277,8 @@ TEST_F(Editor, AGroupCopiedInOneEditorPastesInAnother) {
 
 // Another program offers a group in both forms, each a different group: the paste takes
 // the pattern bytes (grains near the top of the plane), not the text (near the bottom);
-// offered the text alone it takes the text; an owner that hangs gets a status after a
-// short wait, and the editor goes on.
+// offered the text alone (by xclip) it takes the text; an owner that hangs gets a status after a
+// short wait, during which the editor goes on.
 TEST_F(Editor, APasteTakesThePatternBytesFirstAndGivesUpOnAHungOwner) {
     XScreen::Shown main;
     ASSERT_TRUE(wait_for([&] { return x.Find("Poudrelle", &main); })) << Errors();
@@ -293,11 +293,12 @@ TEST_F(Editor, APasteTakesThePatternBytesFirstAndGivesUpOnAHungOwner) {
     for (int i = 0; i < 4; ++i)
         bottom += std::to_string(0.1f + 0.2f * float(i)) + "\t0.85\t" +
                   std::to_string(0.25f + 0.2f * float(i)) + "\t0.9\t1\t0.5\t0.2\t1\t0\n";
-    // Orange pixels in the plane's upper and lower halves.
+    // Orange pixels in the plane's upper and lower halves: clear of the rendered sound's
+    // wave view (which marks the selected grain in orange too) and of the axis labels (whose
+    // arrows are orange).
     driver::ScreenReader screen(getenv("DISPLAY"));
     auto orange = [&](bool upper) {
-        // Right of the axis labels, whose arrows are orange too.
-        return screen.Grab(main.x + 135, main.y + (upper ? 70 : 250), 430, 180)
+        return screen.Grab(main.x + 135, main.y + (upper ? 128 : 250), 430, upper ? 122 : 180)
             .Count([](uint32_t p) { return p == 0xff8c00u; });
     };
     auto paste = [&] {
@@ -313,7 +314,8 @@ TEST_F(Editor, APasteTakesThePatternBytesFirstAndGivesUpOnAHungOwner) {
         screenshot(main, "pasted-bytes");
     }
     {
-        XOwner text({{"UTF8_STRING", bottom}});
+        // The text alone, from another program.
+        ASSERT_TRUE(xclip_write("UTF8_STRING", bottom));
         paste();
         EXPECT_TRUE(wait_for([&] { return orange(false) > 20; }, 10)) << "the text did not arrive";
         screenshot(main, "pasted-text");
@@ -324,7 +326,11 @@ TEST_F(Editor, APasteTakesThePatternBytesFirstAndGivesUpOnAHungOwner) {
     x.MovePointer(main.x + main.width + 40, main.y + 100);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto before = statusBar();
-    EXPECT_EQ(system("xdotool key ctrl+v"), 0);
+    // While the paste waits for the owner, the window goes on: Ctrl+A picks the upper
+    // group, drawn before the status comes.
+    EXPECT_EQ(system("xdotool key ctrl+v sleep 0.3 key ctrl+a"), 0);
+    EXPECT_TRUE(wait_for([&] { return orange(true) > 20; }, 8)) << "Ctrl+A did nothing";
+    EXPECT_TRUE(statusBar() == before) << "the window waited for the paste";
     EXPECT_TRUE(wait_for([&] { return statusBar() != before; }, 8)) << "no status said so";
     screenshot(main, "hung-owner");
     EXPECT_GT(orange(false), 20) << "the group pasted before is gone";

@@ -1,4 +1,4 @@
-// Other programs on the X clipboard: xclip reading it, and a hand-made owner.
+// Other programs on the X clipboard: xclip reading and setting it, and a hand-made owner.
 //
 // The hand-made owner stands for another program: it offers forms under
 // their targets and answers requests on a thread of its own. One that hangs answers a
@@ -106,4 +106,14 @@ inline std::string xclip_read(const std::string& target, bool* ok = nullptr) {
     int status = p ? pclose(p) : -1;
     if (ok) *ok = status == 0;
     return out;
+}
+
+// Has xclip take the clipboard and offer bytes under target until another program takes it.
+inline bool xclip_write(const std::string& target, const std::string& bytes) {
+    // Its output not ours: xclip stays in the background, and CTest waits for our output to close.
+    FILE* p =
+        popen(("xclip -i -selection clipboard -t '" + target + "' >/dev/null 2>&1").c_str(), "w");
+    if (!p) return false;
+    const bool written = fwrite(bytes.data(), 1, bytes.size(), p) == bytes.size();
+    return pclose(p) == 0 && written;
 }

@@ -940,6 +940,14 @@ status_t SdlDisplay::ReadClipboard(bool primary, const std::vector<std::string>&
     return B_OK;
 }
 
+void SdlDisplay::ReadClipboardAsync(bool primary, std::vector<std::string> types,
+                                    ClipboardReply done) {
+    if (fImpl->selections)
+        fImpl->selections->ReadAsync(primary, std::move(types), std::move(done));
+    else
+        Display::ReadClipboardAsync(primary, std::move(types), std::move(done));
+}
+
 BRect SdlDisplay::ScreenFrame() {
     SDL_Rect r;
     if (SDL_GetDisplayBounds(0, &r) != 0) return BRect(0, 0, 1023, 767);

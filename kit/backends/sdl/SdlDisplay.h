@@ -38,6 +38,8 @@ public:
     uint64 SetClipboard(bool primary, ClipboardItems items) override;
     status_t ReadClipboard(bool primary, const std::vector<std::string>& types,
                            ClipboardItems* items, uint64* serial) override;
+    void ReadClipboardAsync(bool primary, std::vector<std::string> types,
+                            ClipboardReply done) override;
     void RunDisplay() override;
     void AppLoopEnded() override;
 

@@ -580,24 +580,36 @@ void XSelections::Set(bool primary, ClipboardItems items, uint64 serial) {
     impl->Post([impl, primary, shared, serial] { impl->Take(primary ? 1 : 0, shared, serial); });
 }
 
+void XSelections::ReadAsync(bool primary, std::vector<std::string> types, ClipboardReply done) {
+    Impl* impl = fImpl.get();
+    impl->Post([impl, primary, types = std::move(types), done = std::move(done)] {
+        ClipboardItems items;
+        uint64 serial = 0;
+        status_t status = impl->ReadNow(primary ? 1 : 0, types, &items, &serial);
+        done(status, std::move(items), serial);
+    });
+}
+
 status_t XSelections::Read(bool primary, const std::vector<std::string>& types,
                            ClipboardItems* items, uint64* serial) {
-    Impl* impl = fImpl.get();
-    auto answer = std::make_shared<std::promise<status_t>>();
-    std::future<status_t> done = answer->get_future();
-    auto got = std::make_shared<ClipboardItems>();
-    auto gotSerial = std::make_shared<uint64>(0);
-    impl->Post([impl, primary, types, answer, got, gotSerial] {
-        answer->set_value(impl->ReadNow(primary ? 1 : 0, types, got.get(), gotSerial.get()));
+    struct Result {
+        status_t status = B_ERROR;
+        ClipboardItems items;
+        uint64 serial = 0;
+    };
+    auto answer = std::make_shared<std::promise<Result>>();
+    std::future<Result> done = answer->get_future();
+    ReadAsync(primary, types, [answer](status_t status, ClipboardItems got, uint64 serial) {
+        answer->set_value({status, std::move(got), serial});
     });
-    status_t status = B_ERROR;
+    Result result;
     try {
-        status = done.get();
+        result = done.get();
     } catch (const std::future_error&) { // the connection closed before the read ran
     }
-    *items = std::move(*got);
-    *serial = *gotSerial;
-    return status;
+    *items = std::move(result.items);
+    *serial = result.serial;
+    return result.status;
 }
 
 } // namespace BPrivate

@@ -29,6 +29,9 @@ public:
     // program that has sent nothing for two seconds.
     status_t Read(bool primary, const std::vector<std::string>& types, ClipboardItems* items,
                   uint64* serial);
+    // The same without waiting: done runs on the connection's thread when the read ends
+    // (never, when the connection closes first).
+    void ReadAsync(bool primary, std::vector<std::string> types, ClipboardReply done);
 
 private:
     struct Impl;
