@@ -829,36 +829,50 @@ std::vector<grainNode> ForClipboard(table& t) {
 }
 
 // The grains of the clipboard's forms: this program's own bytes, else a pattern text (from
-// another copy of the program, or typed); none for anything else.
-std::vector<grainNode> GrainsOf(const BMessage& clip) {
+// another copy of the program, or typed). None for anything else, *why then saying so for
+// the status bar, its first words enough where the bar is narrow.
+std::vector<grainNode> GrainsOf(const BMessage& clip, std::string* why) {
     std::vector<grainNode> grains;
     const void* data = nullptr;
     ssize_t size = 0;
-    if (clip.FindData(kPatternMimeType, B_MIME_TYPE, &data, &size) == B_OK) {
-        ReadPatternRecords(data, size_t(size), &grains);
-    } else if (clip.FindData(kTextType, B_MIME_TYPE, &data, &size) == B_OK) {
+    const bool bytes = clip.FindData(kPatternMimeType, B_MIME_TYPE, &data, &size) == B_OK;
+    if (bytes && ReadPatternGrains(data, size_t(size), &grains) == B_OK && !grains.empty())
+        return grains;
+    grains.clear();
+    if (clip.FindData(kTextType, B_MIME_TYPE, &data, &size) == B_OK) {
         patternTextError error;
-        if (ParsePatternText(data, size_t(size), &grains, &error) != B_OK) grains.clear();
+        if (!IsPatternText(data, size_t(size)))
+            *why = "Nothing to paste: the clipboard's text is no grain pattern";
+        else if (ParsePatternText(data, size_t(size), &grains, &error) != B_OK)
+            *why = "Paste failed: the clipboard's pattern text, " + error.Text();
+        else if (grains.empty())
+            *why = "Nothing to paste: the clipboard's pattern text holds no grains";
+        if (!why->empty()) grains.clear();
+        return grains;
+    }
+    switch (clip.GetInt32(BClipboard::kReadStatusField, B_OK)) {
+    case B_OK:
+        *why = bytes ? "Paste failed: the clipboard's grains are unreadable"
+                     : "Nothing to paste: the clipboard holds no grains";
+        break;
+    case B_INTERRUPTED:
+        *why = "Paste failed: the program holding the clipboard quit while sending it";
+        break;
+    default:
+        *why = "Paste failed: the program holding the clipboard did not answer";
+        break;
     }
     return grains;
-}
-
-// The status for a paste that found nothing because the clipboard's owner failed; its
-// first words say it all where the status bar is narrow.
-const char* PasteFailure(status_t read) {
-    return read == B_INTERRUPTED
-               ? "Paste failed: the program holding the clipboard quit while sending it"
-               : "Paste failed: the program holding the clipboard did not answer";
 }
 
 } // namespace
 
 void patternView::Paste(const BMessage& clipboard) {
     if (!attachedTable) return;
-    std::vector<grainNode> grains = GrainsOf(clipboard);
+    std::string why;
+    std::vector<grainNode> grains = GrainsOf(clipboard, &why);
     if (grains.empty()) {
-        const status_t read = clipboard.GetInt32(BClipboard::kReadStatusField, B_OK);
-        if (read != B_OK && onStatus) onStatus(PasteFailure(read));
+        if (onStatus) onStatus(why.c_str());
         return;
     }
     float x = clipboard.GetFloat("x", NAN);
