@@ -165,14 +165,14 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     fSettings = std::make_unique<granSettings>();
     fLecteur = std::make_unique<soundPlay>();
     fSource = std::make_unique<soundWave>();
-    fSource->SetLockRank(B_LOCK_RANK_SOURCE_SOUND);
+    fSource->SetLockRank(kSourceSoundRank);
     fSource->Set(44100, 44100, true);
     fDestination = std::make_unique<soundWave>();
     // A render locks the destination, then the source.
-    fDestination->SetLockRank(B_LOCK_RANK_DESTINATION_SOUND);
+    fDestination->SetLockRank(kDestinationSoundRank);
     fDestination->Set(44100, 44100, false);
     fAudition = std::make_unique<soundWave>();
-    fAudition->SetLockRank(B_LOCK_RANK_DESTINATION_SOUND); // rendered into like the destination
+    fAudition->SetLockRank(kDestinationSoundRank); // rendered into like the destination
     for (int i = 0; i < kToolCount; ++i) {
         size_t size = 0;
         const void* data =

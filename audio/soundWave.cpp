@@ -120,24 +120,53 @@ void soundWave::ToStereo() {
 }
 
 void soundWave::pas_touche(BPrivate::lock_site where) {
-    BPrivate::lock_order_acquire(this, lockRank, "sound", where);
+    BPrivate::lock_order_acquire(this, *lockRank, "sound", where);
+#ifdef POUDRELLE_LOCK_ORDER
+    // A window holding its own lock may not wait here long (support/LockOrder.h).
+    const bigtime_t bound = BPrivate::lock_wait_bound(this, *lockRank);
+    if (bound != B_INFINITE_TIMEOUT) {
+        status_t status;
+        do {
+            status = acquire_sem_etc(lock, 1, B_RELATIVE_TIMEOUT, bound);
+        } while (status == B_INTERRUPTED);
+        if (status == B_TIMED_OUT)
+            BPrivate::lock_waited_too_long(this, *lockRank, "sound", where, holder.thread(),
+                                           holder.site());
+        holder.took(where);
+        return;
+    }
+#endif
     // Interrupted waits are retried: returning without the lock would let two holders in.
     while (acquire_sem(lock) == B_INTERRUPTED) {
     }
+    holder.took(where);
 }
 
 bool soundWave::pas_touche_within(bigtime_t timeout, BPrivate::lock_site where) {
+    bigtime_t limit = timeout;
+#ifdef POUDRELLE_LOCK_ORDER
+    // A limit longer than a window may wait is held to that bound.
+    const bigtime_t bound = BPrivate::lock_wait_bound(this, *lockRank);
+    limit = std::min(limit, bound);
+#endif
     status_t status;
     do {
-        status = acquire_sem_etc(lock, 1, B_RELATIVE_TIMEOUT, timeout);
+        status = acquire_sem_etc(lock, 1, B_RELATIVE_TIMEOUT, limit);
     } while (status == B_INTERRUPTED);
+#ifdef POUDRELLE_LOCK_ORDER
+    if (status == B_TIMED_OUT && limit < timeout)
+        BPrivate::lock_waited_too_long(this, *lockRank, "sound", where, holder.thread(),
+                                       holder.site());
+#endif
     if (status != B_OK) return false;
+    holder.took(where);
     // A wait with a limit cannot deadlock: recorded for the order, not checked.
-    BPrivate::lock_order_acquire(this, lockRank, "sound", where, false);
+    BPrivate::lock_order_acquire(this, *lockRank, "sound", where, false);
     return true;
 }
 
 void soundWave::touche() {
+    holder.gave();
     BPrivate::lock_order_release(this);
     release_sem(lock);
 }

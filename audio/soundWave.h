@@ -1,8 +1,8 @@
 // One sound in memory: mono or stereo signed 16-bit samples at a sample rate, and the
 // buffer lock that guards them.
 //
-// The lock ("maman") is a semaphore of count 1: not recursive. Its place among the program's
-// locks is the kit's support/LockOrder.h (SetLockRank gives the sound's role). Whoever reads
+// The lock ("maman") is a semaphore of count 1: not recursive. Its place in the lock order is
+// one of the three ranks below (SetLockRank gives the sound's role). Whoever reads
 // or writes the arrays in bulk takes it with pas_touche() and gives it back with touche(),
 // and reads the array pointers only while holding it, since Set and Load replace the arrays.
 // Length, SampleRate and IsMono may be read without it (a window showing times never waits
@@ -16,6 +16,22 @@
 #include "kernel/OS.h"
 #include "storage/Entry.h"
 #include "support/LockOrder.h"
+
+// The sounds' ranks, in the range the kit keeps for the program (support/LockOrder.h): the
+// renderer locks the destination, then the source; a sound that has not declared its role
+// ranks between the two, and two such sounds may be held together in either order. All rank
+// above the grain table (synthesis/table.h), which a render reads while it holds them. A render
+// holds them for long, so a window holding its own lock may wait for one only briefly.
+inline constexpr BPrivate::lock_class kDestinationSoundRank{
+    BPrivate::program_lock_rank(0), "destination sound",
+    BPrivate::B_LOCK_NOT_REENTRANT | BPrivate::B_LOCK_HELD_FOR_LONG_WORK};
+inline constexpr BPrivate::lock_class kSoundRank{BPrivate::program_lock_rank(10), "sound",
+                                                 BPrivate::B_LOCK_NOT_REENTRANT |
+                                                     BPrivate::B_LOCK_HELD_FOR_LONG_WORK |
+                                                     BPrivate::B_LOCK_PEERS_IN_ANY_ORDER};
+inline constexpr BPrivate::lock_class kSourceSoundRank{
+    BPrivate::program_lock_rank(20), "source sound",
+    BPrivate::B_LOCK_NOT_REENTRANT | BPrivate::B_LOCK_HELD_FOR_LONG_WORK};
 
 class soundWave {
 public:
@@ -49,10 +65,10 @@ public:
     bool pas_touche_within(bigtime_t timeout,
                            BPrivate::lock_site where = BPrivate::lock_site::current());
     void touche(); // releases it
-    // The sound's role in the lock order: B_LOCK_RANK_DESTINATION_SOUND for the sound a
-    // render writes, B_LOCK_RANK_SOURCE_SOUND for the one it reads; B_LOCK_RANK_SOUND until
-    // set. Call before other threads use the sound.
-    void SetLockRank(lock_rank rank) { lockRank = rank; }
+    // The sound's role in the lock order: kDestinationSoundRank for the sound a render
+    // writes, kSourceSoundRank for the one it reads; kSoundRank until set. Call before other
+    // threads use the sound.
+    void SetLockRank(const BPrivate::lock_class& rank) { lockRank = &rank; }
 
     int16* SampleL() const { return samplesL; }
     int16* SampleR() const { return samplesR; }
@@ -83,5 +99,6 @@ private:
     int16* samplesL = nullptr;
     int16* samplesR = nullptr;
     sem_id lock;
-    lock_rank lockRank = B_LOCK_RANK_SOUND;
+    const BPrivate::lock_class* lockRank = &kSoundRank;
+    [[no_unique_address]] BPrivate::lock_holder holder; // who has the lock, for the checker
 };

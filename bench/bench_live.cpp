@@ -29,8 +29,8 @@ struct Scene {
     Scene() {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         BPrivate::UseSdlSoundOutput();
-        source.SetLockRank(B_LOCK_RANK_SOURCE_SOUND);
-        destination.SetLockRank(B_LOCK_RANK_DESTINATION_SOUND);
+        source.SetLockRank(kSourceSoundRank);
+        destination.SetLockRank(kDestinationSoundRank);
         source.Set(kSourceFrames, kRate, true);
         destination.Set(kDestFrames, kRate, false);
         std::mt19937 rng(2024);

@@ -455,8 +455,8 @@ int main(int argc, char** argv) {
     if (!destination.Set(int32(seconds) * 44100, 44100, false))
         return fail(outputName, strerror(ENOMEM));
     // As in the editor: a render locks the destination, then the source.
-    destination.SetLockRank(B_LOCK_RANK_DESTINATION_SOUND);
-    source.SetLockRank(B_LOCK_RANK_SOURCE_SOUND);
+    destination.SetLockRank(kDestinationSoundRank);
+    source.SetLockRank(kSourceSoundRank);
     destination.pas_touche();
     source.pas_touche();
     const bool showProgress = !quiet && isatty(STDERR_FILENO);

@@ -2,8 +2,8 @@
 // y = source position), at most one selected grain, and the model grain whose attributes
 // new grains take.
 //
-// Threads: any. The table has a re-entrant lock of its own (B_LOCK_RANK_GRAIN_TABLE in the
-// kit's support/LockOrder.h: inside windows, bitmaps and sounds). Every operation takes
+// Threads: any. The table has a re-entrant lock of its own (kGrainTableRank: inside windows,
+// bitmaps and sounds, outside the kit's glyph cache). Every operation takes
 // it itself for its own span. A caller that walks the list (Root, then next) or reads or
 // writes fields of a grain holds it around that with Lock/Unlock or a table::Locker, and
 // keeps the span short: pointers handed out are only valid while the lock is held, since
@@ -14,6 +14,12 @@
 
 #include "support/LockOrder.h"
 #include "support/SupportDefs.h"
+
+// The table's place in the lock order, in the range the kit keeps for the program: below
+// every sound (audio/soundWave.h), since a render reads the grains while it holds both. Held
+// for short spans only, so a window may wait for it.
+inline constexpr BPrivate::lock_class kGrainTableRank{BPrivate::program_lock_rank(100),
+                                                      "grain table", 0};
 
 struct grainNode {
     float destStart; // x of the start point
@@ -104,7 +110,7 @@ public:
     bool DeriveSelection();
 
     void Lock(BPrivate::lock_site where = BPrivate::lock_site::current()) {
-        BPrivate::lock_order_acquire(this, B_LOCK_RANK_GRAIN_TABLE, "grain table", where);
+        BPrivate::lock_order_acquire(this, kGrainTableRank, "grain table", where);
         fLock.lock();
     }
     void Unlock() {

@@ -113,11 +113,19 @@ granWin::granWin()
     for (waveView* wave : {sourceView, destinationView}) {
         const bool horizontal = wave == destinationView;
         wave->onZoom = [this, horizontal](float zoom) { SetZoomFactor(zoom, horizontal); };
+        // On the application's thread: the player copies the sound under its lock, which a
+        // render may hold for long, and this window may not wait for it.
         wave->onPlay = [](soundWave* sound) {
-            granApp::Current()->GetLecteur()->Stop();
-            granApp::Current()->StartPlaying(sound);
+            granApp* app = granApp::Current();
+            app->PostRequest([app, sound] {
+                app->GetLecteur()->Stop();
+                app->StartPlaying(sound);
+            });
         };
-        wave->onStop = [] { granApp::Current()->GetLecteur()->Stop(); };
+        wave->onStop = [] {
+            granApp* app = granApp::Current();
+            app->PostRequest([app] { app->GetLecteur()->Stop(); });
+        };
     }
     pattern->onSelectionShown = [this](bool has, float x0, float y0, float x1, float y1) {
         destinationView->SetBand(has ? x0 : NAN, has ? x1 : NAN);

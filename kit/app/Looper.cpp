@@ -308,6 +308,7 @@ void BLooper::Loop() {
     // The hook runs once the first message may be dispatched, not earlier: a looper that
     // starts its thread in its constructor is not complete before that.
     bool started = false;
+    BPrivate::lock_order_thread_of(this, LockRank());
     while (TakeQueue(true)) {
         Lock();
         if (!started) {
@@ -368,37 +369,67 @@ void BLooper::MessageReceived(BMessage* message) {
     BHandler::MessageReceived(message);
 }
 
+BPrivate::lock_class BLooper::LockClass() const {
+    const lock_rank rank = LockRank();
+    return {rank, BPrivate::lock_rank_name(rank), BPrivate::B_LOCK_OF_A_LOOPER};
+}
+
 bool BLooper::Lock(BPrivate::lock_site where) {
-    BPrivate::lock_order_acquire(this, LockRank(), Name(), where);
+    const BPrivate::lock_class kind = LockClass();
+    BPrivate::lock_order_acquire(this, kind, Name(), where);
     std::unique_lock<std::mutex> lock(fLockState);
     std::thread::id me = std::this_thread::get_id();
     if (fLockCount > 0 && fOwner == me) {
         ++fLockCount;
         return true;
     }
-    fLockReleased.wait(lock, [&] { return fLockCount == 0; });
-    fOwner = me;
-    fOwnerId = find_thread(nullptr);
-    fLockCount = 1;
+    auto free = [&] { return fLockCount == 0; };
+#ifdef POUDRELLE_LOCK_ORDER
+    // Another window's thread may not wait here long (support/LockOrder.h).
+    const bigtime_t bound = BPrivate::lock_wait_bound(this, kind);
+    if (bound != B_INFINITE_TIMEOUT &&
+        !fLockReleased.wait_for(lock, std::chrono::microseconds(bound), free))
+        BPrivate::lock_waited_too_long(this, kind, Name(), where, fOwnerId, fOwnerSite);
+#endif
+    fLockReleased.wait(lock, free);
+    TakeLock(where);
     return true;
 }
 
 status_t BLooper::LockWithTimeout(bigtime_t timeout, BPrivate::lock_site where) {
+    const BPrivate::lock_class kind = LockClass();
     std::unique_lock<std::mutex> lock(fLockState);
     std::thread::id me = std::this_thread::get_id();
     if (fLockCount > 0 && fOwner == me) {
         ++fLockCount;
-        BPrivate::lock_order_acquire(this, LockRank(), Name(), where, false);
+        BPrivate::lock_order_acquire(this, kind, Name(), where, false);
         return B_OK;
     }
-    if (!fLockReleased.wait_for(lock, std::chrono::microseconds(timeout),
-                                [&] { return fLockCount == 0; }))
-        return B_TIMED_OUT;
-    fOwner = me;
+    auto free = [&] { return fLockCount == 0; };
+#ifdef POUDRELLE_LOCK_ORDER
+    // A limit longer than a window may wait is held to that bound.
+    const bigtime_t bound = BPrivate::lock_wait_bound(this, kind);
+    if (bound < timeout) {
+        if (!fLockReleased.wait_for(lock, std::chrono::microseconds(bound), free))
+            BPrivate::lock_waited_too_long(this, kind, Name(), where, fOwnerId, fOwnerSite);
+        timeout = 0;
+    }
+#endif
+    if (!fLockReleased.wait_for(lock, std::chrono::microseconds(timeout), free)) return B_TIMED_OUT;
+    TakeLock(where);
+    BPrivate::lock_order_acquire(this, kind, Name(), where, false);
+    return B_OK;
+}
+
+void BLooper::TakeLock(const BPrivate::lock_site& where) {
+    fOwner = std::this_thread::get_id();
     fOwnerId = find_thread(nullptr);
     fLockCount = 1;
-    BPrivate::lock_order_acquire(this, LockRank(), Name(), where, false);
-    return B_OK;
+#ifdef POUDRELLE_LOCK_ORDER
+    fOwnerSite = where;
+#else
+    (void)where;
+#endif
 }
 
 void BLooper::Unlock() {

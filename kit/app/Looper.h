@@ -54,8 +54,9 @@ public:
     BMessage* CurrentMessage() const { return fCurrentMessage; }
 
     // Lock waits as long as it takes; the lock-order checker (support/LockOrder.h) stops the
-    // program when the calling thread holds a lock that this looper's rank may not follow.
-    // A timed attempt is not checked (it cannot wait forever) but counts as held.
+    // program when the calling thread holds a lock that this looper's rank may not follow,
+    // and when another looper's thread waits for it longer than a short bound. A timed
+    // attempt is not checked for the order (it cannot wait forever) but counts as held.
     bool Lock(BPrivate::lock_site where = BPrivate::lock_site::current());
     status_t LockWithTimeout(bigtime_t timeout,
                              BPrivate::lock_site where = BPrivate::lock_site::current());
@@ -128,6 +129,8 @@ private:
     };
     void Loop();
     bool TakeQueue(bool wait);
+    BPrivate::lock_class LockClass() const;
+    void TakeLock(const BPrivate::lock_site& where); // under fLockState, the lock free
     void DispatchEnvelope(Envelope& envelope);
 
     mutable std::mutex fQueueLock;
@@ -143,6 +146,9 @@ private:
     std::thread::id fOwner;
     thread_id fOwnerId = -1;
     int32 fLockCount = 0;
+#ifdef POUDRELLE_LOCK_ORDER
+    BPrivate::lock_site fOwnerSite{"", 0}; // where the holder took the lock, for the checker
+#endif
     std::atomic<lock_rank> fLockRank{B_LOCK_RANK_WINDOW};
 
     thread_id fThreadId = -1;

@@ -31,8 +31,8 @@ protected:
     std::unique_ptr<liveRender> live;
 
     void SetUp() override {
-        source.SetLockRank(B_LOCK_RANK_SOURCE_SOUND);
-        destination.SetLockRank(B_LOCK_RANK_DESTINATION_SOUND);
+        source.SetLockRank(kSourceSoundRank);
+        destination.SetLockRank(kDestinationSoundRank);
         // A source with no zero sample, so that every frame a grain writes shows.
         ASSERT_TRUE(source.Set(30011, 44100, true));
         std::mt19937 noise(7);

@@ -124,11 +124,12 @@ protected:
         struct stat st;
         return stat(output.c_str(), &st) == 0 ? st.st_size : 0;
     }
-    // Waits until bytes more have been recorded since the mark, and one buffer of slack
-    // for the silence before playback began.
+    // Waits until bytes of played frames have been recorded since the mark. The parked
+    // device records silence until playback begins, however long a loaded machine takes
+    // to start it, so the bytes counted are those of the frames played.
     bool WaitFor(off_t bytes) {
         for (int i = 0; i < 2000; ++i) {
-            if (Played() >= start + bytes + kBuffer) return true;
+            if (off_t(Frames().size()) * 8 >= bytes) return true;
             snooze(5000);
         }
         return false;

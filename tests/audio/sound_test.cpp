@@ -6,12 +6,15 @@
 #include <climits>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "app/Looper.h"
 #include "app/utils.h"
 #include "audio/soundWave.h"
 #include "interface/Alert.h"
 #include "kernel/OS.h"
+#include "synthesis/table.h"
 
 namespace {
 
@@ -153,8 +156,8 @@ TEST(SoundWave, BlockedHolderProceedsAfterTouche) {
 TEST(SoundWaveDeathTest, BufferLocksOutOfTheRenderersOrderStop) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     soundWave destination, source;
-    destination.SetLockRank(B_LOCK_RANK_DESTINATION_SOUND);
-    source.SetLockRank(B_LOCK_RANK_SOURCE_SOUND);
+    destination.SetLockRank(kDestinationSoundRank);
+    source.SetLockRank(kSourceSoundRank);
     destination.pas_touche();
     source.pas_touche();
     source.touche();
@@ -170,6 +173,85 @@ TEST(SoundWaveDeathTest, BufferLocksOutOfTheRenderersOrderStop) {
         destination.pas_touche();
     };
     EXPECT_DEATH(twice(), "taking destination sound .* while holding destination sound");
+}
+
+// The program's order on one thread: destination, source, then the grains; two sounds of no
+// declared role may be held together either way.
+TEST(SoundWave, BufferLocksNestInTheProgramsOrder) {
+    soundWave destination, source, a, b;
+    destination.SetLockRank(kDestinationSoundRank);
+    source.SetLockRank(kSourceSoundRank);
+    table grains;
+    destination.pas_touche();
+    source.pas_touche();
+    grains.Lock();
+    grains.Unlock();
+    source.touche();
+    destination.touche();
+    for (auto [first, second] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+        first->pas_touche();
+        second->pas_touche();
+        second->touche();
+        first->touche();
+    }
+}
+
+// A window that waits for a sound a render holds, with its own lock held, freezes: the
+// checker stops it, naming where the window took its lock and where the sound was taken.
+TEST(SoundWaveDeathTest, AWindowWaitingOutAHeldSoundStopsNamingBothSites) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto frozen = [](bool timed) {
+        BPrivate::lock_wait_limit(50000);
+        auto* destination = new soundWave;
+        destination->SetLockRank(kDestinationSoundRank);
+        destination->pas_touche(); // the render, never done
+        auto* window = new BLooper("Properties");
+        window->Run();
+        window->PostRequest([destination, timed] {
+            if (timed)
+                destination->pas_touche_within(2000000); // a limit past the bound is no excuse
+            else
+                destination->Set(10, 44100, true); // Stretch on the window's own thread
+        });
+        snooze(5000000);
+    };
+    const int heldLine = __LINE__ - 11;
+    const std::string expected = "waited more than 50 ms for destination sound \"sound\".* at "
+                                 ".*(soundWave|sound_test).cpp:[0-9]+ while holding window "
+                                 "\"Properties\" .* taken at .*Looper.cpp:[0-9]+; it is held "
+                                 "by thread [0-9]+, taken at .*sound_test.cpp:" +
+                                 std::to_string(heldLine);
+    EXPECT_DEATH(frozen(false), expected);
+    EXPECT_DEATH(frozen(true), expected);
+}
+
+// A window may wait for a sound that is let go in time, or give up within its own limit.
+TEST(SoundWave, AWindowsShortWaitForASoundPasses) {
+    const bigtime_t previous = BPrivate::lock_wait_limit(200000);
+    soundWave destination;
+    destination.SetLockRank(kDestinationSoundRank);
+    auto* window = new BLooper("Properties");
+    window->Run();
+    std::atomic<int> gaveUp{-1};
+    std::atomic<bool> tried{false}, done{false};
+    destination.pas_touche();
+    window->PostRequest([&] {
+        gaveUp = destination.pas_touche_within(10000) ? 0 : 1;
+        tried = true;
+        destination.pas_touche(); // let go below
+        destination.touche();
+        done = true;
+    });
+    while (!tried)
+        snooze(1000);
+    snooze(20000);
+    destination.touche();
+    while (!done)
+        snooze(1000);
+    EXPECT_EQ(gaveUp, 1);
+    window->Lock();
+    window->Quit();
+    BPrivate::lock_wait_limit(previous);
 }
 #endif
 

@@ -1,9 +1,12 @@
 // The wave views: their pixels for sounds of known shape, which samples each column reads,
 // zoom and offset, and the zoom, play and stop tools on the running editor.
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -369,6 +372,28 @@ TEST_F(WaveToolTest, PlayRestartsTheViewsSoundFromItsFirstFrame) {
         ++restarts;
     }
     EXPECT_GE(restarts, 1);
+}
+
+// A render holds the source: the play tool clicked on its view leaves the main window live
+// (the start waits on the application's thread), and the sound plays once it is let go.
+TEST_F(WaveToolTest, PlayWhileARenderHoldsTheSoundLeavesTheMainWindowLive) {
+    soundWave* src = app->GetSource();
+    const BPoint at = Middle(SourceView());
+    app->SetActiveTool(7);
+    src->pas_touche();
+    display->Click(MainWindow(), at);
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> answered = done->get_future();
+    ASSERT_EQ(MainWindow()->PostRequest([done] { done->set_value(); }), B_OK);
+    // Generous: it only tells a window that answers from one that waits out the hold.
+    const bool live = answered.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    src->touche();
+    EXPECT_TRUE(live);
+    Idle();
+    EXPECT_TRUE(app->GetLecteur()->IsPlaying(src));
+    app->SetActiveTool(8);
+    ClickOn(SourceView());
+    EXPECT_FALSE(app->GetLecteur()->IsPlaying());
 }
 
 // No device: the play tool's first click says why, later ones say nothing more, and once a
