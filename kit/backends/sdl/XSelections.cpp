@@ -474,21 +474,26 @@ struct XSelections::Impl {
         watched = owner;
         ownerGone = false;
         Listen(owner);
-        // An owner refuses requests older than its offer: a new offer during the read
-        // gives a refusal, never half of one offer and half of the next; read it again.
+        // An owner refuses requests older than its offer, and the offer's TIMESTAMP tells
+        // whether the forms came from one offer: a new offer during the read gives a
+        // refusal or a tear, read again. Offers that keep coming leave the most wanted form
+        // alone, never parts of two offers.
         status_t status = B_OK;
+        bool torn = false;
         for (int tries = 0; tries < 3; ++tries) {
             bool refused = false;
-            status = ReadForeign(i, types, items, &refused);
+            torn = false;
+            status = ReadForeign(i, types, items, &refused, &torn);
             if (!refused || XGetSelectionOwner(dpy, selections[i]) != owner) break;
         }
+        if (torn) items->resize(1);
         watched = 0;
         Listen(owner);
         return status;
     }
 
     status_t ReadForeign(int i, const std::vector<std::string>& types, ClipboardItems* items,
-                         bool* refused) {
+                         bool* refused, bool* torn) {
         items->clear();
         Clock::time_point deadline = Clock::now() + kWhole;
         Time time = Now();
@@ -535,7 +540,7 @@ struct XSelections::Impl {
                 break;
             }
         }
-        if (items->size() > 1 && !before.empty() && stamp() != before) *refused = true;
+        if (items->size() > 1 && !before.empty() && stamp() != before) *refused = *torn = true;
         return B_OK;
     }
 };
