@@ -45,10 +45,6 @@
 namespace {
 
 const char kSignature[] = "application/x-vnd.poudrelle";
-const unsigned long kReady = 100, kInterpolating = 101, kNormalizing = 102, kRendering = 103,
-                    kDecoding = 104;
-const unsigned long kSampleNotSaved = 204, kPatternNotSaved = 205, kNotAPattern = 206,
-                    kPatternNotOpened = 208, kSavedAs = 210, kNoSource = 211, kNoSoundOutput = 212;
 
 enum class SaveTarget { kNone, kUnreachable, kFile };
 
@@ -166,11 +162,11 @@ granApp::granApp(bool timedStart) : BApplication(kSignature) {
     fLecteur = std::make_unique<soundPlay>();
     fSource = std::make_unique<soundWave>();
     fSource->SetLockRank(kSourceSoundRank);
-    fSource->Set(44100, 44100, true);
+    fSource->Set(kDestinationRate, kDestinationRate, true);
     fDestination = std::make_unique<soundWave>();
     // A render locks the destination, then the source.
     fDestination->SetLockRank(kDestinationSoundRank);
-    fDestination->Set(44100, 44100, false);
+    fDestination->Set(kDestinationRate, kDestinationRate, false);
     fAudition = std::make_unique<soundWave>();
     fAudition->SetLockRank(kDestinationSoundRank); // rendered into like the destination
     for (int i = 0; i < kToolCount; ++i) {
@@ -422,181 +418,184 @@ void granApp::RefsReceived(BMessage* message) {
     }
 }
 
+// What each message asks of the application, one entry a message: whatever a menu item, a
+// key or a timer does is found here.
+const granApp::MessageHandler granApp::kMessageHandlers[] = {
+    {MSG_NEW_PATTERN,
+     [](granApp& a, BMessage*) {
+         Gesture step(&a, historyStep::kNewPattern);
+         a.fMotif->Extermination();
+         a.SetPatternFile(nullptr);
+         a.SelectionChanged();
+     }},
+    {MSG_DELETE_GRAIN,
+     [](granApp& a, BMessage*) {
+         Gesture step(&a, historyStep::kDelete);
+         if (a.GetActiveTool() == kSelectTool && grainGroup::Delete(*a.fMotif) == 0)
+             a.fMotif->RemoveSelection();
+         a.SelectionChanged();
+     }},
+    {MSG_CLEANUP,
+     [](granApp& a, BMessage*) {
+         Gesture step(&a, historyStep::kCleanUp);
+         a.fMotif->Clip();
+         a.SelectionChanged();
+     }},
+    {MSG_UNDO,
+     [](granApp& a, BMessage*) {
+         if (a.fHistory->Undo()) a.SelectionChanged();
+         a.HistoryChanged();
+     }},
+    {MSG_REDO,
+     [](granApp& a, BMessage*) {
+         if (a.fHistory->Redo()) a.SelectionChanged();
+         a.HistoryChanged();
+     }},
+    {MSG_LIVE_RENDER,
+     [](granApp& a, BMessage*) {
+         const bool on = !a.fLive->Enabled();
+         a.fLive->SetEnabled(on);
+         a.fSettings->SetMark(kRenderAsYouDraw, on);
+         a.PostToMainWindow([on](granWin* w) { w->SetLiveMark(on); });
+         if (on) a.PatternChanged(); // what was drawn meanwhile joins the loop
+     }},
+    {MSG_NO_SOUND_OUTPUT,
+     [](granApp& a, BMessage* m) {
+         a.fDestination->Warn(
+             (std::string(StringRC(kNoSoundOutput)) + "\n" + m->GetString("reason", "")).c_str());
+     }},
+    {MSG_OPEN_PATTERN_PANEL, [](granApp& a, BMessage*) { a.ShowPanel(a.fOpenPattern.get()); }},
+    {MSG_SAVE_PATTERN_PANEL,
+     [](granApp& a, BMessage* m) {
+         if (a.PatternFile(nullptr))
+             a.SaveInPlace();
+         else
+             a.Handle(MSG_SAVE_PATTERN_AS, m);
+     }},
+    {MSG_SAVE_PATTERN_AS,
+     [](granApp& a, BMessage*) {
+         a.fQuitAfterSave = false;
+         a.ShowPanel(a.fSavePattern.get());
+     }},
+    {MSG_PLAY_KEY, [](granApp& a, BMessage* m) { a.PlayOrStop(m->GetBool("source", false)); }},
+    {MSG_OPEN_SAMPLE_PANEL, [](granApp& a, BMessage*) { a.ShowPanel(a.fOpenSample.get()); }},
+    {MSG_IMPORT_TEXT_PANEL, [](granApp& a, BMessage*) { a.ShowPanel(a.fImportText.get()); }},
+    {MSG_EXPORT_TEXT_PANEL, [](granApp& a, BMessage*) { a.ShowPanel(a.fExportText.get()); }},
+    {MSG_IMPORT_TEXT, [](granApp& a, BMessage* m) { a.ImportText(m); }},
+    {MSG_EXPORT_TEXT, [](granApp& a, BMessage* m) { a.ExportText(m); }},
+    {MSG_SAVE_SAMPLE_PANEL,
+     [](granApp& a, BMessage* m) {
+         int32 id;
+         if (m->FindInt32("id", &id) == B_OK) a.fSelectedCodec = id;
+         a.ShowPanel(a.fSaveSample.get());
+     }},
+    {MSG_RENDER,
+     [](granApp& a, BMessage*) {
+         // Many presses while a render runs make one more render, of the latest pattern.
+         if (!a.fRender->IsBusy()) a.Status(kRendering);
+         a.fRender->Request();
+     }},
+    {MSG_HEADROOM,
+     [](granApp& a, BMessage*) {
+         const bool on = !a.fHeadroom;
+         a.fHeadroom = on;
+         a.fLive->SetHeadroom(on);
+         a.fSettings->SetMark(kRenderWithHeadroom, on);
+         a.PostToMainWindow([on](granWin* w) { w->SetHeadroomMark(on); });
+     }},
+    {MSG_NORMALIZE,
+     [](granApp& a, BMessage*) {
+         a.WaitForRender();
+         a.Status(kNormalizing);
+         a.fDestination->Normalize();
+         a.UpdateSound(true);
+         a.Status(kReady);
+     }},
+    {MSG_INTERPOLATE,
+     [](granApp& a, BMessage*) {
+         a.WaitForRender();
+         a.Status(kInterpolating);
+         a.fDestination->Interpolate();
+         a.UpdateSound(true);
+         a.Status(kReady);
+     }},
+    {MSG_TO_MONO,
+     [](granApp& a, BMessage*) {
+         a.WaitForRender();
+         a.fDestination->ToMono();
+         a.UpdateSound(true);
+     }},
+    {MSG_SPLASH_TICK,
+     [](granApp& a, BMessage*) {
+         // The first tick after start only uses up the grace; a later one hides the splash.
+         // Hidden only while shown: a tick or a click more must not leave the about box
+         // needing two shows.
+         if (!a.fSplashGrace && !a.fSplash->IsHidden()) a.fSplash->Hide();
+         a.fSplashGrace = false;
+     }},
+    {MSG_SHOW_WINDOWS, [](granApp& a, BMessage*) { a.ShowWindows(); }},
+    {MSG_TOGGLE_PALETTE,
+     [](granApp& a, BMessage* m) {
+         toggle(a.fPalette, m->GetBool(kHideOnly, false));
+         a.fSettings->SetShown("palette", !a.fPalette->IsHidden());
+         a.PostToMainWindow(
+             [shown = !a.fPalette->IsHidden()](granWin* w) { w->SetPaletteMark(shown); });
+     }},
+    {MSG_TOGGLE_PROPERTIES,
+     [](granApp& a, BMessage* m) {
+         toggle(a.fProperties, m->GetBool(kHideOnly, false));
+         a.fSettings->SetShown("properties", !a.fProperties->IsHidden());
+         a.PostToMainWindow(
+             [shown = !a.fProperties->IsHidden()](granWin* w) { w->SetAttribsMark(shown); });
+     }},
+    {MSG_OPEN_RECENT, [](granApp& a, BMessage* m) { a.OpenRecent(m); }},
+    {MSG_CLEAR_RECENT, [](granApp& a, BMessage* m) { a.ClearRecent(m->GetBool("pattern", false)); }},
+    {MSG_OPEN_SAMPLE, [](granApp& a, BMessage* m) { a.LoadWave(m); }},
+    {MSG_OPEN_PATTERN, [](granApp& a, BMessage* m) { a.LoadPattern(m); }},
+    {MSG_SAVE_SAMPLE,
+     [](granApp& a, BMessage* m) {
+         a.WaitForRender();
+         a.SaveWave(m);
+     }},
+    {MSG_SAVE_PATTERN, [](granApp& a, BMessage* m) { a.SavePattern(m); }},
+};
+
+bool granApp::Handle(uint32 what, BMessage* message) {
+    for (const MessageHandler& h : kMessageHandlers) {
+        if (h.what != what) continue;
+        h.handle(*this, message);
+        return true;
+    }
+    return false;
+}
+
 void granApp::MessageReceived(BMessage* message) {
     if (panelName(message->what)) RememberFolder(message);
-    switch (message->what) {
-    case MSG_NEW_PATTERN: {
-        Gesture step(this, historyStep::kNewPattern);
-        fMotif->Extermination();
-        SetPatternFile(nullptr);
-        SelectionChanged();
-        break;
-    }
-    case MSG_DELETE_GRAIN: {
-        Gesture step(this, historyStep::kDelete);
-        if (GetActiveTool() == kSelectTool && grainGroup::Delete(*fMotif) == 0)
-            fMotif->RemoveSelection();
-        SelectionChanged();
-        break;
-    }
-    case MSG_CLEANUP: {
-        Gesture step(this, historyStep::kCleanUp);
-        fMotif->Clip();
-        SelectionChanged();
-        break;
-    }
-    case MSG_UNDO:
-    case MSG_REDO:
-        if (message->what == MSG_UNDO ? fHistory->Undo() : fHistory->Redo()) SelectionChanged();
-        HistoryChanged();
-        break;
-    case MSG_LIVE_RENDER: {
-        const bool on = !fLive->Enabled();
-        fLive->SetEnabled(on);
-        fSettings->SetMark(kRenderAsYouDraw, on);
-        PostToMainWindow([on](granWin* w) { w->SetLiveMark(on); });
-        if (on) PatternChanged(); // what was drawn meanwhile joins the loop
-        break;
-    }
-    case MSG_NO_SOUND_OUTPUT:
-        fDestination->Warn(
-            (std::string(StringRC(kNoSoundOutput)) + "\n" + message->GetString("reason", ""))
-                .c_str());
-        break;
-    case MSG_OPEN_PATTERN_PANEL:
-        ShowPanel(fOpenPattern.get());
-        break;
-    case MSG_SAVE_PATTERN_PANEL:
-        if (PatternFile(nullptr)) {
-            SaveInPlace();
-            break;
-        }
-        [[fallthrough]];
-    case MSG_SAVE_PATTERN_AS:
-        fQuitAfterSave = false;
-        ShowPanel(fSavePattern.get());
-        break;
-    case MSG_PLAY_KEY:
-        PlayOrStop(message->GetBool("source", false));
-        break;
-    case MSG_OPEN_SAMPLE_PANEL:
-        ShowPanel(fOpenSample.get());
-        break;
-    case MSG_IMPORT_TEXT_PANEL:
-        ShowPanel(fImportText.get());
-        break;
-    case MSG_EXPORT_TEXT_PANEL:
-        ShowPanel(fExportText.get());
-        break;
-    case MSG_IMPORT_TEXT:
-        ImportText(message);
-        break;
-    case MSG_EXPORT_TEXT:
-        ExportText(message);
-        break;
-    case MSG_SAVE_SAMPLE_PANEL: {
-        int32 id;
-        if (message->FindInt32("id", &id) == B_OK) fSelectedCodec = id;
-        ShowPanel(fSaveSample.get());
-        break;
-    }
-    case MSG_RENDER:
-        // Many presses while a render runs make one more render, of the latest pattern.
-        if (!fRender->IsBusy()) Status(kRendering);
-        fRender->Request();
-        break;
-    case MSG_HEADROOM: {
-        const bool on = !fHeadroom;
-        fHeadroom = on;
-        fLive->SetHeadroom(on);
-        fSettings->SetMark(kRenderWithHeadroom, on);
-        PostToMainWindow([on](granWin* w) { w->SetHeadroomMark(on); });
-        break;
-    }
-    case MSG_NORMALIZE:
-        WaitForRender();
-        Status(kNormalizing);
-        fDestination->Normalize();
-        UpdateSound(true);
-        Status(kReady);
-        break;
-    case MSG_INTERPOLATE:
-        WaitForRender();
-        Status(kInterpolating);
-        fDestination->Interpolate();
-        UpdateSound(true);
-        Status(kReady);
-        break;
-    case MSG_TO_MONO:
-        WaitForRender();
-        fDestination->ToMono();
-        UpdateSound(true);
-        break;
-    case MSG_SPLASH_TICK:
-        // The first tick after start only uses up the grace; a later one hides the splash.
-        // Hidden only while shown: a tick or a click more must not leave the about box
-        // needing two shows.
-        if (!fSplashGrace && !fSplash->IsHidden()) fSplash->Hide();
+    if (!Handle(message->what, message)) BApplication::MessageReceived(message);
+}
+
+// Before this the main window is hidden and cannot have been closed. The floating windows
+// come as the last run left them.
+void granApp::ShowWindows() {
+    const bool palette = fSettings->Shown("palette", true);
+    const bool properties = fSettings->Shown("properties", true);
+    fSettings->SetShown("palette", palette);
+    fSettings->SetShown("properties", properties);
+    for (BWindow* w :
+         {static_cast<BWindow*>(fMainWindow), palette ? static_cast<BWindow*>(fPalette) : nullptr,
+          properties ? static_cast<BWindow*>(fProperties) : nullptr})
+        if (w && w->IsHidden()) w->Show();
+    PostToMainWindow([palette, properties](granWin* w) {
+        w->SetPaletteMark(palette);
+        w->SetAttribsMark(properties);
+    });
+    fWindowsShown = true;
+    if (fRefsAtStart) {
+        // The splash goes first: what these files say comes in front of the windows.
+        if (!fSplash->IsHidden()) fSplash->Hide();
         fSplashGrace = false;
-        break;
-    case MSG_SHOW_WINDOWS: {
-        // Before this the main window is hidden and cannot have been closed. The floating
-        // windows come as the last run left them.
-        const bool palette = fSettings->Shown("palette", true);
-        const bool properties = fSettings->Shown("properties", true);
-        fSettings->SetShown("palette", palette);
-        fSettings->SetShown("properties", properties);
-        for (BWindow* w : {static_cast<BWindow*>(fMainWindow),
-                           palette ? static_cast<BWindow*>(fPalette) : nullptr,
-                           properties ? static_cast<BWindow*>(fProperties) : nullptr})
-            if (w && w->IsHidden()) w->Show();
-        PostToMainWindow([palette, properties](granWin* w) {
-            w->SetPaletteMark(palette);
-            w->SetAttribsMark(properties);
-        });
-        fWindowsShown = true;
-        if (fRefsAtStart) {
-            // The splash goes first: what these files say comes in front of the windows.
-            if (!fSplash->IsHidden()) fSplash->Hide();
-            fSplashGrace = false;
-            std::unique_ptr<BMessage> refs = std::move(fRefsAtStart);
-            RefsReceived(refs.get());
-        }
-        break;
-    }
-    case MSG_TOGGLE_PALETTE:
-        toggle(fPalette, message->GetBool(kHideOnly, false));
-        fSettings->SetShown("palette", !fPalette->IsHidden());
-        PostToMainWindow([shown = !fPalette->IsHidden()](granWin* w) { w->SetPaletteMark(shown); });
-        break;
-    case MSG_TOGGLE_PROPERTIES:
-        toggle(fProperties, message->GetBool(kHideOnly, false));
-        fSettings->SetShown("properties", !fProperties->IsHidden());
-        PostToMainWindow(
-            [shown = !fProperties->IsHidden()](granWin* w) { w->SetAttribsMark(shown); });
-        break;
-    case MSG_OPEN_RECENT:
-        OpenRecent(message);
-        break;
-    case MSG_CLEAR_RECENT:
-        ClearRecent(message->GetBool("pattern", false));
-        break;
-    case MSG_OPEN_SAMPLE:
-        LoadWave(message);
-        break;
-    case MSG_OPEN_PATTERN:
-        LoadPattern(message);
-        break;
-    case MSG_SAVE_SAMPLE:
-        WaitForRender();
-        SaveWave(message);
-        break;
-    case MSG_SAVE_PATTERN:
-        SavePattern(message);
-        break;
-    default:
-        BApplication::MessageReceived(message);
-        break;
+        std::unique_ptr<BMessage> refs = std::move(fRefsAtStart);
+        RefsReceived(refs.get());
     }
 }
 

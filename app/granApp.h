@@ -212,6 +212,15 @@ public:
     };
 
 private:
+    // A message's work (kMessageHandlers in granApp.cpp, one entry a message); false for a
+    // message the application does not handle itself.
+    struct MessageHandler {
+        uint32 what;
+        void (*handle)(granApp& app, BMessage* message);
+    };
+    static const MessageHandler kMessageHandlers[];
+    bool Handle(uint32 what, BMessage* message);
+    void ShowWindows(); // the start-up's windows, and the files asked for before them
     void Status(unsigned long stringId);
     void Status(const std::string& text);
     void UpdateSound(bool destination);

@@ -7,9 +7,36 @@
 #include "storage/RefFilter.h"
 #include "support/List.h"
 #include "support/String.h"
+#include "support/SupportDefs.h"
 
 // Shown in place of a text whose resource is missing.
 extern const char unknown[];
+
+// The rate the destination is always made at (and the silent source of a new start).
+inline constexpr int32 kDestinationRate = 44100;
+
+// The ids of the program's texts ('CSTR' resources, resources/strings.txt).
+enum StringId : unsigned long {
+    kReady = 100,
+    kInterpolating = 101,
+    kNormalizing = 102,
+    kRendering = 103,
+    kDecoding = 104,
+    kEncoding = 105,
+    kBadMediaFile = 200,
+    kNoAudioTrack = 201,
+    kNot16Bits = 202,
+    kBadChannels = 203,
+    kSampleNotSaved = 204,
+    kPatternNotSaved = 205,
+    kNotAPattern = 206,
+    kTooLong = 207,
+    kPatternNotOpened = 208,
+    kNoAudio = 209,
+    kSavedAs = 210,
+    kNoSource = 211,
+    kNoSoundOutput = 212,
+};
 
 // The text of 'CSTR' resource id, kept by the resources; never null. Any thread.
 const char* StringRC(unsigned long id);

@@ -188,7 +188,8 @@ bool Refuse(soundWave* wave, BMediaFile& file, const entry_ref& ref, unsigned lo
     if (cause) *cause = why;
     std::string because = detail;
     // A refusal of the program's own says no more than its alert, but the reader's does.
-    if (because.empty() && (id == 200 || why != B_MEDIA_BAD_FORMAT)) because = CauseText(why);
+    if (because.empty() && (id == kBadMediaFile || why != B_MEDIA_BAD_FORMAT))
+        because = CauseText(why);
     wave->Warn(FailureText(StringRC(id), ref.name, because).c_str());
     return false;
 }
@@ -241,11 +242,11 @@ struct GrowingArrays {
 } // namespace
 
 bool soundWave::Load(entry_ref ref, status_t* cause) {
-    const unsigned long kNoAudio = 209;
     media_format format;
     memset(&format, 0, sizeof format);
     BMediaFile file(&ref);
-    if (file.InitCheck() != B_OK) return Refuse(this, file, ref, 200, cause, file.InitCheck());
+    if (file.InitCheck() != B_OK)
+        return Refuse(this, file, ref, kBadMediaFile, cause, file.InitCheck());
 
     // The last audio track of the file is the one read.
     BMediaTrack* track = nullptr;
@@ -254,38 +255,38 @@ bool soundWave::Load(entry_ref ref, status_t* cause) {
         if (!t || t->EncodedFormat(&format) != B_OK) continue;
         if (format.type == B_MEDIA_RAW_AUDIO || format.type == B_MEDIA_ENCODED_AUDIO) track = t;
     }
-    if (!track) return Refuse(this, file, ref, 201, cause);
+    if (!track) return Refuse(this, file, ref, kNoAudioTrack, cause);
 
     track->EncodedFormat(&format);
     track->DecodedFormat(&format);
     const media_raw_audio_format& raw = format.u.raw_audio;
     if (raw.format != B_AUDIO_SHORT)
-        return Refuse(this, file, ref, 202, cause, B_MEDIA_BAD_FORMAT,
+        return Refuse(this, file, ref, kNot16Bits, cause, B_MEDIA_BAD_FORMAT,
                       ResolutionAdvice(ResolutionName(raw)));
     if (raw.channel_count != 1 && raw.channel_count != 2)
-        return Refuse(this, file, ref, 203, cause, B_MEDIA_BAD_FORMAT,
+        return Refuse(this, file, ref, kBadChannels, cause, B_MEDIA_BAD_FORMAT,
                       std::to_string(raw.channel_count) + " channels");
     bool isMono = raw.channel_count == 1;
     int32 channels = int32(raw.channel_count);
     // A rate no 32-bit count holds is no rate at all.
     if (!(raw.frame_rate >= 1.0f && raw.frame_rate < 2147483520.0f))
-        return Refuse(this, file, ref, 200, cause);
+        return Refuse(this, file, ref, kBadMediaFile, cause);
     long rate = long(raw.frame_rate);
 
     size_t bufferSize = raw.buffer_size;
     if (bufferSize < 2 * size_t(channels) || bufferSize > (64u << 20))
-        return Refuse(this, file, ref, 207, cause);
+        return Refuse(this, file, ref, kTooLong, cause);
     const int64 maxRead = int64(bufferSize / (2 * size_t(channels)));
     // The sound holds what was decoded, at least the announced frames, and one buffer more.
     // A stream of unknown length (−1) or one that goes on past its count is decoded to the
     // end, the arrays growing; a count too large for a sound refuses the file at once.
     int64 announced = track->CountFrames();
-    if (announced > INT32_MAX - maxRead) return Refuse(this, file, ref, 207, cause);
+    if (announced > INT32_MAX - maxRead) return Refuse(this, file, ref, kTooLong, cause);
     if (announced < 0) announced = 0;
     std::unique_ptr<int16[]> buffer(new (std::nothrow) int16[bufferSize / 2 + 1]);
     GrowingArrays arrays;
     if (!buffer || !arrays.Reserve(announced + maxRead))
-        return Refuse(this, file, ref, 207, cause, B_NO_MEMORY);
+        return Refuse(this, file, ref, kTooLong, cause, B_NO_MEMORY);
 
     const int16* in = buffer.get();
     for (;;) {
@@ -295,7 +296,7 @@ bool soundWave::Load(entry_ref ref, status_t* cause) {
         // A decoder that gives more than asked is cut to what the buffer holds.
         if (count > maxRead) count = maxRead;
         if (!arrays.MakeRoom(count + maxRead))
-            return Refuse(this, file, ref, 207, cause,
+            return Refuse(this, file, ref, kTooLong, cause,
                           int64(arrays.written) + count + maxRead > INT32_MAX ? B_MEDIA_BAD_FORMAT
                                                                               : B_NO_MEMORY);
         int32 n = int32(count), at = arrays.written;
@@ -335,7 +336,8 @@ bool soundWave::Save(entry_ref ref, int codec, status_t* cause) {
         if (cause) *cause = why;
         // A format that went missing is the program's trouble, not the file's.
         bool formatGone = why == B_MEDIA_NO_HANDLER || why == B_MEDIA_BAD_FORMAT;
-        Warn(FailureText(StringRC(204), ref.name, formatGone ? "" : CauseText(why)).c_str());
+        Warn(FailureText(StringRC(kSampleNotSaved), ref.name, formatGone ? "" : CauseText(why))
+                 .c_str());
         return false;
     };
     if (codec < 0 || codec >= catalogue.GetCodecNumbers()) return refuse(B_BAD_INDEX);

@@ -41,7 +41,6 @@
 namespace {
 
 const char kProgram[] = "poudrelle-render";
-const unsigned long kNotAPattern = 206, kPatternNotOpened = 208, kNotSaved = 204, kTooLong = 207;
 // A source read from a stream is kept in memory: at most this much of it.
 const int64 kMostBuffered = int64(2) << 30;
 
@@ -240,12 +239,12 @@ int toText(const std::string& patternPath, const std::string& outputPath) {
     }
     entry_ref outputRef("/proc/self/fd", "1");
     if (outputPath != "-" && (status = get_ref_for_path(outputPath.c_str(), &outputRef)) != B_OK)
-        return fail(outputName, cause(status, StringRC(kNotSaved)));
+        return fail(outputName, cause(status, StringRC(kSampleNotSaved)));
     BPrivate::AtomicFile file(outputRef);
     if ((status = file.InitCheck()) == B_OK &&
         (status = file.Write(text.data(), text.size())) == B_OK)
         status = file.Commit();
-    if (status != B_OK) return fail(outputName, cause(status, StringRC(kNotSaved)));
+    if (status != B_OK) return fail(outputName, cause(status, StringRC(kSampleNotSaved)));
     return 0;
 }
 
@@ -432,11 +431,12 @@ int main(int argc, char** argv) {
     status_t status = isStream(sourcePath) ? bufferedSource(sourcePath, &sourceRef)
                                            : get_ref_for_path(sourcePath.c_str(), &sourceRef);
     if (status != B_OK)
-        return fail(sourceName,
-                    cause(status, StringRC(status == B_MEDIA_BAD_FORMAT ? kTooLong : 200)));
+        return fail(
+            sourceName,
+            cause(status, StringRC(status == B_MEDIA_BAD_FORMAT ? kTooLong : kBadMediaFile)));
     soundWave source;
     if (!source.Load(sourceRef, &status)) {
-        if (gAlertText == StringRC(202))
+        if (gAlertText == StringRC(kNot16Bits))
             return fail(sourceName, gAlertText + " This file has " +
                                         ResolutionAdvice(resolutionName(sourceRef)));
         return fail(sourceName, cause(status, gAlertText));
@@ -452,7 +452,7 @@ int main(int argc, char** argv) {
                                                                              : kPatternNotOpened)));
 
     soundWave destination;
-    if (!destination.Set(int32(seconds) * 44100, 44100, false))
+    if (!destination.Set(int32(seconds) * kDestinationRate, kDestinationRate, false))
         return fail(outputName, strerror(ENOMEM));
     // As in the editor: a render locks the destination, then the source.
     destination.SetLockRank(kDestinationSoundRank);
@@ -467,11 +467,11 @@ int main(int argc, char** argv) {
     destination.touche();
 
     int codec = CodecOfShortName(format == "wav" ? "wav" : "AIFF");
-    if (codec < 0) return fail(outputName, StringRC(kNotSaved));
+    if (codec < 0) return fail(outputName, StringRC(kSampleNotSaved));
     // Standard output is written through the descriptor the program was given.
     status = toStdout ? (outputRef = entry_ref("/proc/self/fd", "1"), B_OK)
                       : get_ref_for_path(outputPath.c_str(), &outputRef);
-    if (status != B_OK) return fail(outputName, cause(status, StringRC(kNotSaved)));
+    if (status != B_OK) return fail(outputName, cause(status, StringRC(kSampleNotSaved)));
     if (!destination.Save(outputRef, codec, &status)) {
         // A pipe whose reader went away reports a write error: say what it was.
         pollfd out = {STDOUT_FILENO, POLLOUT, 0};

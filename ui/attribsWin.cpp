@@ -10,6 +10,7 @@
 
 #include "app/granApp.h"
 #include "app/granSettings.h"
+#include "app/utils.h"
 #include "audio/soundWave.h"
 #include "interface/Button.h"
 #include "interface/CheckBox.h"
@@ -18,14 +19,13 @@
 #include "synthesis/grainGroup.h"
 #include "synthesis/history.h"
 #include "synthesis/table.h"
+#include "ui/colors.h"
 #include "ui/granWin.h"
 #include "ui/valueSlider.h"
 
 namespace {
 
-constexpr rgb_color kFace = {192, 192, 192, 255};
-constexpr int32 kTuneRange = 9600;        // cents either way
-constexpr int32 kDestinationRate = 44100; // the destination is only ever made at this rate
+constexpr int32 kTuneRange = 9600;                               // cents either way
 constexpr float kWidth = 131, kHeight = 360, kGroupHeight = 420; // the window's bounds
 
 // What the sliders show and take in the user's units. A typed number may carry its unit
@@ -189,12 +189,12 @@ std::string ToolTipOf(BView* view) {
 
 attribsView::attribsView(BRect frame)
     : BView(frame, "MyDearToolbar", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW) {
-    SetViewColor(kFace);
+    SetViewColor(kFaceColor);
     const rgb_color timeFill = {64, 64, 64, 255}, tuneFill = {0, 80, 96, 255},
                     lengthFill = {0, 96, 64, 255};
-    AddSlider(this, BRect(10, 10, 120, 255), "Tim", "Duration", 1, 10000, kFace, 10, "0%", "100%",
-              &timeFill, &kDuration);
-    AddSlider(this, BRect(10, 60, 120, 255), "Tra", "Tune", -kTuneRange, kTuneRange, kFace, 9,
+    AddSlider(this, BRect(10, 10, 120, 255), "Tim", "Duration", 1, 10000, kFaceColor, 10, "0%",
+              "100%", &timeFill, &kDuration);
+    AddSlider(this, BRect(10, 60, 120, 255), "Tra", "Tune", -kTuneRange, kTuneRange, kFaceColor, 9,
               nullptr, nullptr, &tuneFill, &kTune);
     AddChild(new BStringView(BRect(10, 95, 120, 110), "Zone", "0 tons",
                              B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW));
@@ -206,7 +206,7 @@ attribsView::attribsView(BRect frame)
         ->SetPosition(1);
     AddChild(new BCheckBox(BRect(10, 220, 120, 250), "X", "Reverse",
                            new BMessage(MSG_SLIDER_CHANGED), B_FOLLOW_NONE, B_WILL_DRAW));
-    AddSlider(this, BRect(10, 250, 120, 290), "Dur", "1 s", 1, 60, kFace, 10, "1 s", "1 min",
+    AddSlider(this, BRect(10, 250, 120, 290), "Dur", "1 s", 1, 60, kFaceColor, 10, "1 s", "1 min",
               &lengthFill);
     // Both buttons are named "Go"; their messages tell them apart.
     AddChild(new BButton(BRect(10, 300, 120, 320), "Go", "Stretch", new BMessage(MSG_STRETCH),
@@ -368,8 +368,11 @@ void attribsWin::SetColorBars() {
     pan->SetBarColor(panColor);
     pan->Draw(BRect(0, 0, 1000, 1000));
 
-    auto fade = [v](uint8 c) { return Channel(v * float(c) + (1 - v) * 192); };
-    volume->SetBarColor(make_color(fade(panColor.red), fade(panColor.green), fade(panColor.blue)));
+    // Toward the face as the volume goes down.
+    auto fade = [v](uint8 c, uint8 face) { return Channel(v * float(c) + (1 - v) * float(face)); };
+    volume->SetBarColor(make_color(fade(panColor.red, kFaceColor.red),
+                                   fade(panColor.green, kFaceColor.green),
+                                   fade(panColor.blue, kFaceColor.blue)));
     volume->Draw(BRect(0, 0, 1000, 1000));
 
     BSlider* length = Slider("Dur");

@@ -21,14 +21,15 @@
 #include "interface/ScrollBar.h"
 #include "interface/StringView.h"
 #include "synthesis/history.h"
+#include "ui/colors.h"
 #include "ui/patternView.h"
 #include "ui/waveView.h"
 
 namespace {
 
 const float kMenuHeight = 20;
-const float kBar = 14; // the status bar's height and the scroll bars' thickness
-const unsigned long kReady = 100;
+// The status bar lies beside the horizontal scroll bar, as high.
+const float kStatusHeight = B_H_SCROLL_BAR_HEIGHT;
 const uint32 MSG_PLAYHEAD_TICK = 'PLHD';
 const bigtime_t kPlayheadTick = 25000;
 
@@ -43,11 +44,11 @@ BMenuItem* addItem(BMenu* menu, const char* label, uint32 what, char shortcut = 
 
 statusbarView::statusbarView(BRect frame)
     : BView(frame, "MyDearStatusbar", B_FOLLOW_LEFT | B_FOLLOW_BOTTOM, 0) {
-    SetViewColor(192, 192, 192);
+    SetViewColor(kFaceColor);
     // The whole bar, which ends where the horizontal scroll bar begins; a longer text ends
     // in "…".
     fStatus = StringRC(kReady);
-    statusText = new BStringView(BRect(0, 0, frame.Width(), kBar), "Zone", fStatus.c_str(),
+    statusText = new BStringView(BRect(0, 0, frame.Width(), kStatusHeight), "Zone", fStatus.c_str(),
                                  B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
     AddChild(statusText);
 }
@@ -95,13 +96,13 @@ granWin::granWin()
     SetMenus();
 
     const float W = Bounds().right, H = Bounds().bottom;
-    statusBar = new statusbarView(BRect(0, H - kBar, 0.2f * W, H));
+    statusBar = new statusbarView(BRect(0, H - kStatusHeight, 0.2f * W, H));
     AddChild(statusBar);
-    sourceView = new waveView(BRect(0, 0.2f * H + kMenuHeight, 0.2f * W, H - kBar), false);
+    sourceView = new waveView(BRect(0, 0.2f * H + kMenuHeight, 0.2f * W, H - kStatusHeight), false);
     sourceView->SetAttachedWave(granApp::Current()->GetSource());
     AddChild(sourceView);
-    destinationView =
-        new waveView(BRect(0.2f * W, kMenuHeight, W - kBar, 0.2f * H + kMenuHeight), true);
+    destinationView = new waveView(
+        BRect(0.2f * W, kMenuHeight, W - B_V_SCROLL_BAR_WIDTH, 0.2f * H + kMenuHeight), true);
     destinationView->SetAttachedWave(granApp::Current()->GetDestination());
     destinationView->SetMarksClipping(true);
     AddChild(destinationView);
@@ -154,9 +155,10 @@ granWin::granWin()
     AddChild(pattern);
 
     const float w = pattern->Bounds().right, h = pattern->Bounds().bottom;
-    vScroll = new BScrollBar(BRect(w - kBar, 0, w, h - kBar), "vscroll", pattern, 1, 1, B_VERTICAL);
-    hScroll =
-        new BScrollBar(BRect(0, h - kBar, w - kBar, h), "hscroll", pattern, 1, 1, B_HORIZONTAL);
+    vScroll = new BScrollBar(BRect(w - B_V_SCROLL_BAR_WIDTH, 0, w, h - B_H_SCROLL_BAR_HEIGHT),
+                             "vscroll", pattern, 1, 1, B_VERTICAL);
+    hScroll = new BScrollBar(BRect(0, h - B_H_SCROLL_BAR_HEIGHT, w - B_V_SCROLL_BAR_WIDTH, h),
+                             "hscroll", pattern, 1, 1, B_HORIZONTAL);
     // Inert until the first zoom.
     vScroll->SetRange(0, 0);
     hScroll->SetRange(0, 0);
@@ -306,11 +308,11 @@ void granWin::FrameResized(float width, float height) {
     const float w = width, h = height;
     pattern->MoveTo(0.2f * w + 1, 0.2f * h + kMenuHeight + 1);
     pattern->ResizeTo(0.8f * w, 0.8f * h - kMenuHeight);
-    statusBar->ResizeTo(0.2f * w, kBar);
+    statusBar->ResizeTo(0.2f * w, kStatusHeight);
     sourceView->MoveTo(0, 0.2f * h + kMenuHeight);
-    sourceView->ResizeTo(0.2f * w, 0.8f * h - kMenuHeight - kBar);
+    sourceView->ResizeTo(0.2f * w, 0.8f * h - kMenuHeight - kStatusHeight);
     destinationView->MoveTo(0.2f * w, kMenuHeight);
-    destinationView->ResizeTo(0.8f * w - kBar, 0.2f * h);
+    destinationView->ResizeTo(0.8f * w - B_V_SCROLL_BAR_WIDTH, 0.2f * h);
     UpdateAll();
 }
 

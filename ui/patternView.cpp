@@ -14,6 +14,8 @@
 #include "interface/Bitmap.h"
 #include "interface/Clipboard.h"
 #include "interface/Cursor.h"
+#include "interface/Painter.h"
+#include "interface/ScrollBar.h"
 #include "interface/Window.h"
 #include "kernel/OS.h"
 #include "synthesis/grainGroup.h"
@@ -22,19 +24,17 @@
 #include "synthesis/patternText.h"
 #include "synthesis/table.h"
 #include "translation/TranslationUtils.h"
+#include "ui/colors.h"
 #include "ui/granWin.h"
-#include "ui/selectionColor.h"
 #include "ui/tools.h"
 
 namespace {
 
-const float kBars = 14;        // the two scroll bars lie inside the view
 const uint32 kGlyphBase = 100; // 'BMP ' 100..109 the digits, 110 any other character
 const int kOther = 10;
 const bigtime_t kDragPoll = 2000; // end-point drag and spray
 const bigtime_t kErasePoll = 1000;
 const float kMaxFactor = 32, kMinFactor = 1;
-const rgb_color kPlayhead = {0, 112, 224, 255};
 const rgb_color kPicked = kSelectionColor; // the group's grains and the rubber band
 const float kDragStart = 2;                // pixels a press moves before it drags
 const char kTextType[] = "text/plain";
@@ -52,57 +52,9 @@ rgb_color grainColor(float v, float p) {
                      component(255 * (1 - v) + 255 * v * (1 - p)), 255};
 }
 
-// A line with both end points, drawn straight into the picture when it lies wholly inside,
-// with the same pixels as the painter's; false when it crosses an edge (the caller then
-// draws it through the painter, which clips it exactly).
-bool strokeInside(const BPrivate::PixelBuffer& pic, int32 ax, int32 ay, int32 bx, int32 by,
-                  uint32 word) {
-    if (ax < 0 || bx < 0 || ay < 0 || by < 0 || ax >= pic.width || bx >= pic.width ||
-        ay >= pic.height || by >= pic.height)
-        return false;
-    int32 dx = std::abs(bx - ax), dy = std::abs(by - ay);
-    int32 sx = bx >= ax ? 1 : -1, sy = by >= ay ? 1 : -1;
-    uint8* base = pic.bits;
-    const int32 bpr = pic.bytesPerRow;
-    // Step i moves the minor axis floor((2·i·minor + major) / (2·major)) pixels.
-    if (dx >= dy) {
-        int32 n = dx, twoM = 2 * dy, twoN = 2 * dx, r = n;
-        uint8* row = base + intptr_t(ay) * bpr;
-        const intptr_t rowStep = intptr_t(sy) * bpr;
-        for (int32 i = 0, x = ax; i <= n; i++, x += sx) {
-            std::memcpy(row + intptr_t(x) * 4, &word, 4);
-            r += twoM;
-            if (r >= twoN) r -= twoN, row += rowStep;
-        }
-    } else {
-        int32 n = dy, twoM = 2 * dx, twoN = 2 * dy, r = n;
-        uint8* p = base + intptr_t(ay) * bpr + intptr_t(ax) * 4;
-        const intptr_t rowStep = intptr_t(sy) * bpr, colStep = intptr_t(sx) * 4;
-        for (int32 i = 0; i <= n; i++, p += rowStep) {
-            std::memcpy(p, &word, 4);
-            r += twoM;
-            if (r >= twoN) r -= twoN, p += colStep;
-        }
-    }
-    return true;
-}
-
 // The screen pixels to a pixel of the view's window (1 while the view has no window).
 int32 screenScale(const BView* view) {
     return view->Window() ? view->Window()->Scale() : 1;
-}
-
-// The pixel of a coordinate, by the kit's one rounding rule, inlined for the grain loop.
-inline int32 pixelOf(float c) {
-    if (!(c > -2e9f && c < 2e9f)) return c > 0 ? INT32_MAX : c < 0 ? INT32_MIN : 0;
-    return int32(std::floor(double(c) + 0.5));
-}
-
-uint32 pixelWord(rgb_color c) {
-    const uint8 bytes[4] = {c.blue, c.green, c.red, 255};
-    uint32 word;
-    std::memcpy(&word, bytes, 4);
-    return word;
 }
 
 } // namespace
@@ -135,10 +87,10 @@ void patternView::MakePicture(BRect bounds) {
 }
 
 float patternView::PlaneWidth() const {
-    return Bounds().right - kBars;
+    return Bounds().right - B_V_SCROLL_BAR_WIDTH; // the scroll bars lie inside the view
 }
 float patternView::PlaneHeight() const {
-    return Bounds().bottom - kBars;
+    return Bounds().bottom - B_H_SCROLL_BAR_HEIGHT;
 }
 
 BPoint patternView::PixelOf(float x, float y) const {
@@ -232,7 +184,7 @@ void patternView::DrawPlayhead() {
     const float px = std::floor(at.x + 0.5f), py = std::floor(at.y + 0.5f);
     fPlayStrips[0] = !std::isnan(fPlayX) && px >= 0 && px < pw ? BRect(px, 0, px, ph - 1) : BRect();
     fPlayStrips[1] = !std::isnan(fPlayY) && py >= 0 && py < ph ? BRect(0, py, pw - 1, py) : BRect();
-    SetHighColor(kPlayhead);
+    SetHighColor(kPlayheadColor);
     for (const BRect& strip : fPlayStrips)
         if (strip.IsValid()) FillRect(strip);
 }
@@ -270,10 +222,14 @@ void patternView::DrawLabels() {
 }
 
 void patternView::DrawGrains() {
-    // Copy under the table's lock, draw after it: nobody waits for the lines.
-    fDrawn.clear();
+    // The lines are worked out under the table's lock and drawn after it: nobody waits for
+    // the drawing.
+    fLines.clear();
     fPicked.clear();
     size_t selected = SIZE_MAX, picked = 0;
+    Drawn shown{};
+    const float sx = xFactor * PlaneWidth(), sy = yFactor * PlaneHeight();
+    const float ox = xOffset / 100, oy = yOffset / 100;
     if (attachedTable) {
         table::Locker lock(attachedTable);
         grainNode* selection = attachedTable->Selection();
@@ -288,49 +244,39 @@ void patternView::DrawGrains() {
                 fWalked[i] = g;
             else
                 fWalked.push_back(g);
-            if (g == selection) selected = fDrawn.size();
+            if (g == selection) {
+                selected = fLines.size();
+                shown = {g->destStart, g->srcStart, g->destEnd, g->srcEnd, g->volume, g->pan};
+            }
             picked += g->picked != 0;
-            fDrawn.push_back({g->destStart, g->srcStart, g->destEnd, g->srcEnd, g->volume, g->pan});
+            fLines.push_back({BPoint((g->destStart - ox) * sx, (g->srcStart - oy) * sy),
+                              BPoint((g->destEnd - ox) * sx, (g->srcEnd - oy) * sy),
+                              g->picked ? kPicked : grainColor(g->volume, g->pan)});
             fPicked.push_back(g->picked);
         }
         fWalked.resize(i);
     }
     const bool has = selected != SIZE_MAX;
-    const Drawn shown = has ? fDrawn[selected] : Drawn{};
     if (has != fHasSelected || (has && std::memcmp(&shown, &fSelected, sizeof shown) != 0)) {
         fHasSelected = has, fSelected = shown;
         if (onSelectionShown) onSelectionShown(has, shown.x0, shown.y0, shown.x1, shown.y1);
     }
-    const BPrivate::PixelBuffer pic = offscreen->Buffer();
-    const float scale = float(offscreen->Scale()); // the picture's pixels to a view pixel
-    const float sx = xFactor * PlaneWidth(), sy = yFactor * PlaneHeight();
-    const float ox = xOffset / 100, oy = yOffset / 100;
-    const bool handles = picked <= patternView::kMostHandles;
-    for (size_t i = 0; i < fDrawn.size(); i++) {
-        const Drawn& g = fDrawn[i];
-        BPoint p1((g.x0 - ox) * sx, (g.y0 - oy) * sy), p2((g.x1 - ox) * sx, (g.y1 - oy) * sy);
-        rgb_color color = fPicked[i] ? kPicked : grainColor(g.volume, g.pan);
-        int32 ax = pixelOf(p1.x * scale), ay = pixelOf(p1.y * scale), bx = pixelOf(p2.x * scale),
-              by = pixelOf(p2.y * scale);
-        bool outside = (ax < 0 && bx < 0) || (ay < 0 && by < 0) ||
-                       (ax >= pic.width && bx >= pic.width) ||
-                       (ay >= pic.height && by >= pic.height);
-        bool finite = std::isfinite(p1.x) && std::isfinite(p1.y) && std::isfinite(p2.x) &&
-                      std::isfinite(p2.y);
-        if (finite && !outside && !strokeInside(pic, ax, ay, bx, by, pixelWord(color))) {
-            offscreenView->SetHighColor(color);
-            offscreenView->StrokeLine(p1, p2);
-        }
-        if (i == selected && handles) {
-            offscreenView->SetHighColor(color);
-            offscreenView->FillRect(BRect(p1.x - 4, p1.y - 4, p1.x + 4, p1.y + 4));
-            offscreenView->FillRect(BRect(p2.x - 4, p2.y - 4, p2.x + 4, p2.y + 4));
-        } else if (fPicked[i] && handles) {
-            offscreenView->SetHighColor(color);
-            offscreenView->FillRect(BRect(p1.x - 2, p1.y - 2, p1.x + 2, p1.y + 2));
-            offscreenView->FillRect(BRect(p2.x - 2, p2.y - 2, p2.x + 2, p2.y + 2));
-        }
+    // The picture's own painter, without the view's per-call bookkeeping. The lines go in
+    // runs, each ended where a grain's handles are drawn over what came before.
+    BPrivate::Painter painter(offscreen->Buffer(), offscreen->Scale(), true);
+    const bool handles = picked <= patternView::kMostHandles && (has || picked > 0);
+    size_t from = 0;
+    for (size_t i = 0; handles && i < fLines.size(); i++) {
+        const float half = i == selected ? 4 : fPicked[i] ? 2 : 0;
+        if (half == 0) continue;
+        painter.StrokeLines(fLines.data() + from, i + 1 - from);
+        from = i + 1;
+        const BPoint p1 = fLines[i].a, p2 = fLines[i].b;
+        painter.SetHighColor(fLines[i].color);
+        painter.FillRect(BRect(p1.x - half, p1.y - half, p1.x + half, p1.y + half));
+        painter.FillRect(BRect(p2.x - half, p2.y - half, p2.x + half, p2.y + half));
     }
+    painter.StrokeLines(fLines.data() + from, fLines.size() - from);
 }
 
 void patternView::DrawGrid() {

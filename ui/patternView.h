@@ -104,7 +104,7 @@ private:
     float PixelWidth() const;              // one view pixel in plane units
     float PixelHeight() const;
     void Pan(); // middle-button drag: the plane follows the pointer until release
-    // What a frame needs of one grain, copied under the table's lock.
+    // Where the selected grain was last drawn, and in which colour.
     struct Drawn {
         float x0, y0, x1, y1;
         float volume, pan;
@@ -157,9 +157,9 @@ private:
     bool fPointerInside = false;
     table* attachedTable = nullptr;
 
-    BRect fPictureFor;                // the view's bounds when offscreen was made
-    std::vector<Drawn> fDrawn;        // reused by every frame
-    std::vector<uint8> fPicked;       // beside fDrawn: which grains are in the group
+    BRect fPictureFor;                                  // the view's bounds when offscreen was made
+    std::vector<BPrivate::Painter::ColoredLine> fLines; // a frame's grains, reused
+    std::vector<uint8> fPicked;       // beside fLines: which grains are in the group
     std::vector<const void*> fWalked; // the grains of the last frame, in list order
     Drawn fSelected{};
     bool fHasSelected = false;

@@ -9,7 +9,6 @@
 
 namespace {
 
-const uint32 kSplashTick = 'DODO';
 // The window shows the picture's top 537 by 359 pixels.
 const float kWidth = 537, kHeight = 359;
 
@@ -33,7 +32,7 @@ void splashView::Draw(BRect update) {
 }
 
 void splashView::MouseDown(BPoint) {
-    be_app->PostMessage(kSplashTick);
+    be_app->PostMessage(MSG_SPLASH_TICK);
 }
 
 splashWin::splashWin()

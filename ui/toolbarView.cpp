@@ -6,12 +6,12 @@
 #include "app/granApp.h"
 #include "interface/StringView.h"
 #include "interface/Window.h"
+#include "ui/colors.h"
 #include "ui/granWin.h"
 #include "ui/tools.h"
 
 namespace {
 
-constexpr rgb_color kFace = {192, 192, 192, 255};
 constexpr rgb_color kLight = {224, 224, 224, 255};
 constexpr rgb_color kDark = {64, 64, 64, 255};
 constexpr size_t kPictureOffset = 146;
@@ -24,7 +24,7 @@ const char* const kToolNames[kToolCount] = {"Select",  "Stamp",    "Line", "Spra
 
 toolbarView::toolbarView(BRect frame)
     : BView(frame, "MyDearToolbar", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW) {
-    SetViewColor(kFace);
+    SetViewColor(kFaceColor);
     // Two rows: select, a gap, stamp, line, spray, eraser; zoom in, zoom out, a gap, play,
     // stop. Neighbours share their edge column.
     float x = 4, y = 4;
@@ -57,7 +57,7 @@ boutonView::boutonView(BPoint where, bool isInversed, const char* data, int32 to
     : BView(BRect(where.x, where.y, where.x + 24, where.y + 24), "MyDearBouton",
             B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW),
       icon(BRect(0, 0, 15, 15), B_CMAP8), inversed(isInversed), tool(toolNumber) {
-    SetViewColor(kFace);
+    SetViewColor(kFaceColor);
     if (data && icon.IsValid()) {
         icon.SetBits(data + kPictureOffset, kPictureBytes, 0, B_CMAP8);
         hasPicture = true;
@@ -67,7 +67,7 @@ boutonView::boutonView(BPoint where, bool isInversed, const char* data, int32 to
 boutonView::~boutonView() = default;
 
 void boutonView::Draw(BRect) {
-    SetHighColor(kFace);
+    SetHighColor(kFaceColor);
     FillRect(BRect(0, 0, 24, 24));
     // Pressed, the picture sits one pixel lower and further right, lit from the bottom right.
     if (hasPicture) DrawBitmap(&icon, inversed ? BPoint(4, 4) : BPoint(3, 3));

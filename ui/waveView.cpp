@@ -1,6 +1,6 @@
 #include "ui/waveView.h"
 
-#include "ui/selectionColor.h"
+#include "ui/colors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +19,6 @@
 namespace {
 
 const float kMaxZoom = 32, kMinZoom = 1;
-const rgb_color kPlayhead = {0, 112, 224, 255};
 const rgb_color kClipped = {255, 0, 0, 255};
 const float kEdge = 3;                // thickness of the clip marks and of the band
 const bigtime_t kSoundWait = 10000;   // what a redraw waits for the sound before giving up
@@ -251,7 +250,7 @@ void waveView::DrawPlayhead() {
     if (!(at >= 0 && at <= span)) return;
     playStrip = across ? BRect(b.left + at, b.top, b.left + at, b.bottom)
                        : BRect(b.left, b.top + at, b.right, b.top + at);
-    SetHighColor(kPlayhead);
+    SetHighColor(kPlayheadColor);
     FillRect(playStrip);
 }
 

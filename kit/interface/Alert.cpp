@@ -12,6 +12,7 @@
 #include "app/Message.h"
 #include "backends/Display.h"
 #include "interface/Button.h"
+#include "interface/ControlLook.h"
 #include "interface/Font.h"
 #include "interface/Screen.h"
 #include "interface/View.h"
@@ -61,7 +62,7 @@ class AlertPanel : public BView {
 public:
     AlertPanel(BRect frame, alert_type type, std::vector<std::string> lines)
         : BView(frame, "alert", B_FOLLOW_ALL, B_WILL_DRAW), fType(type), fLines(std::move(lines)) {
-        SetViewColor(216, 216, 216);
+        SetViewColor(BPrivate::ControlLook::kPanel);
     }
 
     void Draw(BRect) override {

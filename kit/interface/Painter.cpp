@@ -215,25 +215,35 @@ struct LineRaster {
             *qlo = start - hi, *qhi = start - lo;
     }
 
-    // Calls plot(x, y) for every pixel of the line inside clip, in order.
-    template <class Plot> void Draw(const IRect& clip, Plot&& plot) const {
+    // Where the walk through clip starts and ends: steps ilo … ihi, with the minor offset q
+    // and the remainder r of 2·ilo·m + n modulo 2·n at ilo; false when no pixel is inside.
+    bool Enter(const IRect& clip, int64* ilo, int64* ihi, int64* q, int64* r) const {
         int64 n = Major(), m = Minor();
         int64 majStart = xMajor ? x0 : y0, minStart = xMajor ? y0 : x0;
         int64 majSign = xMajor ? sx : sy, minSign = xMajor ? sy : sx;
-        int64 ilo, ihi, alo, ahi, qlo, qhi;
+        int64 alo, ahi, qlo, qhi;
         Range(majStart, majSign, xMajor ? clip.l : clip.t, xMajor ? clip.r : clip.b, &alo, &ahi);
         Range(minStart, minSign, xMajor ? clip.t : clip.l, xMajor ? clip.b : clip.r, &qlo, &qhi);
-        StepsForMinor(qlo, qhi, &ilo, &ihi);
-        ilo = std::max({ilo, alo, int64(0)});
-        ihi = std::min({ihi, ahi, n});
-        if (ilo > ihi) return;
-        int64 twoN = 2 * n, twoM = 2 * m;
-        int64 q = 0, r = n; // q(i) and the remainder of 2·i·m + n modulo 2·n
-        if (n > 0) {
-            int128 num = int128(2) * ilo * m + n;
-            q = int64(num / twoN);
-            r = int64(num % twoN);
+        StepsForMinor(qlo, qhi, ilo, ihi);
+        *ilo = std::max({*ilo, alo, int64(0)});
+        *ihi = std::min({*ihi, ahi, n});
+        if (*ilo > *ihi) return false;
+        *q = 0, *r = n;
+        if (n > 0 && *ilo > 0) { // a line starting inside needs no division
+            int128 num = int128(2) * *ilo * m + n;
+            *q = int64(num / (2 * n));
+            *r = int64(num % (2 * n));
         }
+        return true;
+    }
+
+    // Calls plot(x, y) for every pixel of the line inside clip, in order.
+    template <class Plot> void Draw(const IRect& clip, Plot&& plot) const {
+        int64 ilo, ihi, q, r;
+        if (!Enter(clip, &ilo, &ihi, &q, &r)) return;
+        int64 majStart = xMajor ? x0 : y0, minStart = xMajor ? y0 : x0;
+        int64 majSign = xMajor ? sx : sy, minSign = xMajor ? sy : sx;
+        const int64 twoN = 2 * Major(), twoM = 2 * Minor();
         for (int64 i = ilo; i <= ihi; i++) {
             int64 maj = majStart + majSign * i, mino = minStart + minSign * q;
             if (xMajor)
@@ -242,6 +252,27 @@ struct LineRaster {
                 plot(mino, maj);
             r += twoM;
             if (r >= twoN) r -= twoN, q++;
+        }
+    }
+
+    // Stores one pixel value (a 32-bit word, or a colour index) at every pixel of the line
+    // inside clip: Draw's walk, stepping through the buffer by offsets (the many-lines path).
+    template <class Value> void Put(const Surface& s, const IRect& clip, Value value) const {
+        int64 ilo = 0, ihi = Major(), q = 0, r = Major();
+        const int64 x1 = x0 + sx * dx, y1 = y0 + sy * dy;
+        const bool inside = x0 >= clip.l && x0 <= clip.r && x1 >= clip.l && x1 <= clip.r &&
+                            y0 >= clip.t && y0 <= clip.b && y1 >= clip.t && y1 <= clip.b;
+        if (!inside && !Enter(clip, &ilo, &ihi, &q, &r)) return;
+        const int64 bpp = sizeof(Value), twoN = 2 * Major(), twoM = 2 * Minor();
+        const int64 xStep = sx * bpp, yStep = sy * s.bpr;
+        const int64 majStep = xMajor ? xStep : yStep, minStep = xMajor ? yStep : xStep;
+        int64 at = (xMajor ? (y0 + sy * q) * s.bpr + (x0 + sx * ilo) * bpp
+                           : (y0 + sy * ilo) * s.bpr + (x0 + sx * q) * bpp);
+        uint8* const bits = s.bits; // a local: the stores could alias the surface
+        for (int64 i = ilo; i <= ihi; i++, at += majStep) {
+            std::memcpy(bits + at, &value, sizeof value);
+            r += twoM;
+            if (r >= twoN) r -= twoN, at += minStep;
         }
     }
 
@@ -322,15 +353,32 @@ BPoint Painter::Origin() const {
 
 namespace {
 
+// The buffer pixel of a coordinate, the origin left out: its unit pixel's first (or, fine,
+// where the coordinate times the scale lands).
+inline __attribute__((always_inline)) int64 buffer_pixel(float c, int64 scale, bool fine) {
+    return fine ? int64(pixel_of(c * float(scale))) : pixel_of(c) * scale;
+}
+
 // A float rectangle in painter coordinates as buffer pixels: each edge's unit pixel, whole
 // (or, fine, where the edge's coordinate times the scale lands), the right and bottom ones
 // to their far side.
 IRect buffer_rect(BRect r, BPoint origin, int64 scale, bool fine) {
-    auto at = [&](float c) {
-        return fine ? int64(pixel_of(c * float(scale))) : pixel_of(c) * scale;
-    };
+    auto at = [&](float c) { return buffer_pixel(c, scale, fine); };
     return {at(r.left) + int64(origin.x), at(r.top) + int64(origin.y),
             at(r.right) + scale - 1 + int64(origin.x), at(r.bottom) + scale - 1 + int64(origin.y)};
+}
+
+// The grid pixel a point lands on, in 64 bits throughout: far-off points keep their exact
+// pixel, so a long line keeps its slope.
+struct IPoint {
+    int64 x, y;
+};
+inline __attribute__((always_inline)) IPoint grid_point(BPoint p, BPoint origin, int64 scale,
+                                                        bool fine, int64 grid) {
+    const int64 x = buffer_pixel(p.x, scale, fine) + int64(origin.x),
+                y = buffer_pixel(p.y, scale, fine) + int64(origin.y);
+    if (grid == 1) return {x, y};
+    return {floor_div(x, grid), floor_div(y, grid)};
 }
 
 } // namespace
@@ -496,14 +544,11 @@ void Painter::StrokeRect(BRect r, const pattern& p) {
 void Painter::StrokeLine(BPoint a, BPoint b, const pattern& p) {
     if (!finite(a) || !finite(b)) return;
     PAINTER_PREPARE(p);
-    BPoint da = Device(a), db = Device(b);
-    int64 g = grid.scale;
-    int64 ax = int64(da.x) / g, ay = int64(da.y) / g, bx = int64(db.x) / g, by = int64(db.y) / g;
-    if (g > 1) {
-        // Enlarged: the unit line, in blocks (the origin is a whole number of units).
-        ax = floor_div(int64(da.x), g), ay = floor_div(int64(da.y), g);
-        bx = floor_div(int64(db.x), g), by = floor_div(int64(db.y), g);
-    }
+    // Enlarged: the unit line, in blocks (the origin is a whole number of units).
+    const int64 g = grid.scale;
+    const IPoint pa = grid_point(a, fState.origin, fScale, fFine, g);
+    const IPoint pb = grid_point(b, fState.origin, fScale, fFine, g);
+    const int64 ax = pa.x, ay = pa.y, bx = pb.x, by = pb.y;
     LineRaster line(ax, ay, bx, by);
     for (const BRect& each : fState.clip) {
         IRect c = to_irect(each);
@@ -515,11 +560,9 @@ void Painter::StrokeLine(BPoint a, BPoint b, const pattern& p) {
         } else if (g > 1) {
             line.Draw(uc, [&](int64 x, int64 y) { grid.Span(surface, brush, c, y, x, x); });
         } else if (brush.Simple() && !surface.cmap) {
-            uint32 word = brush.SimpleInk().word;
-            line.Draw(c, [&](int64 x, int64 y) { std::memcpy(surface.At(x, y), &word, 4); });
+            line.Put(surface, c, brush.SimpleInk().word);
         } else if (brush.Simple()) {
-            uint8 index = brush.SimpleInk().index;
-            line.Draw(c, [&](int64 x, int64 y) { *surface.At(x, y) = index; });
+            line.Put(surface, c, brush.SimpleInk().index);
         } else {
             line.Draw(c, [&](int64 x, int64 y) { brush.Plot(surface, x, y); });
         }
@@ -527,6 +570,41 @@ void Painter::StrokeLine(BPoint a, BPoint b, const pattern& p) {
 }
 
 void Painter::StrokeLine(BPoint a, BPoint b, rgb_color c) {
+    const ColoredLine line{a, b, c};
+    StrokeLines(&line, 1);
+}
+
+void Painter::StrokeLines(const ColoredLine* lines, size_t count) {
+    if (fState.mode == B_OP_ALPHA || Enlarged() || fState.clip.empty()) {
+        for (size_t i = 0; i < count; i++)
+            StrokeInColor(lines[i].a, lines[i].b, lines[i].color);
+        return;
+    }
+    // A solid colour copied (over draws it the same): the same walk without a brush.
+    const Surface surface{fTarget.bits, fTarget.bytesPerRow, fTarget.space == B_CMAP8};
+    const bool oneClip = fState.clip.size() == 1 && !surface.cmap; // the usual case, kept fast
+    const IRect clip = to_irect(fState.clip[0]);
+    for (size_t i = 0; i < count; i++) {
+        const ColoredLine& l = lines[i];
+        if (!finite(l.a) || !finite(l.b)) continue;
+        const IPoint pa = grid_point(l.a, fState.origin, fScale, fFine, 1);
+        const IPoint pb = grid_point(l.b, fState.origin, fScale, fFine, 1);
+        const LineRaster line(pa.x, pa.y, pb.x, pb.y);
+        if (oneClip) {
+            line.Put(surface, clip, pack(l.color));
+            continue;
+        }
+        const Ink ink = make_ink(l.color, surface.cmap);
+        for (const BRect& each : fState.clip) {
+            if (surface.cmap)
+                line.Put(surface, to_irect(each), ink.index);
+            else
+                line.Put(surface, to_irect(each), ink.word);
+        }
+    }
+}
+
+void Painter::StrokeInColor(BPoint a, BPoint b, rgb_color c) {
     rgb_color saved = fState.high;
     fState.high = c;
     StrokeLine(a, b, B_SOLID_HIGH);
@@ -578,9 +656,8 @@ void Painter::FillTriangle(BPoint a, BPoint b, BPoint c, const pattern& p) {
     BPoint pts[3] = {a, b, c};
     int64 x[3], y[3];
     for (int32 i = 0; i < 3; i++) {
-        BPoint d = Device(pts[i]);
-        x[i] = floor_div(int64(d.x), grid.scale);
-        y[i] = floor_div(int64(d.y), grid.scale);
+        const IPoint d = grid_point(pts[i], fState.origin, fScale, fFine, grid.scale);
+        x[i] = d.x, y[i] = d.y;
     }
     LineRaster edges[3] = {LineRaster(x[0], y[0], x[1], y[1]), LineRaster(x[1], y[1], x[2], y[2]),
                            LineRaster(x[2], y[2], x[0], y[0])};

@@ -56,7 +56,14 @@ public:
     void StrokeRect(BRect r, const pattern& p = B_SOLID_HIGH);
     // One-pixel line with both end points (Bresenham).
     void StrokeLine(BPoint a, BPoint b, const pattern& p = B_SOLID_HIGH);
-    void StrokeLine(BPoint a, BPoint b, rgb_color c);
+    void StrokeLine(BPoint a, BPoint b, rgb_color c); // in colour c, the pattern solid
+    // Lines in their colours, in order, each the pixels StrokeLine gives it, with the
+    // per-call work done once: the path for many lines a frame.
+    struct ColoredLine {
+        BPoint a, b;
+        rgb_color color;
+    };
+    void StrokeLines(const ColoredLine* lines, size_t count);
     void FillEllipse(BRect r, const pattern& p = B_SOLID_HIGH);
     void StrokeEllipse(BRect r, const pattern& p = B_SOLID_HIGH);
     void FillTriangle(BPoint a, BPoint b, BPoint c, const pattern& p = B_SOLID_HIGH);
@@ -79,6 +86,7 @@ private:
         drawing_mode mode = B_OP_COPY;
     };
     void DrawEllipse(BRect r, const pattern& p, bool fill);
+    void StrokeInColor(BPoint a, BPoint b, rgb_color c); // through the brush
     BRect Device(BRect r) const;   // a rectangle in painter coordinates as buffer pixels
     BPoint Device(BPoint p) const; // the buffer pixel a point lands on
     bool Enlarged() const { return fScale > 1 && !fFine; }

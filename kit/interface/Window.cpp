@@ -11,6 +11,7 @@
 #include "app/Messenger.h"
 #include "app/Registry.h"
 #include "backends/Display.h"
+#include "interface/ControlLook.h"
 #include "interface/Cursor.h"
 #include "interface/MenuBar.h"
 #include "interface/ScrollBar.h"
@@ -132,7 +133,7 @@ void BWindow::Init(BRect frame, const char* title, window_look look, window_feel
     fScale = std::clamp(BPrivate::display()->Scale(), 1, 4);
     ResizeBackBuffer();
     fTop = new BView(Bounds(), "top view", B_FOLLOW_ALL, 0);
-    fTop->SetViewColor(216, 216, 216);
+    fTop->SetViewColor(BPrivate::ControlLook::kPanel);
     fTop->AttachTo(this, nullptr);
 
     BPrivate::NativeWindowSpec spec;

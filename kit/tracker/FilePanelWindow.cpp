@@ -21,7 +21,7 @@
 namespace BPrivate {
 
 namespace {
-constexpr float kMargin = 10, kButtonW = 80, kButtonH = 24, kBarW = 14;
+constexpr float kMargin = 10, kButtonW = 80, kButtonH = 24, kBarW = B_V_SCROLL_BAR_WIDTH;
 
 // The panel's grey background, with a sunken frame around the list and its scroll bar.
 class PanelBackground : public BView {

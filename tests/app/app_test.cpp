@@ -381,8 +381,8 @@ TEST_F(App, ChosenExportFormatIsKeptForTheNextSave) {
 }
 
 TEST(StringRC, KnownIdsGiveTheirTextsAndOthersTheFallback) {
-    EXPECT_STREQ(StringRC(100), "Ready");
-    EXPECT_STREQ(StringRC(203), "Bad channels number (neither mono, nor stereo).");
+    EXPECT_STREQ(StringRC(kReady), "Ready");
+    EXPECT_STREQ(StringRC(kBadChannels), "Bad channels number (neither mono, nor stereo).");
     EXPECT_STREQ(StringRC(999), "(!) res not loaded");
 }
 

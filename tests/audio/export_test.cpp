@@ -251,7 +251,7 @@ TEST_F(Export, FailuresAlertAndKeepTheOldFile) {
         BPrivate::SetFileFormatsOverride(nullptr);
         BPrivate::SetWriteChunkHook(nullptr);
         ASSERT_EQ(alerts.Texts().size(), 1u);
-        EXPECT_EQ(alerts.Texts()[0], std::string(StringRC(204)) + "\n" + c.why);
+        EXPECT_EQ(alerts.Texts()[0], std::string(StringRC(kSampleNotSaved)) + "\n" + c.why);
         EXPECT_TRUE(Bytes(dir / "out.wav") == old);
         EXPECT_EQ(Others(dir, {"out.wav"}), std::vector<std::string>{});
     }

@@ -130,20 +130,20 @@ TEST_F(Import, RefusalsKeepTheSound) {
         unsigned long id;
         std::string why;
     } cases[] = {
-        {"8bit.wav", 202, "8bit.wav: 8-bit" + convert},
-        {"24bit.wav", 202, "24bit.wav: 24-bit" + convert},
-        {"32bit.aiff", 202, "32bit.aiff: 32-bit" + convert},
-        {"float.wav", 202, "float.wav: 32-bit float" + convert},
-        {"24bit.flac", 202, "24bit.flac: 24-bit" + convert},
-        {"six.wav", 203, "six.wav: 6 channels"},
-        {"text.wav", 200, "text.wav: not an audio file"},
-        {"empty.wav", 200, "empty.wav: not an audio file"},
-        {"truncated.wav", 200, "truncated.wav: not an audio file"},
-        {"folder.wav", 200, "folder.wav: is a folder"},
-        {"missing.wav", 200, "missing.wav: No such file or directory"},
-        {"fifo.wav", 200, "fifo.wav: a pipe, a device or a socket, not a file"},
-        {"silent.wav", 209, "silent.wav"},
-        {"silent.aiff", 209, "silent.aiff"},
+        {"8bit.wav", kNot16Bits, "8bit.wav: 8-bit" + convert},
+        {"24bit.wav", kNot16Bits, "24bit.wav: 24-bit" + convert},
+        {"32bit.aiff", kNot16Bits, "32bit.aiff: 32-bit" + convert},
+        {"float.wav", kNot16Bits, "float.wav: 32-bit float" + convert},
+        {"24bit.flac", kNot16Bits, "24bit.flac: 24-bit" + convert},
+        {"six.wav", kBadChannels, "six.wav: 6 channels"},
+        {"text.wav", kBadMediaFile, "text.wav: not an audio file"},
+        {"empty.wav", kBadMediaFile, "empty.wav: not an audio file"},
+        {"truncated.wav", kBadMediaFile, "truncated.wav: not an audio file"},
+        {"folder.wav", kBadMediaFile, "folder.wav: is a folder"},
+        {"missing.wav", kBadMediaFile, "missing.wav: No such file or directory"},
+        {"fifo.wav", kBadMediaFile, "fifo.wav: a pipe, a device or a socket, not a file"},
+        {"silent.wav", kNoAudio, "silent.wav"},
+        {"silent.aiff", kNoAudio, "silent.aiff"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,7 +153,7 @@ TEST_F(Import, RefusalsKeepTheSound) {
         EXPECT_EQ(alerts.Texts()[0], std::string(StringRC(c.id)) + "\n" + c.why);
         ExpectUnchanged();
     }
-    EXPECT_STREQ(StringRC(209), "The file holds no audio.");
+    EXPECT_STREQ(StringRC(kNoAudio), "The file holds no audio.");
 }
 
 TEST_F(Import, ShortDataKeepsWhatWasRead) {

@@ -142,7 +142,8 @@ protected:
         in.read(bytes.data(), std::streamsize(bytes.size()));
         bytes.resize(size_t(in.gcount()));
         std::vector<std::pair<float, float>> frames(bytes.size() / 8);
-        memcpy(static_cast<void*>(frames.data()), bytes.data(), frames.size() * 8);
+        if (!frames.empty())
+            memcpy(static_cast<void*>(frames.data()), bytes.data(), frames.size() * 8);
         auto silent = [](const std::pair<float, float>& f) {
             return f.first == 0 && f.second == 0;
         };

@@ -276,10 +276,10 @@ TEST(SoundWave, WarnShowsTheWarningAlert) {
 }
 
 TEST(StringTable, KnownIdsAndFallback) {
-    EXPECT_STREQ(StringRC(100), "Ready");
-    EXPECT_STREQ(StringRC(203), "Bad channels number (neither mono, nor stereo).");
-    EXPECT_STREQ(StringRC(204), "Couldn't save output file.");
-    EXPECT_STREQ(StringRC(207), "This file is too long to be opened.");
+    EXPECT_STREQ(StringRC(kReady), "Ready");
+    EXPECT_STREQ(StringRC(kBadChannels), "Bad channels number (neither mono, nor stereo).");
+    EXPECT_STREQ(StringRC(kSampleNotSaved), "Couldn't save output file.");
+    EXPECT_STREQ(StringRC(kTooLong), "This file is too long to be opened.");
     EXPECT_STREQ(StringRC(999), "(!) res not loaded");
     EXPECT_STREQ(StringRC(0xffffffffUL), "(!) res not loaded");
     EXPECT_EQ(StringRC(999), unknown);

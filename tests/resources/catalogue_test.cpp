@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/Application.h"
+#include "app/utils.h"
 #include "storage/Resources.h"
 
 namespace {
@@ -63,7 +64,7 @@ TEST(Catalogue, StringsAreTheirTextWithATerminatingNul) {
         EXPECT_EQ(text[size - 1], '\0') << id;
         EXPECT_EQ(strlen(text) + 1, size) << id;
     }
-    EXPECT_STREQ(static_cast<const char*>(res->LoadResource('CSTR', 100, nullptr)), "Ready");
+    EXPECT_STREQ(static_cast<const char*>(res->LoadResource('CSTR', kReady, nullptr)), "Ready");
 }
 
 TEST(Catalogue, AMissingResourceGivesNothing) {

@@ -8,13 +8,14 @@
 #include "interface/StringView.h"
 #include "synthesis/table.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/colors.h"
 #include "ui/toolbarView.h"
 
 namespace {
 
 const BPoint kCorner[9] = {{4, 4},  {32, 4},  {56, 4},  {80, 4}, {104, 4},
                            {4, 32}, {28, 32}, {56, 32}, {80, 32}};
-const rgb_color kFace = make_color(192, 192, 192), kLight = make_color(224, 224, 224),
+const rgb_color kFace = kFaceColor, kLight = make_color(224, 224, 224),
                 kDark = make_color(64, 64, 64);
 
 class PaletteWindow : public UiTest {
@@ -48,7 +49,7 @@ protected:
             EXPECT_COLOR(Pixel(W(), x + 23, y + i), bottomRight.red, bottomRight.green,
                          bottomRight.blue);
         }
-        EXPECT_COLOR(Pixel(W(), x + 12, y + 24), 192, 192, 192);
+        EXPECT_COLOR(Pixel(W(), x + 12, y + 24), kFace);
         size_t size = 0;
         auto* data =
             static_cast<const uint8*>(BApplication::AppResources()->LoadResource('BBMP', n, &size));
@@ -62,7 +63,7 @@ protected:
         EXPECT_EQ(wrong, 0) << "picture pixels that differ";
         // The face around the picture: the row and column it left when it moved.
         int free = pressed ? 3 : 19;
-        EXPECT_COLOR(Pixel(W(), x + free, y + free), 192, 192, 192);
+        EXPECT_COLOR(Pixel(W(), x + free, y + free), kFace);
     }
     void AddSelectedGrain() {
         table::Locker lock(app->GetMotif());
@@ -101,7 +102,7 @@ TEST_F(PaletteWindow, AFreshPaletteShowsTheSelectToolPressed) {
         ExpectDrawn(n, n == 0);
     // The column right of the last button of each group keeps the face colour.
     for (int n : {0, 4, 6, 8})
-        EXPECT_COLOR(Pixel(W(), int(kCorner[n].x) + 24, int(kCorner[n].y) + 12), 192, 192, 192);
+        EXPECT_COLOR(Pixel(W(), int(kCorner[n].x) + 24, int(kCorner[n].y) + 12), kFace);
     EXPECT_TRUE(LooksAsRecorded(W(), "palette"));
 }
 

@@ -13,6 +13,7 @@
 #include "synthesis/history.h"
 #include "synthesis/table.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/colors.h"
 
 namespace {
 
@@ -244,7 +245,7 @@ TEST_F(PropertiesWindow, PanAndVolumeColourTheirBars) {
         {500, 500, make_color(127, 0, 128), make_color(159, 96, 160)},
         {0, 1000, make_color(0, 127, 255), make_color(0, 127, 255)},
         {1000, 1000, make_color(255, 127, 0), make_color(255, 127, 0)},
-        {1000, 0, make_color(255, 127, 0), make_color(192, 192, 192)},
+        {1000, 0, make_color(255, 127, 0), kFaceColor},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "pan " << c.pan << ", volume " << c.volume);

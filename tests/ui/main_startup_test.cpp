@@ -147,7 +147,7 @@ TEST_F(UiTest, AboutShowsTheSplashAndOneClickHidesItAtOnce) {
         EXPECT_TRUE(display->IsShown(Splash()));
         display->Click(Splash(), BPoint(300, 50));
         Idle();
-        EXPECT_EQ(SplashTicks(), ticks + 1); // exactly one 'DODO' a click
+        EXPECT_EQ(SplashTicks(), ticks + 1); // exactly one tick a click
         EXPECT_FALSE(display->IsShown(Splash()));
     }
 }

@@ -213,7 +213,7 @@ TEST_F(MainWindowTest, ShortcutsReachTheApplicationsHandlers) {
 TEST_F(MainWindowTest, RenderWithoutASourceSaysHowToOpenOne) {
     AddGrain();
     Command(MSG_RENDER);
-    EXPECT_EQ(StatusText(), StringRC(211));
+    EXPECT_EQ(StatusText(), StringRC(kNoSource));
     EXPECT_NE(StatusText().find("Open source sample"), std::string::npos);
 }
 

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "audio/soundWave.h"
+#include "interface/Painter.h"
 #include "pattern_fixture.h"
 
 namespace {
@@ -190,4 +191,100 @@ TEST_F(PatternDrawTest, ThePictureFollowsTheViewsSize) {
     Resize(214, 114);
     Idle();
     EXPECT_COLOR(At(200, 100), 0, 127, 255);
+}
+
+// The view's grains are the painter's lines: each line of a table drawn as a grain and drawn
+// straight through a painter of the picture's size and scale gives the same pixels. The
+// grid and the clear corner between the scroll bars, drawn after the grains, may cover a
+// grain's pixel; nothing else differs.
+TEST_F(PatternDrawTest, GrainsAreThePaintersLinesAtEveryScale) {
+    struct Line {
+        const char* what;
+        float ax, ay, bx, by; // view pixels in a 414 × 314 view (a 400 × 300 plane)
+    };
+    const Line lines[] = {
+        {"steep", 100, 20, 131, 280},
+        {"shallow", 20, 100, 390, 131},
+        {"steep reversed", 131, 280, 100, 20},
+        {"shallow reversed", 390, 131, 20, 100},
+        {"diagonal", 10, 10, 290, 290},
+        {"single point", 200.3f, 150.6f, 200.3f, 150.6f},
+        {"row", 30, 77, 370, 77},
+        {"column", 77, 30, 77, 290},
+        {"ends on half pixels", 10.5f, 20.5f, 300.5f, 101.5f},
+        {"clipped left", -60, 40, 120, 90},
+        {"clipped right", 300, 40, 700, 190},
+        {"clipped top", 150, -90, 190, 200},
+        {"clipped bottom", 150, 100, 210, 800},
+        {"through two corners", -100, -75, 600, 450},
+        {"long", 200 - 3e6f, 150 - 0.9e6f, 200 + 4e6f, 150 + 1.2e6f},
+        {"far off both ways", 100 + 1e9f, 100 + 5e8f, 100 - 1e9f, 100 - 5e8f},
+        {"ends past the pixel range", -5e9f, 150, 5e9f, 150},
+        {"wholly outside", 500, 10, 900, 60},
+    };
+    const rgb_color ink = {0, 127, 255, 255}; // volume 1, pan 0
+    struct ScaleBack {
+        BPrivate::HeadlessDisplay* d;
+        ~ScaleBack() { d->SetScale(1); }
+    } back{display};
+    table* t = app->GetMotif();
+    for (int32 scale : {1, 2}) {
+        if (win) {
+            win->Lock();
+            win->Quit();
+            win = nullptr;
+        }
+        display->SetScale(scale);
+        {
+            table::Locker lock(t);
+            if (t->Root()) t->Extermination();
+        }
+        MakeView();
+        const int w = 415 * scale, h = 315 * scale;
+        auto grab = [&] {
+            std::vector<rgb_color> pixels(size_t(w * h));
+            for (int y = 0; y < h; y++)
+                for (int x = 0; x < w; x++)
+                    pixels[size_t(y * w + x)] = display->PixelAt(win, x, y);
+            return pixels;
+        };
+        const std::vector<rgb_color> empty = grab();
+        for (const Line& l : lines) {
+            SCOPED_TRACE(std::string(l.what) + " at scale " + std::to_string(scale));
+            {
+                table::Locker lock(t);
+                if (t->Root()) t->Extermination();
+            }
+            Add(l.ax / 400, l.ay / 300, l.bx / 400, l.by / 300, 1, 0);
+            DeSelect();
+            Redraw();
+            const std::vector<rgb_color> frame = grab();
+
+            std::vector<uint32> canvas(size_t(w * h), 0);
+            BPrivate::PixelBuffer buffer{reinterpret_cast<uint8*>(canvas.data()), w, h, w * 4,
+                                         B_RGB32};
+            BPrivate::Painter painter(buffer, scale, true);
+            painter.StrokeLine(BPoint(l.ax / 400 * 400, l.ay / 300 * 300),
+                               BPoint(l.bx / 400 * 400, l.by / 300 * 300), ink);
+
+            int missing = 0, extra = 0, drawn = 0;
+            for (size_t i = 0; i < canvas.size(); i++) {
+                const rgb_color was = empty[i], now = frame[i];
+                const bool grid = was.red == was.green && was.green == was.blue && was.red < 248;
+                const bool corner = int(i) % w >= 401 * scale && int(i) / w >= 301 * scale;
+                if (canvas[i] != 0) {
+                    drawn++;
+                    missing += !same_color(now, ink) && !((grid || corner) && same_color(now, was));
+                } else {
+                    extra += !same_color(now, was);
+                }
+            }
+            EXPECT_EQ(missing, 0) << "pixels of the painter's line the grain lacks";
+            EXPECT_EQ(extra, 0) << "pixels the grain changed off the painter's line";
+            if (std::string(l.what) == "wholly outside")
+                EXPECT_EQ(drawn, 0);
+            else
+                EXPECT_GT(drawn, 0);
+        }
+    }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interface/Bitmap.h"
+#include "interface/ScrollBar.h"
 #include "synthesis/table.h"
 #include "translation/TranslationUtils.h"
 #include "ui/patternView.h"
@@ -49,6 +50,13 @@ protected:
     void Redraw() {
         view->Invalidate();
         Idle();
+    }
+    // The plane: the view less the two scroll bars that lie inside it.
+    float PlaneWidth() {
+        return Locked<float>(win, [&] { return view->Bounds().right - B_V_SCROLL_BAR_WIDTH; });
+    }
+    float PlaneHeight() {
+        return Locked<float>(win, [&] { return view->Bounds().bottom - B_H_SCROLL_BAR_HEIGHT; });
     }
     rgb_color At(int x, int y) {
         return display->PixelAt(win, x + int(origin.x), y + int(origin.y));
@@ -122,14 +130,14 @@ protected:
     }
     std::vector<std::string> DestinationLabels() {
         std::vector<std::string> all;
-        float pw = Locked<BRect>(win, [&] { return view->Bounds(); }).right - 14;
+        float pw = PlaneWidth();
         for (int i = 0; i < 5; i++)
             all.push_back(Label(BPoint(pw * i / 5 + 5, 5), BPoint(6, 0)));
         return all;
     }
     std::vector<std::string> SourceLabels() {
         std::vector<std::string> all;
-        float ph = Locked<BRect>(win, [&] { return view->Bounds(); }).bottom - 14;
+        float ph = PlaneHeight();
         for (int i = 0; i < 5; i++)
             all.push_back(Label(BPoint(5, ph * i / 5 + 24), BPoint(0, 8)));
         return all;

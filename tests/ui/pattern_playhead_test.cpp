@@ -13,6 +13,7 @@
 #include "kernel/Clock.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/pattern_fixture.h"
+#include "ui/colors.h"
 #include "ui/waveView.h"
 
 namespace {
@@ -30,7 +31,7 @@ public:
 };
 const auto* const kDiskAudio = ::testing::AddGlobalTestEnvironment(new DiskAudio);
 
-const rgb_color kLine = {0, 112, 224, 255};
+const rgb_color kLine = kPlayheadColor;
 
 } // namespace
 
@@ -55,12 +56,6 @@ protected:
         PatternTest::TearDown();
     }
 
-    float PlaneWidth() {
-        return Locked<BRect>(win, [&] { return view->Bounds(); }).right - 14;
-    }
-    float PlaneHeight() {
-        return Locked<BRect>(win, [&] { return view->Bounds(); }).bottom - 14;
-    }
     // The first column of a row (or row of a column) of a view in the playhead's colour.
     int Find(BView* v, bool column, int at, int length) {
         for (int i = 0; i < length; i++)

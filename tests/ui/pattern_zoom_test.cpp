@@ -98,7 +98,7 @@ TEST_F(ZoomTest, AMiddleButtonDragPansWithoutEditing) {
     MoveTo(p);
     double t0, s0;
     ASSERT_TRUE(Readout(&t0, &s0));
-    const float pw = Locked<float>(win, [&] { return view->Bounds().right - 14; });
+    const float pw = PlaneWidth();
     display->Drag(
         win, {{origin + p, 4}, {origin + p + BPoint(-25, 0), 4}, {origin + p + BPoint(-50, 0), 4}});
     Idle();
@@ -115,8 +115,8 @@ TEST_F(ZoomTest, TheStatusBarSaysWhereThePointerIsAndGivesItsTextBack) {
     // One second each: the plane's corner is 0 s of both, its middle half a second.
     MoveTo(BPoint(0, 0));
     EXPECT_EQ(Said(), "0.000 s \u2190 0.000 s");
-    const float pw = Locked<float>(win, [&] { return view->Bounds().right - 14; });
-    const float ph = Locked<float>(win, [&] { return view->Bounds().bottom - 14; });
+    const float pw = PlaneWidth();
+    const float ph = PlaneHeight();
     MoveTo(BPoint(pw / 2, ph / 4));
     double t, s;
     ASSERT_TRUE(Readout(&t, &s));

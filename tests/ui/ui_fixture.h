@@ -68,7 +68,7 @@ private:
 class UiTest : public ::testing::Test {
 protected:
     // Says when its loop has started, so that waiting for idle loopers includes it, and
-    // counts the splash's ticks ('DODO') that reach it.
+    // counts the splash's ticks (MSG_SPLASH_TICK) that reach it.
     struct StartedApp : granApp {
         using granApp::granApp;
         void ReadyToRun() override {

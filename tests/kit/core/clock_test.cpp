@@ -33,17 +33,17 @@ TEST(VirtualClock, RunnersSendWhenTheirTimeComesInOrder) {
     {
         BPrivate::VirtualClock clock(5000000);
         EXPECT_EQ(system_time(), 5000000);
-        BMessage tick('DODO'), end('SHAU');
+        BMessage tick('TICK'), end('ENDS');
         // The start-up timeline: a tick every second, twice, and an end after two seconds.
         BMessageRunner ticks(BMessenger(box), &tick, 1000000, 2);
         BMessageRunner last(BMessenger(box), &end, 2000000, 1);
         clock.Advance(999999);
         EXPECT_EQ(box->Take(), Whats{});
         clock.Advance(1);
-        EXPECT_EQ(box->Take(), Whats{'DODO'});
+        EXPECT_EQ(box->Take(), Whats{'TICK'});
         EXPECT_EQ(system_time(), 6000000);
         clock.Advance(1000000); // both due at the same time: in the order they were made
-        EXPECT_EQ(box->Take(), (Whats{'DODO', 'SHAU'}));
+        EXPECT_EQ(box->Take(), (Whats{'TICK', 'ENDS'}));
         clock.Advance(60000000);
         EXPECT_EQ(box->Take(), Whats{});
 

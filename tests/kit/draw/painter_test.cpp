@@ -31,6 +31,35 @@ struct RectCase {
     int32 l, t, r, b; // expected pixels; l > r for none
 };
 
+// Halves round up, in double, so the float just under a half is not carried over it; the far
+// ends stop at int32's range.
+TEST(PixelGrid, ACoordinateIsThePixelOfItsFloorHalfUp) {
+    const float kInf = std::numeric_limits<float>::infinity();
+    const struct {
+        float c;
+        int32 pixel;
+    } cases[] = {
+        {0, 0},
+        {0.49999997f, 0},
+        {0.5f, 1},
+        {-0.5f, 0},
+        {-0.50000006f, -1},
+        {2.5f, 3},
+        {-2.5f, -2},
+        {8388607.5f, 8388608},
+        {-8388607.5f, -8388607},
+        {2147483520.0f, 2147483520},
+        {2147483648.0f, INT32_MAX},
+        {-2147483648.0f, INT32_MIN},
+        {-2147483904.0f, INT32_MIN},
+        {kInf, INT32_MAX},
+        {-kInf, INT32_MIN},
+        {kNaN, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BPrivate::pixel_of(c.c), c.pixel) << c.c;
+}
+
 TEST(PainterRect, FillCoversItsEdgePixelsWithOneRoundingRule) {
     const RectCase cases[] = {
         {BRect(2, 3, 5, 6), 2, 3, 5, 6},

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "interface/Bitmap.h"
+#include "interface/ControlLook.h"
 #include "tests/support/WindowFixture.h"
 
 namespace {
@@ -102,8 +103,8 @@ TEST_F(ViewDrawTest, DrawingIsClippedToTheViewAndItsParent) {
     EXPECT_COLOR(Pixel(w, 15, 15), 255, 0, 0);
     EXPECT_COLOR(Pixel(w, 24, 24), 255, 0, 0);
     EXPECT_COLOR(Pixel(w, 14, 15), 0, 255, 0);
-    EXPECT_COLOR(Pixel(w, 25, 25), 216, 216, 216);
-    EXPECT_COLOR(Pixel(w, 4, 4), 216, 216, 216);
+    EXPECT_COLOR(Pixel(w, 25, 25), BPrivate::ControlLook::kPanel);
+    EXPECT_COLOR(Pixel(w, 4, 4), BPrivate::ControlLook::kPanel);
 }
 
 TEST_F(ViewDrawTest, LineArrayDrawsEachLineInItsColour) {
@@ -255,7 +256,7 @@ TEST_F(ViewDrawTest, HiddenViewsAndWindowsDrawNothing) {
     EXPECT_TRUE(c.view->IsHidden());
     c.window->Unlock();
     Idle();
-    EXPECT_COLOR(Pixel(c.window, 5, 5), 216, 216, 216);
+    EXPECT_COLOR(Pixel(c.window, 5, 5), BPrivate::ControlLook::kPanel);
     c.window->Hide();
     EXPECT_TRUE(c.window->IsHidden());
     EXPECT_FALSE(display->IsShown(c.window));

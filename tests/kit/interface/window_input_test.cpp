@@ -5,6 +5,7 @@
 
 #include "app/Application.h"
 #include "interface/Bitmap.h"
+#include "interface/ControlLook.h"
 #include "interface/Cursor.h"
 #include "interface/Screen.h"
 #include "kernel/Clock.h"
@@ -241,7 +242,7 @@ TEST_F(WindowInputTest, UserResizeAppliesResizingModesAndHooks) {
     pw->Unlock();
     Idle();
     EXPECT_EQ(display->FrameOf(pw).Width(), 300);
-    EXPECT_COLOR(Pixel(pw, 300, 50), 216, 216, 216);
+    EXPECT_COLOR(Pixel(pw, 300, 50), BPrivate::ControlLook::kPanel);
 }
 
 TEST_F(WindowInputTest, ViewCursorShowsWithItsHotSpotAndTheDefaultComesBack) {

@@ -6,6 +6,7 @@
 #include "app/AppDefs.h"
 #include "app/Application.h"
 #include "interface/Bitmap.h"
+#include "interface/ControlLook.h"
 #include "tests/support/WindowFixture.h"
 
 namespace {
@@ -193,7 +194,7 @@ TEST_F(WindowThreadsTest, AViewDeletedWhileItsRedrawIsQueuedIsNotDrawn) {
     delete doomed;
     w->Unlock();
     Idle();
-    EXPECT_COLOR(Pixel(w, 15, 15), 216, 216, 216); // the window's own background
+    EXPECT_COLOR(Pixel(w, 15, 15), BPrivate::ControlLook::kPanel); // the window's own background
     EXPECT_FALSE(ranForDoomed.load());
     EXPECT_TRUE(ranForKept.load());
 }
