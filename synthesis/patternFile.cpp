@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -41,6 +42,12 @@ bool HasSignature(const uint8* p) {
 
 // Appends the grains of the whole records in bytes; those with a non-finite field that is
 // read back are dropped like degenerate grains.
+// Whether the fields a render reads back are finite (a record or a grain).
+template <class Grain> bool ReadBackFinite(const Grain& g) {
+    return std::isfinite(g.destStart) && std::isfinite(g.srcStart) && std::isfinite(g.destEnd) &&
+           std::isfinite(g.srcEnd) && std::isfinite(g.volume) && std::isfinite(g.pan);
+}
+
 void ParseRecords(const uint8* bytes, size_t size, std::vector<Record>* out) {
     for (; size >= kPatternRecordSize; bytes += kPatternRecordSize, size -= kPatternRecordSize) {
         Record r;
@@ -51,9 +58,7 @@ void ParseRecords(const uint8* bytes, size_t size, std::vector<Record>* out) {
         r.volume = GetFloat(bytes + 16);
         r.pan = GetFloat(bytes + 20);
         r.windowed = bytes[32];
-        if (std::isfinite(r.destStart) && std::isfinite(r.srcStart) && std::isfinite(r.destEnd) &&
-            std::isfinite(r.srcEnd) && std::isfinite(r.volume) && std::isfinite(r.pan))
-            out->push_back(r);
+        if (ReadBackFinite(r)) out->push_back(r);
     }
 }
 
@@ -139,6 +144,15 @@ status_t ReadPatternRecords(const void* data, size_t size, std::vector<grainNode
         return B_NO_MEMORY;
     }
     return B_OK;
+}
+
+status_t ReadPatternGrains(const void* data, size_t size, std::vector<grainNode>* out) {
+    const size_t first = out->size();
+    status_t status = ReadPatternRecords(data, size, out);
+    out->erase(std::remove_if(out->begin() + ptrdiff_t(first), out->end(),
+                              [](const grainNode& g) { return !ReadBackFinite(g); }),
+               out->end());
+    return status;
 }
 
 status_t DecodePattern(const void* data, size_t size, table& pattern) {

@@ -29,6 +29,9 @@ std::vector<uint8> EncodeGrains(const grainNode* grains, size_t count);
 // Every whole record of a pattern file's bytes, all nine fields as written, nothing dropped
 // or cleaned (next is nullptr). B_BAD_DATA without the signature; B_NO_MEMORY.
 status_t ReadPatternRecords(const void* data, size_t size, std::vector<grainNode>* out);
+// The same without the records that DecodePattern drops: those holding a non-finite value in
+// a field that is read back.
+status_t ReadPatternGrains(const void* data, size_t size, std::vector<grainNode>* out);
 
 // Reads a pattern file's bytes. Unless they start with the signature, returns B_BAD_DATA and
 // leaves the pattern alone. Otherwise the pattern becomes the whole records that follow,

@@ -150,12 +150,7 @@ std::string EncodePatternText(table& pattern) {
 
 status_t PatternFileToText(const void* data, size_t size, std::string* text) {
     std::vector<grainNode> records;
-    if (status_t status = ReadPatternRecords(data, size, &records); status != B_OK) return status;
-    std::erase_if(records, [](grainNode& g) {
-        for (int f = 0; f < kReadBack; ++f)
-            if (!std::isfinite(*Field(g, f))) return true;
-        return false;
-    });
+    if (status_t status = ReadPatternGrains(data, size, &records); status != B_OK) return status;
     try {
         *text = GrainsToText(records.data(), records.size());
     } catch (const std::bad_alloc&) {

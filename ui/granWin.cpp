@@ -110,6 +110,7 @@ granWin::granWin()
     pattern->SetAttachedTable(granApp::Current()->GetMotif());
     // The three views linked: the selected grain's stretches on both sounds.
     pattern->onScroll = [this] { SetOffsets(); };
+    pattern->onStatus = [this](const char* text) { Status(text); };
     for (waveView* wave : {sourceView, destinationView}) {
         const bool horizontal = wave == destinationView;
         wave->onZoom = [this, horizontal](float zoom) { SetZoomFactor(zoom, horizontal); };

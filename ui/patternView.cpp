@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/Messenger.h"
 #include "app/granApp.h"
 #include "audio/soundWave.h"
 #include "interface/Bitmap.h"
@@ -561,7 +562,16 @@ void patternView::Pan() {
     } while (buttons);
 }
 
+namespace {
+// The clipboard's forms for a paste, with "x": where it goes (NaN: where it came from).
+constexpr uint32 kPasteRead = 'GPRD';
+} // namespace
+
 void patternView::MessageReceived(BMessage* message) {
+    if (message->what == kPasteRead) {
+        Paste(*message);
+        return;
+    }
     if (message->what == B_MOUSE_WHEEL_CHANGED &&
         (message->GetInt32("modifiers", 0) & B_COMMAND_KEY)) {
         const float notches = message->GetFloat("be:wheel_delta_y", 0);
@@ -766,25 +776,65 @@ std::vector<grainNode> ForClipboard(table& t) {
     return one;
 }
 
-// The grains the clipboard holds: this program's own bytes, else a pattern text (from another
-// copy of the program, or typed); none for anything else.
-std::vector<grainNode> FromClipboard() {
+// The grains of the clipboard's forms: this program's own bytes, else a pattern text (from
+// another copy of the program, or typed). None for anything else, *why then saying so for
+// the status bar, its first words enough where the bar is narrow.
+std::vector<grainNode> GrainsOf(const BMessage& clip, std::string* why) {
     std::vector<grainNode> grains;
-    if (!be_clipboard->Lock()) return grains;
     const void* data = nullptr;
     ssize_t size = 0;
-    BMessage* clip = be_clipboard->Data();
-    if (clip->FindData(kPatternMimeType, B_MIME_TYPE, &data, &size) == B_OK) {
-        ReadPatternRecords(data, size_t(size), &grains);
-    } else if (clip->FindData(kTextType, B_MIME_TYPE, &data, &size) == B_OK) {
+    const bool bytes = clip.FindData(kPatternMimeType, B_MIME_TYPE, &data, &size) == B_OK;
+    if (bytes && ReadPatternGrains(data, size_t(size), &grains) == B_OK && !grains.empty())
+        return grains;
+    grains.clear();
+    if (clip.FindData(kTextType, B_MIME_TYPE, &data, &size) == B_OK) {
         patternTextError error;
-        if (ParsePatternText(data, size_t(size), &grains, &error) != B_OK) grains.clear();
+        if (!IsPatternText(data, size_t(size)))
+            *why = "Nothing to paste: the clipboard's text is no grain pattern";
+        else if (ParsePatternText(data, size_t(size), &grains, &error) != B_OK)
+            *why = "Paste failed: the clipboard's pattern text, " + error.Text();
+        else if (grains.empty())
+            *why = "Nothing to paste: the clipboard's pattern text holds no grains";
+        if (!why->empty()) grains.clear();
+        return grains;
     }
-    be_clipboard->Unlock();
+    switch (clip.GetInt32(BClipboard::kReadStatusField, B_OK)) {
+    case B_OK:
+        *why = bytes ? "Paste failed: the clipboard's grains are unreadable"
+                     : "Nothing to paste: the clipboard holds no grains";
+        break;
+    case B_INTERRUPTED:
+        *why = "Paste failed: the program holding the clipboard quit while sending it";
+        break;
+    default:
+        *why = "Paste failed: the program holding the clipboard did not answer";
+        break;
+    }
     return grains;
 }
 
 } // namespace
+
+void patternView::Paste(const BMessage& clipboard) {
+    if (!attachedTable) return;
+    std::string why;
+    std::vector<grainNode> grains = GrainsOf(clipboard, &why);
+    if (grains.empty()) {
+        if (onStatus) onStatus(why.c_str());
+        return;
+    }
+    float x = clipboard.GetFloat("x", NAN);
+    if (std::isnan(x)) { // where the grains were
+        x = INFINITY;
+        for (const grainNode& g : grains)
+            x = std::min(x, std::min(g.destStart, g.destEnd));
+    }
+    {
+        granApp::Gesture step(granApp::Current(), historyStep::kPaste);
+        grainGroup::Paste(*attachedTable, grains, x);
+    }
+    Notify();
+}
 
 bool patternView::GroupCommand(uint32 what) {
     granApp* app = granApp::Current();
@@ -818,16 +868,11 @@ bool patternView::GroupCommand(uint32 what) {
         break;
     }
     case MSG_GROUP_PASTE: {
-        std::vector<grainNode> grains = FromClipboard();
-        if (grains.empty()) return true;
-        float x = INFINITY;
-        for (const grainNode& g : grains)
-            x = std::min(x, std::min(g.destStart, g.destEnd));
-        // At the pointer's time when it is over the plane, else where the grains were.
-        if (fPointerInside) x = PlanePoint(fPointer).x;
-        granApp::Gesture step(app, historyStep::kPaste);
-        grainGroup::Paste(t, grains, x);
-        break;
+        // At the pointer's time when the paste was asked for, over the plane.
+        BMessage read(kPasteRead);
+        read.AddFloat("x", fPointerInside ? PlanePoint(fPointer).x : NAN);
+        be_clipboard->SendData(BMessenger(this), read, {kPatternMimeType});
+        return true;
     }
     case MSG_GROUP_DUPLICATE: {
         granApp::Gesture step(app, historyStep::kDuplicate);

@@ -52,7 +52,9 @@ public:
     // Ctrl+wheel zooms around the pointer; any other wheel scrolls.
     void MessageReceived(BMessage* message) override;
     void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
-    // A MSG_GROUP_* command; false for any other message.
+    // A MSG_GROUP_* command; false for any other message. A paste reads the clipboard
+    // without waiting and pastes when the forms arrive, so a slow or hung program holding
+    // the clipboard never stops the window.
     bool GroupCommand(uint32 what);
     static constexpr size_t kMostHandles = 200; // picked grains drawn with their handles
 
@@ -79,6 +81,8 @@ public:
     // Told the plane point under the pointer as it moves over the plane, NaN when it
     // leaves. Window's thread.
     std::function<void(float x, float y)> onPointer;
+    // Asked to show a status text (a paste the clipboard's owner failed). Window's thread.
+    std::function<void(const char* text)> onStatus;
 
     // Doubles (by 2) or halves (by 0.5) both factors within 1 to 32, keeping the plane point
     // under pixel where it is; by 0, back to factor 1 and offset 0.
@@ -95,8 +99,9 @@ private:
     // Tracking loops: true when the pointer moved.
     bool MoveGroup(bool oneAxis);
     bool RubberBand(BPoint from, bool add);
-    void Nudge(float dx, float dy); // in view pixels
-    float PixelWidth() const;       // one view pixel in plane units
+    void Nudge(float dx, float dy);        // in view pixels
+    void Paste(const BMessage& clipboard); // the forms of a paste read, as they arrive
+    float PixelWidth() const;              // one view pixel in plane units
     float PixelHeight() const;
     void Pan(); // middle-button drag: the plane follows the pointer until release
     // Where the selected grain was last drawn, and in which colour.

@@ -284,6 +284,19 @@ int32 BMessage::CountNames(type_code type) const {
     return n;
 }
 
+status_t BMessage::GetInfo(type_code type, int32 index, const char** nameFound,
+                           type_code* typeFound, int32* countFound) const {
+    for (const Field& f : fFields) {
+        if (type != B_ANY_TYPE && f.type != type) continue;
+        if (index-- > 0) continue;
+        if (nameFound) *nameFound = f.name.c_str();
+        if (typeFound) *typeFound = f.type;
+        if (countFound) *countFound = int32(f.items.size());
+        return B_OK;
+    }
+    return B_BAD_INDEX;
+}
+
 std::vector<char> BMessage::Flatten() const {
     std::vector<char> out(kMagic, kMagic + 4);
     put32(out, what);

@@ -121,6 +121,9 @@ public:
     bool HasField(const char* name) const;
     status_t GetInfo(const char* name, type_code* type, int32* count) const;
     int32 CountNames(type_code type = B_ANY_TYPE) const;
+    // The index-th field of the type (B_ANY_TYPE: of any), in the order they were added.
+    status_t GetInfo(type_code type, int32 index, const char** nameFound, type_code* typeFound,
+                     int32* countFound = nullptr) const;
     bool IsEmpty() const { return fFields.empty(); }
 
     // Flattened form, little-endian:

@@ -25,6 +25,7 @@
 //   B_SIMPLE_DATA: one per drop: "refs" (entry_ref) for each file dropped, "where" (point)
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,6 +48,16 @@ struct NativeWindowSpec {
     uint32 flags = 0;
     int32 looperToken = 0; // where input goes
 };
+
+// One form of what is on a clipboard: its MIME type and its bytes.
+struct ClipboardItem {
+    std::string type;
+    std::string bytes;
+};
+typedef std::vector<ClipboardItem> ClipboardItems;
+// What a read of the clipboard gives: as ReadClipboard's status, items and serial.
+typedef std::function<void(status_t status, ClipboardItems items, uint64 serial)> ClipboardReply;
+extern const char kClipboardText[]; // "text/plain": UTF-8
 
 // A 16 × 16 cursor as ready pixels: B, G, R, A bytes per pixel, rows top to bottom.
 struct CursorImage {
@@ -85,20 +96,39 @@ public:
     // dialog shown from then on; 0: the document window in front. Displays without window
     // managers ignore it.
     virtual void SetParent(int32 id, int32 parentId) { (void)id, (void)parentId; }
-    // The clipboard (primary false) and the X primary selection (true) as UTF-8 text. A
-    // display that has neither keeps them in the process, as the headless one does.
-    virtual std::string ClipboardText(bool primary) {
-        std::lock_guard<std::mutex> lock(fClipboardLock);
-        return fClipboard[primary ? 1 : 0];
-    }
-    virtual void SetClipboardText(const std::string& text, bool primary) {
-        std::lock_guard<std::mutex> lock(fClipboardLock);
-        fClipboard[primary ? 1 : 0] = text;
-    }
+    // The clipboard (primary false) and the X primary selection (true): data under MIME
+    // types, "text/plain" being UTF-8 text. A display that has neither keeps them in the
+    // process, as the headless one does.
+    //
+    // SetClipboard offers the items from now on and returns the serial (> 0) of this offer.
+    virtual uint64 SetClipboard(bool primary, ClipboardItems items);
+    // Those of types (most wanted first) the clipboard holds, in that order, into items.
+    // *serial: the serial of this process's offer when that still holds (the items are then
+    // its own), 0 when another program's. B_OK also when the clipboard is empty;
+    // B_TIMED_OUT when the program holding it stopped answering, B_INTERRUPTED when it went
+    // away during the transfer; items keeps what arrived before. May wait for another
+    // program (never longer than a few seconds without progress), so a caller holds no lock
+    // the display's threads take.
+    virtual status_t ReadClipboard(bool primary, const std::vector<std::string>& types,
+                                   ClipboardItems* items, uint64* serial);
+    // The same without waiting for another program: done gets the result once, on a thread
+    // of the display's, or at once on the caller's when the answer needs no other program.
+    // done may run while the caller holds its own window's lock, so it takes no looper's
+    // lock: it posts what it got to the window that asked. This display answers at once.
+    virtual void ReadClipboardAsync(bool primary, std::vector<std::string> types,
+                                    ClipboardReply done);
+    // The text alone: "" when there is none or it could not be read.
+    std::string ClipboardText(bool primary);
+    void SetClipboardText(const std::string& text, bool primary);
+
+protected:
+    // A serial for a new offer, unique in the process.
+    static uint64 NextClipboardSerial();
 
 private:
     std::mutex fClipboardLock;
-    std::string fClipboard[2];
+    ClipboardItems fClipboard[2];
+    uint64 fClipboardSerial[2] = {0, 0};
 };
 
 // Opens the display a program runs on; on failure returns null and sets reason. A program

@@ -121,3 +121,46 @@ int32 BPrivate::scale_from(const char* poudrelleScale, const char* gdkScale,
         found = std::floor(v / 96 + 0.5);
     return found >= 1 ? int32(std::min(found, 4.0)) : 1;
 }
+
+const char BPrivate::kClipboardText[] = "text/plain";
+
+uint64 BPrivate::Display::NextClipboardSerial() {
+    static std::atomic<uint64> serial{0};
+    return ++serial;
+}
+
+uint64 BPrivate::Display::SetClipboard(bool primary, ClipboardItems items) {
+    std::lock_guard<std::mutex> lock(fClipboardLock);
+    fClipboard[primary ? 1 : 0] = std::move(items);
+    return fClipboardSerial[primary ? 1 : 0] = NextClipboardSerial();
+}
+
+status_t BPrivate::Display::ReadClipboard(bool primary, const std::vector<std::string>& types,
+                                          ClipboardItems* items, uint64* serial) {
+    std::lock_guard<std::mutex> lock(fClipboardLock);
+    items->clear();
+    for (const std::string& type : types)
+        for (const ClipboardItem& item : fClipboard[primary ? 1 : 0])
+            if (item.type == type) items->push_back(item);
+    *serial = fClipboardSerial[primary ? 1 : 0];
+    return B_OK;
+}
+
+void BPrivate::Display::ReadClipboardAsync(bool primary, std::vector<std::string> types,
+                                           ClipboardReply done) {
+    ClipboardItems items;
+    uint64 serial = 0;
+    status_t status = ReadClipboard(primary, types, &items, &serial);
+    done(status, std::move(items), serial);
+}
+
+std::string BPrivate::Display::ClipboardText(bool primary) {
+    ClipboardItems items;
+    uint64 serial = 0;
+    ReadClipboard(primary, {kClipboardText}, &items, &serial);
+    return items.empty() ? std::string() : items[0].bytes;
+}
+
+void BPrivate::Display::SetClipboardText(const std::string& text, bool primary) {
+    SetClipboard(primary, {{kClipboardText, text}});
+}

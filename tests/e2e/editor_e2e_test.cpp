@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,8 @@
 #include <string>
 #include <thread>
 
+#include "editor_driver.h"
+#include "x_clipboard.h"
 #include "x_screen.h"
 
 extern char** environ;
@@ -93,21 +96,46 @@ protected:
     std::string scratch = "/tmp/poudrelle-editor-" + std::to_string(getpid());
 };
 
-// A pattern file of a few grains: a fan of rising and falling lines across the plane.
-void WritePattern(const std::string& path) {
-    std::ofstream out(path, std::ios::binary);
-    out.write("PulverinthicorePattern", 23);
-    auto grain = [&](float x0, float y0, float x1, float y1, float volume, float pan) {
+const char kPatternType[] = "application/x-poudrelle-pattern";
+const size_t kSignature = 23, kRecord = 40;
+
+// A pattern file's bytes: its signature and a record a grain, little-endian here.
+struct PatternBytes {
+    std::string bytes{"PulverinthicorePattern", kSignature};
+    void Grain(float x0, float y0, float x1, float y1, float volume, float pan) {
         float fields[8] = {x0, y0, x1, y1, volume, pan, 0, 0};
-        out.write(reinterpret_cast<const char*>(fields), sizeof fields); // little-endian here
-        const char tail[8] = {0};
-        out.write(tail, sizeof tail);
-    };
+        bytes.append(reinterpret_cast<const char*>(fields), sizeof fields);
+        bytes.append(8, '\0');
+    }
+};
+
+// A pattern file of a few grains: a fan of rising and falling lines across the plane.
+std::string FanPattern() {
+    PatternBytes p;
     for (int i = 0; i < 12; ++i) {
         float t = float(i) / 12;
-        grain(t * 0.8f, 0.1f + 0.05f * float(i % 5), t * 0.8f + 0.2f, 0.9f - 0.06f * float(i % 7),
-              0.3f + 0.05f * float(i % 8), t);
+        p.Grain(t * 0.8f, 0.1f + 0.05f * float(i % 5), t * 0.8f + 0.2f, 0.9f - 0.06f * float(i % 7),
+                0.3f + 0.05f * float(i % 8), t);
     }
+    return p.bytes;
+}
+
+void WritePattern(const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    const std::string bytes = FanPattern();
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// A pattern's records in order of their bytes (a copy may list the grains in another order),
+// each its first six fields: the editor fills in the others of the grain it shows.
+std::vector<std::string> Records(const std::string& pattern) {
+    std::vector<std::string> records;
+    if (pattern.compare(0, kSignature, FanPattern(), 0, kSignature) != 0) return records;
+    if ((pattern.size() - kSignature) % kRecord != 0) return records;
+    for (size_t at = kSignature; at + kRecord <= pattern.size(); at += kRecord)
+        records.push_back(pattern.substr(at, 6 * sizeof(float)));
+    std::sort(records.begin(), records.end());
+    return records;
 }
 
 } // namespace
@@ -203,6 +231,20 @@ TEST_F(Editor, AGroupCopiedInOneEditorPastesInAnother) {
     x.MovePointer(first.x + 570, first.y + 430);
     ASSERT_EQ(system("xdotool click 1"), 0);
     ASSERT_EQ(system("xdotool key ctrl+a key ctrl+c"), 0);
+    // Another program sees both forms: the pattern file's records and the text.
+    std::string bytes;
+    EXPECT_TRUE(wait_for([&] {
+        bool ok = false;
+        bytes = xclip_read(kPatternType, &ok);
+        return ok;
+    })) << "no "
+        << kPatternType << " on the clipboard";
+    EXPECT_EQ(Records(bytes), Records(FanPattern()));
+    EXPECT_EQ(Records(bytes).size(), 12u);
+    const std::string targets = xclip_read("TARGETS");
+    EXPECT_NE(targets.find(kPatternType), std::string::npos) << targets;
+    EXPECT_NE(targets.find("UTF8_STRING"), std::string::npos) << targets;
+    EXPECT_EQ(xclip_read("UTF8_STRING").rfind("# destStart\t", 0), 0u);
 
     const char* editor = getenv("POUDRELLE_EDITOR");
     pid_t second = -1;
@@ -231,4 +273,66 @@ TEST_F(Editor, AGroupCopiedInOneEditorPastesInAnother) {
     waitpid(second, nullptr, 0);
     ASSERT_TRUE(up) << "the second editor did not show its window";
     EXPECT_GT(shown, 20) << "nothing pasted in the second editor";
+}
+
+// Another program offers a group in both forms, each a different group: the paste takes
+// the pattern bytes (grains near the top of the plane), not the text (near the bottom);
+// offered the text alone (by xclip) it takes the text; an owner that hangs gets a status after a
+// short wait, during which the editor goes on.
+TEST_F(Editor, APasteTakesThePatternBytesFirstAndGivesUpOnAHungOwner) {
+    XScreen::Shown main;
+    ASSERT_TRUE(wait_for([&] { return x.Find("Poudrelle", &main); })) << Errors();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    x.MovePointer(main.x + 570, main.y + 430);
+    ASSERT_EQ(system("xdotool click 1"), 0);
+    PatternBytes top;
+    for (int i = 0; i < 4; ++i)
+        top.Grain(0.1f + 0.2f * float(i), 0.1f, 0.25f + 0.2f * float(i), 0.15f, 1, 0.5f);
+    std::string bottom = "# destStart\tsrcStart\tdestEnd\tsrcEnd\tvolume\tpan\tduration\tratio\t"
+                         "windowed\tPoudrelle 0.1.1\n";
+    for (int i = 0; i < 4; ++i)
+        bottom += std::to_string(0.1f + 0.2f * float(i)) + "\t0.85\t" +
+                  std::to_string(0.25f + 0.2f * float(i)) + "\t0.9\t1\t0.5\t0.2\t1\t0\n";
+    // Orange pixels in the plane's upper and lower halves: clear of the rendered sound's
+    // wave view (which marks the selected grain in orange too) and of the axis labels (whose
+    // arrows are orange).
+    driver::ScreenReader screen(getenv("DISPLAY"));
+    auto orange = [&](bool upper) {
+        return screen.Grab(main.x + 135, main.y + (upper ? 128 : 250), 430, upper ? 122 : 180)
+            .Count([](uint32_t p) { return p == 0xff8c00u; });
+    };
+    auto paste = [&] {
+        x.MovePointer(main.x + 130, main.y + 250);
+        EXPECT_EQ(system("xdotool key ctrl+v"), 0);
+    };
+    {
+        XOwner both({{kPatternType, top.bytes}, {"UTF8_STRING", bottom}});
+        ASSERT_TRUE(both.Owns());
+        paste();
+        EXPECT_TRUE(wait_for([&] { return orange(true) > 20; }, 10)) << "the bytes did not arrive";
+        EXPECT_EQ(orange(false), 0) << "the text was pasted";
+        screenshot(main, "pasted-bytes");
+    }
+    {
+        // The text alone, from another program.
+        ASSERT_TRUE(xclip_write("UTF8_STRING", bottom));
+        paste();
+        EXPECT_TRUE(wait_for([&] { return orange(false) > 20; }, 10)) << "the text did not arrive";
+        screenshot(main, "pasted-text");
+    }
+    XOwner hung({{kPatternType, top.bytes}, {"UTF8_STRING", bottom}}, XOwner::kHangs);
+    auto statusBar = [&] { return screen.Grab(main.x + 4, main.y + main.height - 14, 400, 12); };
+    // Off the window, so that no pointer readout covers the status.
+    x.MovePointer(main.x + main.width + 40, main.y + 100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto before = statusBar();
+    // While the paste waits for the owner, the window goes on: Ctrl+A picks the upper
+    // group, drawn before the status comes.
+    EXPECT_EQ(system("xdotool key ctrl+v sleep 0.3 key ctrl+a"), 0);
+    EXPECT_TRUE(wait_for([&] { return orange(true) > 20; }, 8)) << "Ctrl+A did nothing";
+    EXPECT_TRUE(statusBar() == before) << "the window waited for the paste";
+    EXPECT_TRUE(wait_for([&] { return statusBar() != before; }, 8)) << "no status said so";
+    screenshot(main, "hung-owner");
+    EXPECT_GT(orange(false), 20) << "the group pasted before is gone";
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the editor ended: " << Errors();
 }

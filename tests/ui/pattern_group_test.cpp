@@ -187,3 +187,56 @@ TEST_F(PatternGroupTest, DuplicateDeleteAndTheClipboard) {
     EXPECT_EQ(Grains().size(), 6u);
     EXPECT_EQ(app->History().UndoLabel(), "Undo cut");
 }
+
+// What another program may hold: a paste takes the grains it can read and says why when
+// there are none, changing nothing then.
+TEST_F(PatternGroupTest, APasteOfWhatIsNoGroupSaysWhy) {
+    std::string said;
+    view->onStatus = [&](const char* text) { said = text; };
+    std::vector<grainNode> g = Grains();
+    std::string good(reinterpret_cast<const char*>(EncodeGrains(&g[0], 1).data()),
+                     kPatternSignatureSize + kPatternRecordSize);
+    std::string bad = good;
+    const float nan = NAN;
+    memcpy(&bad[kPatternSignatureSize + 8], &nan, sizeof nan); // destEnd
+    const std::string text = GrainsToText(&g[1], 1);
+    struct {
+        const char* name;
+        BPrivate::ClipboardItems clipboard;
+        size_t pasted;      // grains added
+        const char* status; // the status's start when none are
+    } cases[] = {
+        {"nothing", {}, 0, "Nothing to paste: the clipboard holds no grains"},
+        {"another text", {{"text/plain", "hello"}}, 0, "Nothing to paste: the clipboard's text"},
+        {"a bad line",
+         {{"text/plain", text + "0.1\tx\n"}},
+         0,
+         "Paste failed: the clipboard's pattern text, line 3"},
+        {"the header alone",
+         {{"text/plain", text.substr(0, text.find('\n') + 1)}},
+         0,
+         "Nothing to paste"},
+        {"a non-finite record",
+         {{kPatternMimeType, bad}},
+         0,
+         "Paste failed: the clipboard's grains"},
+        {"a non-finite record beside a good one",
+         {{kPatternMimeType, bad + good.substr(kPatternSignatureSize)}},
+         1,
+         ""},
+        {"bytes no pattern, a text", {{kPatternMimeType, "PNG"}, {"text/plain", text}}, 1, ""},
+    };
+    size_t count = g.size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        said.clear();
+        display->SetClipboard(false, c.clipboard);
+        Group(MSG_GROUP_PASTE);
+        EXPECT_EQ(Grains().size(), count + c.pasted);
+        if (c.pasted)
+            EXPECT_EQ(said, "");
+        else
+            EXPECT_EQ(said.rfind(c.status, 0), 0u) << said;
+        count = Grains().size();
+    }
+}

@@ -20,6 +20,7 @@
 #include "app/Message.h"
 #include "backends/Backends.h"
 #include "backends/sdl/SdlStacking.h"
+#include "backends/sdl/XSelections.h"
 #include "interface/SystemColors.h"
 #include "kernel/OS.h"
 #include "storage/Entry.h"
@@ -175,6 +176,14 @@ struct SdlDisplay::Impl {
     int32 dropWindow = 0;
     int32 pressedIn = 0; // the window the buttons held now were pressed in
     int32 scale = 1;     // screen pixels each way to a unit of the kit's coordinates
+
+    // The clipboards on X; elsewhere SDL's, which carry text alone: the offers are kept
+    // here, and taken as still ours while SDL's text is theirs.
+    std::unique_ptr<XSelections> selections;
+    std::mutex offerLock;
+    ClipboardItems offers[2];
+    std::string offeredText[2];
+    uint64 offerSerial[2] = {0, 0};
 
     // A screen pixel's unit.
     float Unit(int pixel) const {
@@ -654,6 +663,8 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* reason) {
     }
     survive_x_errors();
     std::unique_ptr<SdlDisplay> display(new SdlDisplay());
+    if (strcmp(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", "x11") == 0)
+        display->fImpl->selections = XSelections::Open();
     display->fImpl->wakeEvent = SDL_RegisterEvents(1);
     display->fImpl->displayThread = std::this_thread::get_id();
     display->fImpl->icon = application_icon('ICON', 32);
@@ -877,22 +888,64 @@ std::string read_clipboard(bool primary) {
 }
 } // namespace
 
-std::string SdlDisplay::ClipboardText(bool primary) {
-    if (IsDisplayThread()) return read_clipboard(primary);
-    auto answer = std::make_shared<std::promise<std::string>>();
-    std::future<std::string> text = answer->get_future();
-    fImpl->Request([answer, primary] { answer->set_value(read_clipboard(primary)); });
-    if (text.wait_for(std::chrono::seconds(1)) != std::future_status::ready) return "";
-    return text.get();
-}
-
-void SdlDisplay::SetClipboardText(const std::string& text, bool primary) {
+uint64 SdlDisplay::SetClipboard(bool primary, ClipboardItems items) {
+    uint64 serial = NextClipboardSerial();
+    if (fImpl->selections) {
+        fImpl->selections->Set(primary, std::move(items), serial);
+        return serial;
+    }
+    std::string text;
+    for (const ClipboardItem& item : items)
+        if (item.type == kClipboardText) text = item.bytes;
+    {
+        std::lock_guard<std::mutex> guard(fImpl->offerLock);
+        fImpl->offers[primary] = std::move(items);
+        fImpl->offeredText[primary] = text;
+        fImpl->offerSerial[primary] = serial;
+    }
     fImpl->Request([text, primary] {
         if (primary)
             SDL_SetPrimarySelectionText(text.c_str());
         else
             SDL_SetClipboardText(text.c_str());
     });
+    return serial;
+}
+
+status_t SdlDisplay::ReadClipboard(bool primary, const std::vector<std::string>& types,
+                                   ClipboardItems* items, uint64* serial) {
+    if (fImpl->selections) return fImpl->selections->Read(primary, types, items, serial);
+    items->clear();
+    *serial = 0;
+    std::string text;
+    if (IsDisplayThread()) {
+        text = read_clipboard(primary);
+    } else {
+        auto answer = std::make_shared<std::promise<std::string>>();
+        std::future<std::string> read = answer->get_future();
+        fImpl->Request([answer, primary] { answer->set_value(read_clipboard(primary)); });
+        if (read.wait_for(std::chrono::seconds(1)) != std::future_status::ready) return B_TIMED_OUT;
+        text = read.get();
+    }
+    std::lock_guard<std::mutex> guard(fImpl->offerLock);
+    if (fImpl->offerSerial[primary] != 0 && text == fImpl->offeredText[primary]) {
+        for (const std::string& type : types)
+            for (const ClipboardItem& item : fImpl->offers[primary])
+                if (item.type == type) items->push_back(item);
+        *serial = fImpl->offerSerial[primary];
+    } else if (!text.empty() &&
+               std::find(types.begin(), types.end(), kClipboardText) != types.end()) {
+        items->push_back({kClipboardText, text});
+    }
+    return B_OK;
+}
+
+void SdlDisplay::ReadClipboardAsync(bool primary, std::vector<std::string> types,
+                                    ClipboardReply done) {
+    if (fImpl->selections)
+        fImpl->selections->ReadAsync(primary, std::move(types), std::move(done));
+    else
+        Display::ReadClipboardAsync(primary, std::move(types), std::move(done));
 }
 
 BRect SdlDisplay::ScreenFrame() {

@@ -31,10 +31,15 @@ public:
     int32 Scale() const override;
     bool DeliversEveryMotion() const override { return false; }
     bool IsDisplayThread() const override;
-    // Through SDL's clipboard; reading from another thread waits for the display thread
-    // (never for a looper), at most a second.
-    std::string ClipboardText(bool primary) override;
-    void SetClipboardText(const std::string& text, bool primary) override;
+    // On X through a connection and thread of their own (XSelections.h), with every item
+    // offered under its MIME type. Elsewhere through SDL's clipboard, text alone; reading
+    // from another thread then waits for the display thread (never for a looper), at most
+    // a second.
+    uint64 SetClipboard(bool primary, ClipboardItems items) override;
+    status_t ReadClipboard(bool primary, const std::vector<std::string>& types,
+                           ClipboardItems* items, uint64* serial) override;
+    void ReadClipboardAsync(bool primary, std::vector<std::string> types,
+                            ClipboardReply done) override;
     void RunDisplay() override;
     void AppLoopEnded() override;
 
