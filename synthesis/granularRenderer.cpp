@@ -329,97 +329,111 @@ inline int64 SpanOf(int frames, int64 inc, unsigned shift) {
     return int64(units >> shift) + 2;
 }
 
-// Four frames at a time in 256-bit lanes (AVX2, chosen at run time): positions by integer
-// vector adds and shifts, products and conversions four frames per instruction, in the same
-// order of rounding as the other kernels. A grain read at up to about two samples a frame
-// finds the samples of four frames in eight consecutive ones, taken by one load and a byte
-// shuffle; the window values likewise from eight consecutive floats by one permute where
-// the window steps by up to about two. Other grains, and those reading within eight
-// samples of the source's end, gather.
-template <bool Windowed, bool SampleShuffle, bool WindowPermute, typename Acc>
+// Four frames at a time in 256-bit lanes (AVX2, chosen at run time), one frame in each 64-bit
+// lane, products in the same order of rounding as the other kernels. Where cross-lane permutes
+// and conversions between doubles and integers issue one a cycle (Zen 3), those took most of
+// the loop's time, so it uses none:
+// - a grain read at up to about two samples a frame finds the samples of four frames in eight
+//   consecutive ones, loaded into both halves and picked by a byte shuffle straight into the
+//   bits of 2^52 + 32768 + sample, whose double less 2^52 + 32768 is the sample. Other
+//   grains, and those reading within eight samples of the source's end, gather;
+// - the window values come by four loads at indices the integer unit shifts out of the
+//   frames' positions, which costs less than any shuffle of a table, at any step;
+// - a contribution is truncated by rounding toward zero and adding 1.5 x 2^52, which leaves
+//   it as a two's-complement integer in the low bits (it lies within 32 bits), so left and
+//   right are interleaved by a blend.
+template <bool Windowed, bool SampleShuffle, typename Acc>
 __attribute__((target("avx2"))) void FourFrames(const Gains& k, const int16* source,
                                                 int32 lastSource, Lanes& p, int64 quads, Acc* out) {
     const double* window = WindowAsDouble();
-    const float* windowF = PaddedWindow();
     const __m256d volume = _mm256_set1_pd(k.volume);
     const __m256d left = _mm256_set1_pd(k.left), right = _mm256_set1_pd(k.right);
     const __m256d bias = _mm256_set1_pd(4503599627403264.0); // 2^52 + 32768
-    const __m256i biasBits = _mm256_set1_epi64x(0x4330000000000000ll);
-    const __m256i low16 = _mm256_set1_epi64x(0xffff), signBit = _mm256_set1_epi64x(0x8000);
+    const __m256i biasBits = _mm256_set1_epi64x(0x4330000000008000ll);
+    const __m256i low16 = _mm256_set1_epi64x(0xffff);
     const __m256i sixteen = _mm256_set1_epi64x(16);
     const __m256i beforeLast = _mm256_set1_epi64x(int64(lastSource) - 1);
-    // Byte j of the shuffle control: bytes 2 rel and 2 rel + 1 into the high half of dword
-    // j, so an arithmetic shift widens the sample with its sign.
-    const __m128i pick = _mm_set1_epi32(0x01008080);
-    const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-    const __m256i ir = _mm256_set1_epi64x(4 * p.ir), iw = _mm256_set1_epi64x(4 * p.iw);
-    const __m128i sr = _mm_cvtsi32_si128(int(p.sr)), sw = _mm_cvtsi32_si128(int(p.sw));
+    // Sample at rel: bytes 2 rel and 2 rel + 1 into the lane's low word, zeros above.
+    const __m256i samplePick = _mm256_set1_epi64x(int64(0x8080808080800100ull));
+    const __m256i sampleScale = _mm256_set1_epi64x(0x0202);
+    const __m256d magic = _mm256_set1_pd(6755399441055744.0); // 1.5 x 2^52
+    const __m256i magicBits = _mm256_set1_epi64x(0x4338000000000000ll);
+    const __m256i ir = _mm256_set1_epi64x(4 * p.ir);
+    const __m128i sr = _mm_cvtsi32_si128(int(p.sr));
     __m256i xr = _mm256_add_epi64(_mm256_set1_epi64x(int64(p.xr)),
                                   _mm256_set_epi64x(3 * p.ir, 2 * p.ir, p.ir, 0));
-    __m256i xw = _mm256_add_epi64(_mm256_set1_epi64x(int64(p.xw)),
-                                  _mm256_set_epi64x(3 * p.iw, 2 * p.iw, p.iw, 0));
-    // The lowest of the four read positions: the first frame's, or the last's going back.
-    uint64 low = p.xr + (p.ir < 0 ? uint64(3 * p.ir) : 0), wlow = p.xw;
-    const uint64 lowStep = uint64(4 * p.ir), wlowStep = uint64(4 * p.iw);
+    // The lowest of the four read positions (the first frame's, or the last's going back),
+    // kept both in a register and in every lane, so the lanes find it without a move from
+    // the integer unit.
+    uint64 low = p.xr + (p.ir < 0 ? uint64(3 * p.ir) : 0);
+    __m256i lowLanes = _mm256_set1_epi64x(int64(low));
+    const uint64 lowStep = uint64(4 * p.ir), wstep = uint64(4 * p.iw);
+    // The window positions of the four frames, each read by a load of its own.
+    uint64 w0 = p.xw, w1 = w0 + uint64(p.iw), w2 = w1 + uint64(p.iw), w3 = w2 + uint64(p.iw);
     const unsigned srs = p.sr, sws = p.sw;
     for (int64 q = 0; q < quads; ++q, out += 8) {
         const __m256i index = _mm256_srl_epi64(xr, sr);
         __m256d s;
         if constexpr (SampleShuffle) {
-            const int64 base = int64(low >> srs);
-            const __m128i rel = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
-                _mm256_sub_epi64(index, _mm256_set1_epi64x(base)), evens));
-            const __m128i control = _mm_add_epi32(
-                _mm_add_epi32(_mm_slli_epi32(rel, 17), _mm_slli_epi32(rel, 25)), pick);
-            const __m128i table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + base));
-            s = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_shuffle_epi8(table, control), 16));
+            const __m256i rel = _mm256_sub_epi64(index, _mm256_srl_epi64(lowLanes, sr));
+            const __m256i control =
+                _mm256_add_epi64(_mm256_mul_epu32(rel, sampleScale), samplePick);
+            const __m256i table = _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + (low >> srs))));
+            const __m256i sample = _mm256_shuffle_epi8(table, control);
+            s = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_xor_si256(sample, biasBits)), bias);
         } else {
             // Each lane reads 32 bits at its sample, or at the one before for the last
             // sample, and keeps the half that is its sample.
             const __m256i atLast = _mm256_cmpgt_epi64(index, beforeLast);
             const __m128i pairs = _mm256_i64gather_epi32(reinterpret_cast<const int*>(source),
                                                          _mm256_add_epi64(index, atLast), 2);
-            __m256i sample =
+            const __m256i sample =
                 _mm256_srlv_epi64(_mm256_cvtepu32_epi64(pairs), _mm256_and_si256(atLast, sixteen));
-            // double(sample) exactly, from the bits of 2^52 + 32768 + sample.
-            sample = _mm256_xor_si256(_mm256_and_si256(sample, low16), signBit);
-            s = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(sample, biasBits)), bias);
+            s = _mm256_sub_pd(
+                _mm256_castsi256_pd(_mm256_xor_si256(_mm256_and_si256(sample, low16), biasBits)),
+                bias);
         }
         __m256d a;
         if constexpr (Windowed) {
-            const __m256i wi = _mm256_srl_epi64(xw, sw);
-            __m256d w;
-            if constexpr (WindowPermute) {
-                const int64 wbase = int64(wlow >> sws);
-                const __m256i rel = _mm256_permutevar8x32_epi32(
-                    _mm256_sub_epi64(wi, _mm256_set1_epi64x(wbase)), evens);
-                const __m256 picked =
-                    _mm256_permutevar8x32_ps(_mm256_loadu_ps(windowF + wbase), rel);
-                w = _mm256_cvtps_pd(_mm256_castps256_ps128(picked));
-            } else {
-                w = _mm256_i64gather_pd(window, wi, 8);
-            }
+            const __m128d w01 =
+                _mm_loadh_pd(_mm_load_sd(window + (w0 >> sws)), window + (w1 >> sws));
+            const __m128d w23 =
+                _mm_loadh_pd(_mm_load_sd(window + (w2 >> sws)), window + (w3 >> sws));
+            const __m256d w = _mm256_insertf128_pd(_mm256_castpd128_pd256(w01), w23, 1);
             a = _mm256_mul_pd(_mm256_mul_pd(volume, w), s);
         } else {
             a = _mm256_mul_pd(volume, s);
         }
-        const __m128i l = _mm256_cvttpd_epi32(_mm256_mul_pd(a, left)); // truncates
-        const __m128i r = _mm256_cvttpd_epi32(_mm256_mul_pd(a, right));
-        const __m128i lr01 = _mm_unpacklo_epi32(l, r), lr23 = _mm_unpackhi_epi32(l, r);
+        // Exact: the contributions of these grains lie within 32 bits.
+        const __m256i l = _mm256_castpd_si256(_mm256_add_pd(
+            _mm256_round_pd(_mm256_mul_pd(a, left), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC),
+            magic));
+        const __m256i r = _mm256_castpd_si256(_mm256_add_pd(
+            _mm256_round_pd(_mm256_mul_pd(a, right), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC),
+            magic));
         __m256i* o = reinterpret_cast<__m256i*>(out);
         if constexpr (sizeof(Acc) == 4) {
-            _mm256_storeu_si256(
-                o, _mm256_add_epi32(_mm256_loadu_si256(o), _mm256_set_m128i(lr23, lr01)));
+            const __m256i lr = _mm256_blend_epi32(l, _mm256_slli_epi64(r, 32), 0xaa);
+            _mm256_storeu_si256(o, _mm256_add_epi32(_mm256_loadu_si256(o), lr));
         } else {
-            _mm256_storeu_si256(
-                o, _mm256_add_epi64(_mm256_loadu_si256(o), _mm256_cvtepi32_epi64(lr01)));
-            _mm256_storeu_si256(
-                o + 1, _mm256_add_epi64(_mm256_loadu_si256(o + 1), _mm256_cvtepi32_epi64(lr23)));
+            const __m256i l64 = _mm256_sub_epi64(l, magicBits),
+                          r64 = _mm256_sub_epi64(r, magicBits);
+            const __m256i lr02 = _mm256_unpacklo_epi64(l64, r64),
+                          lr13 = _mm256_unpackhi_epi64(l64, r64);
+            _mm256_storeu_si256(o, _mm256_add_epi64(_mm256_loadu_si256(o),
+                                                    _mm256_permute2x128_si256(lr02, lr13, 0x20)));
+            _mm256_storeu_si256(o + 1,
+                                _mm256_add_epi64(_mm256_loadu_si256(o + 1),
+                                                 _mm256_permute2x128_si256(lr02, lr13, 0x31)));
         }
         xr = _mm256_add_epi64(xr, ir);
-        xw = _mm256_add_epi64(xw, iw);
         low += lowStep;
-        wlow += wlowStep;
+        w0 += wstep;
+        w1 += wstep;
+        w2 += wstep;
+        w3 += wstep;
+        if constexpr (SampleShuffle) lowLanes = _mm256_add_epi64(lowLanes, ir);
     }
     p.xr += uint64(4 * quads * p.ir);
     p.xw += uint64(4 * quads * p.iw);
@@ -435,23 +449,10 @@ void FramesAvx2(const Gains& k, const int16* source, int32 lastSource, Lanes& p,
         const uint64 lastUnits = p.xr + uint64((4 * quads - 1) * p.ir);
         const int64 highest = int64(std::max(p.xr, lastUnits) >> p.sr);
         const bool shuffle = SpanOf(4, p.ir, p.sr) <= 8 && highest + 8 <= int64(lastSource) + 1;
-        const bool permute = SpanOf(4, p.iw, p.sw) <= 8;
-        if (!Windowed) {
-            if (shuffle)
-                FourFrames<false, true, false>(k, source, lastSource, p, quads, out);
-            else
-                FourFrames<false, false, false>(k, source, lastSource, p, quads, out);
-        } else if (shuffle) {
-            if (permute)
-                FourFrames<true, true, true>(k, source, lastSource, p, quads, out);
-            else
-                FourFrames<true, true, false>(k, source, lastSource, p, quads, out);
-        } else {
-            if (permute)
-                FourFrames<true, false, true>(k, source, lastSource, p, quads, out);
-            else
-                FourFrames<true, false, false>(k, source, lastSource, p, quads, out);
-        }
+        if (shuffle)
+            FourFrames<Windowed, true>(k, source, lastSource, p, quads, out);
+        else
+            FourFrames<Windowed, false>(k, source, lastSource, p, quads, out);
         out += 8 * quads;
     }
     if (n % 4) FramesSse2<Windowed>(k, source, p, n % 4, out);
