@@ -364,18 +364,21 @@ __attribute__((target("avx2"))) void FourFrames(const Gains& k, const int16* sou
                                   _mm256_set_epi64x(3 * p.ir, 2 * p.ir, p.ir, 0));
     // The lowest of the four read positions (the first frame's, or the last's going back),
     // kept both in a register and in every lane, so the lanes find it without a move from
-    // the integer unit.
+    // the integer unit. Frame j reads (low + ahead_j) >> sr, which is low >> sr plus
+    // ((low & below) + ahead_j) >> sr.
     uint64 low = p.xr + (p.ir < 0 ? uint64(3 * p.ir) : 0);
     __m256i lowLanes = _mm256_set1_epi64x(int64(low));
+    const __m256i ahead = _mm256_sub_epi64(xr, lowLanes);
+    const __m256i below = _mm256_set1_epi64x(int64((uint64(1) << p.sr) - 1));
     const uint64 lowStep = uint64(4 * p.ir), wstep = uint64(4 * p.iw);
     // The window positions of the four frames, each read by a load of its own.
     uint64 w0 = p.xw, w1 = w0 + uint64(p.iw), w2 = w1 + uint64(p.iw), w3 = w2 + uint64(p.iw);
     const unsigned srs = p.sr, sws = p.sw;
     for (int64 q = 0; q < quads; ++q, out += 8) {
-        const __m256i index = _mm256_srl_epi64(xr, sr);
         __m256d s;
         if constexpr (SampleShuffle) {
-            const __m256i rel = _mm256_sub_epi64(index, _mm256_srl_epi64(lowLanes, sr));
+            const __m256i rel =
+                _mm256_srl_epi64(_mm256_add_epi64(_mm256_and_si256(lowLanes, below), ahead), sr);
             const __m256i control =
                 _mm256_add_epi64(_mm256_mul_epu32(rel, sampleScale), samplePick);
             const __m256i table = _mm256_broadcastsi128_si256(
@@ -383,6 +386,7 @@ __attribute__((target("avx2"))) void FourFrames(const Gains& k, const int16* sou
             const __m256i sample = _mm256_shuffle_epi8(table, control);
             s = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_xor_si256(sample, biasBits)), bias);
         } else {
+            const __m256i index = _mm256_srl_epi64(xr, sr);
             // Each lane reads 32 bits at its sample, or at the one before for the last
             // sample, and keeps the half that is its sample.
             const __m256i atLast = _mm256_cmpgt_epi64(index, beforeLast);
@@ -427,7 +431,7 @@ __attribute__((target("avx2"))) void FourFrames(const Gains& k, const int16* sou
                                 _mm256_add_epi64(_mm256_loadu_si256(o + 1),
                                                  _mm256_permute2x128_si256(lr02, lr13, 0x31)));
         }
-        xr = _mm256_add_epi64(xr, ir);
+        if constexpr (!SampleShuffle) xr = _mm256_add_epi64(xr, ir);
         low += lowStep;
         w0 += wstep;
         w1 += wstep;
@@ -628,20 +632,32 @@ void MixFast(const Grain& g, Cursor& c, int32 f, int32 end, int32 base, const in
     const Gains k = {g.volume, g.Left(), g.Right()};
     double r = c.r, w = c.w;
     Acc* out = acc + 2 * (f - base);
-    // Each run is planned once and carried on until it ends.
+    // Each run is planned once and carried on until it ends. A run is planned for no more
+    // steps than the frames left, so one that ends before them ends at its binade's end, and
+    // planning again from there would fail: the next step is taken in double at once.
     PositionRun rr, wr = {0, 0, 63, 1.0, INT64_MAX};
-    bool readRun = false, windowRun = !Windowed;
+    bool readRun = false, windowRun = !Windowed, readEnded = false, windowEnded = false;
     for (int64 todo = end - f; todo > 0;) {
-        if (!readRun) readRun = PlanRun(r, step, &rr);
-        if (!windowRun) windowRun = PlanRun(w, ws, &wr);
+        if (!readRun && !readEnded) readRun = PlanRun(r, step, &rr, todo);
+        if (!windowRun && !windowEnded) windowRun = PlanRun(w, ws, &wr, todo);
         if (!readRun || !windowRun) {
             // Truncated toward zero: -1 < r < 0 reads sample 0. Both fit 32 bits here.
             Lanes one = {uint64(uint32(int32(r))), uint64(uint32(int32(w))), 0, 0, 0, 0};
             FramesPortable<Windowed>(k, source, one, 1, out);
             r += step;
             if constexpr (Windowed) w += ws;
-            readRun = false;
-            windowRun = !Windowed;
+            // A run that held goes on: its next value is the sum just formed.
+            readEnded = windowEnded = false;
+            if (readRun) {
+                rr.units += uint64(rr.inc);
+                readRun = --rr.count > 0;
+                readEnded = !readRun;
+            }
+            if (Windowed && windowRun) {
+                wr.units += uint64(wr.inc);
+                windowRun = --wr.count > 0;
+                windowEnded = !windowRun;
+            }
             out += 2;
             --todo;
             continue;
@@ -675,11 +691,13 @@ void MixFast(const Grain& g, Cursor& c, int32 f, int32 end, int32 base, const in
         rr.units = p.xr;
         rr.count -= n;
         readRun = rr.count > 0;
+        readEnded = !readRun;
         r = double(p.xr) * rr.unit;
         if constexpr (Windowed) {
             wr.units = p.xw;
             wr.count -= n;
             windowRun = wr.count > 0;
+            windowEnded = !windowRun;
             w = double(p.xw) * wr.unit;
         }
     }

@@ -20,7 +20,9 @@ struct PositionRun {
 
 // The run starting at v for this step, or false where the next step has to be taken in
 // double: v not above zero, a half-unit step from an odd count, or a step at a power of two.
-bool PlanRun(double v, double step, PositionRun* run);
+// A caller that takes at most limit steps may say so: the count is then held to it, which
+// spares a division for a run that reaches that far.
+bool PlanRun(double v, double step, PositionRun* run, int64 limit = INT64_MAX);
 
 // The chain's value after n steps from v, equal to n additions of step in double.
 double Advance(double v, double step, int64 n);

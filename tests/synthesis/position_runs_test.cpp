@@ -13,20 +13,22 @@ struct Chain {
     int64 frames;
 };
 
-// Walks the chain one addition at a time and the runs beside it; every value's bits and
-// every integer part must agree. Returns how many frames came from runs.
-int64 CompareWithChain(const Chain& c, const char* name) {
+// Walks the chain one addition at a time and the runs beside it, each planned for at most
+// limit steps; every value's bits and every integer part must agree. Returns how many frames
+// came from runs.
+int64 CompareWithChain(const Chain& c, const char* name, int64 limit = INT64_MAX) {
     double v = c.start, planned = c.start;
     int64 fromRuns = 0;
     for (int64 j = 0; j < c.frames;) {
         PositionRun run;
-        if (!PlanRun(planned, c.step, &run)) {
+        if (!PlanRun(planned, c.step, &run, limit)) {
             EXPECT_EQ(std::bit_cast<uint64>(planned), std::bit_cast<uint64>(v)) << name << j;
             planned += c.step;
             v += c.step;
             ++j;
             continue;
         }
+        EXPECT_LE(run.count, limit) << name;
         const int64 n = std::min(run.count, c.frames - j);
         for (int64 t = 0; t <= n; ++t, v += c.step) {
             const uint64 units = run.units + uint64(t * run.inc);
@@ -79,8 +81,12 @@ TEST(PositionRuns, EqualTheChainOnEdgeCases) {
         {0x1p-1000, 1e-300, 10},
     };
     int64 fromRuns = 0;
-    for (const Chain& c : chains)
+    for (const Chain& c : chains) {
         fromRuns += CompareWithChain(c, "edge case");
+        // Held to a few steps, a run ends before the binade does, or reaches it exactly.
+        for (int64 limit : {1, 7})
+            CompareWithChain(c, "edge case, short runs", limit);
+    }
     EXPECT_GT(fromRuns, 200000) << "most frames come from runs";
     for (const Chain& c : chains)
         for (int64 n : {int64(0), int64(1), c.frames / 3, c.frames})
@@ -114,6 +120,7 @@ TEST(PositionRuns, EqualTheChainForGrainShapes) {
     for (const Shape& s : shapes) {
         const double step = double(s.s1 - s.s0) / double(s.frames);
         CompareWithChain({double(s.s0), step, s.frames}, "read");
+        CompareWithChain({double(s.s0), step, s.frames}, "read, short runs", 100);
         CompareWithChain({0.0, 8192.0 / double(s.frames), s.frames}, "window");
     }
 }
