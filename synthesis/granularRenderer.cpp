@@ -338,7 +338,7 @@ inline int64 SpanOf(int frames, int64 inc, unsigned shift) {
 //   bits of 2^52 + 32768 + sample, whose double less 2^52 + 32768 is the sample. Other
 //   grains, and those reading within eight samples of the source's end, gather;
 // - the window values come by four loads at indices the integer unit shifts out of the
-//   frames' positions, which costs less than any shuffle of a table, at any step;
+//   frames' positions, at any step: that measured cheaper than a shuffled table or a gather;
 // - a contribution is truncated by rounding toward zero and adding 1.5 x 2^52, which leaves
 //   it as a two's-complement integer in the low bits (it lies within 32 bits), so left and
 //   right are interleaved by a blend.
