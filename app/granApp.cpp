@@ -308,6 +308,11 @@ void granApp::UpdateSound(bool destination) {
     if (fLive) fLive->Prepare();
 }
 
+// A loop of the destination under way goes on with what a whole-sound command made of it.
+void granApp::ReplayDestination() {
+    fLecteur->Replay(fDestination.get());
+}
+
 void granApp::SelectionChanged() {
     fMotif->DeriveSelection();
     attribsWin* properties = fProperties;
@@ -511,6 +516,7 @@ const granApp::MessageHandler granApp::kMessageHandlers[] = {
          a.WaitForRender();
          a.Status(kNormalizing);
          a.fDestination->Normalize();
+         a.ReplayDestination();
          a.UpdateSound(true);
          a.Status(kReady);
      }},
@@ -519,6 +525,7 @@ const granApp::MessageHandler granApp::kMessageHandlers[] = {
          a.WaitForRender();
          a.Status(kInterpolating);
          a.fDestination->Interpolate();
+         a.ReplayDestination();
          a.UpdateSound(true);
          a.Status(kReady);
      }},
@@ -526,6 +533,7 @@ const granApp::MessageHandler granApp::kMessageHandlers[] = {
      [](granApp& a, BMessage*) {
          a.WaitForRender();
          a.fDestination->ToMono();
+         a.ReplayDestination();
          a.UpdateSound(true);
      }},
     {MSG_SPLASH_TICK,
@@ -650,7 +658,7 @@ RenderStats granApp::Synthese(RenderProgress* progress) {
 
 void granApp::RenderFinished(const RenderStats& stats) {
     // The player's copy first: the live worker, told next, holds the destination a while.
-    fLecteur->Replay(fDestination.get());
+    ReplayDestination();
     UpdateSound(true);
     // What clipped, or the scale the headroom took, in place of "Ready"; silence from a
     // silent source (the one of the start): the user is told where a sound comes from.
