@@ -303,6 +303,14 @@ void granApp::Status(const std::string& text) {
 
 void granApp::UpdateSound(bool destination) {
     PostToMainWindow([destination](granWin* w) { w->Update(destination); });
+    // Whatever wrote the sound, the live worker's sums are no longer the destination's: it
+    // gets them ready now, so that the next stroke costs only its span.
+    if (fLive) fLive->Prepare();
+}
+
+// A loop of the destination under way goes on with what a whole-sound command made of it.
+void granApp::ReplayDestination() {
+    fLecteur->Replay(fDestination.get());
 }
 
 void granApp::SelectionChanged() {
@@ -508,6 +516,7 @@ const granApp::MessageHandler granApp::kMessageHandlers[] = {
          a.WaitForRender();
          a.Status(kNormalizing);
          a.fDestination->Normalize();
+         a.ReplayDestination();
          a.UpdateSound(true);
          a.Status(kReady);
      }},
@@ -516,6 +525,7 @@ const granApp::MessageHandler granApp::kMessageHandlers[] = {
          a.WaitForRender();
          a.Status(kInterpolating);
          a.fDestination->Interpolate();
+         a.ReplayDestination();
          a.UpdateSound(true);
          a.Status(kReady);
      }},
@@ -523,6 +533,7 @@ const granApp::MessageHandler granApp::kMessageHandlers[] = {
      [](granApp& a, BMessage*) {
          a.WaitForRender();
          a.fDestination->ToMono();
+         a.ReplayDestination();
          a.UpdateSound(true);
      }},
     {MSG_SPLASH_TICK,
@@ -646,6 +657,8 @@ RenderStats granApp::Synthese(RenderProgress* progress) {
 }
 
 void granApp::RenderFinished(const RenderStats& stats) {
+    // The player's copy first: the live worker, told next, holds the destination a while.
+    ReplayDestination();
     UpdateSound(true);
     // What clipped, or the scale the headroom took, in place of "Ready"; silence from a
     // silent source (the one of the start): the user is told where a sound comes from.
@@ -653,7 +666,6 @@ void granApp::RenderFinished(const RenderStats& stats) {
         Status(report);
     else
         Status(fSourceSilent ? kNoSource : kReady);
-    fLecteur->Replay(fDestination.get());
 }
 
 // A command on the rendered sound asked after "Render !" acts on what that render gives, as
@@ -899,6 +911,7 @@ void granApp::StartPlaying(soundWave* wave, float start, bool loop) {
     std::string reason;
     if (fLecteur->Play(wave, start, &reason, loop)) {
         if (loop) PostToMainWindow([](granWin* w) { w->StartPlayhead(); });
+        if (fLive) fLive->Prepare(); // nothing to do unless the destination plays
         return;
     }
     if (fToldNoSound.exchange(true)) return;

@@ -224,6 +224,7 @@ private:
     void Status(unsigned long stringId);
     void Status(const std::string& text);
     void UpdateSound(bool destination);
+    void ReplayDestination();
     void ShowPanel(BFilePanel* panel);
     // "Save": writes the pattern to its file; false (said in an alert) when that failed.
     bool SaveInPlace();

@@ -207,6 +207,34 @@ struct liveRender::exactSums final : sumsSink {
             }
         }
     }
+    // Whether the destination holds every sum clamped, as after a render of the same grains;
+    // unmarks the stretches, as Store does.
+    bool Holds(const int16* left, const int16* right) {
+        bool same = true;
+        for (size_t c = 0; c < stretches.size(); ++c) {
+            stretch& t = stretches[c];
+            t.touched = false;
+            if (!same) continue;
+            const int32 base = int32(c) * kSumChunk, n = Length(c);
+            if (!t.wide.empty())
+                same = Same(t.wide.data(), n, left + base, right + base);
+            else if (!t.narrow.empty())
+                same = Same(reinterpret_cast<const int32*>(t.narrow.data()), n, left + base,
+                            right + base);
+            else
+                same = std::all_of(left + base, left + base + n, [](int16 v) { return v == 0; }) &&
+                       std::all_of(right + base, right + base + n, [](int16 v) { return v == 0; });
+        }
+        return same;
+    }
+    template <typename V>
+    static bool Same(const V* lr, int32 n, const int16* left, const int16* right) {
+        for (int32 i = 0; i < n; ++i)
+            if (left[i] != int16(std::clamp<int64>(lr[2 * i], -32768, 32767)) ||
+                right[i] != int16(std::clamp<int64>(lr[2 * i + 1], -32768, 32767)))
+                return false;
+        return true;
+    }
     template <typename V>
     static void Clamp(const V* lr, int32 n, int16* left, int16* right, RenderStats* stats) {
         int64 clipped = 0, peak = stats->peak;
@@ -271,9 +299,18 @@ void liveRender::PatternChanged() {
     fWake.notify_one();
 }
 
+void liveRender::Prepare() {
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        if (!fEnabled) return;
+        fPrepare = true;
+    }
+    fWake.notify_one();
+}
+
 void liveRender::Flush() {
     std::unique_lock<std::mutex> guard(fLock);
-    fIdle.wait(guard, [this] { return (!fPending && !fBusy) || fQuit; });
+    fIdle.wait(guard, [this] { return (!fPending && !fPrepare && !fBusy) || fQuit; });
 }
 
 uint64 liveRender::Mixes() const {
@@ -284,20 +321,22 @@ uint64 liveRender::Mixes() const {
 void liveRender::Run() {
     std::unique_lock<std::mutex> guard(fLock);
     for (;;) {
-        fWake.wait(guard, [this] { return fPending || fQuit; });
+        fWake.wait(guard, [this] { return fPending || fPrepare || fQuit; });
         if (fQuit) break;
-        fPending = false;
+        // A change notice does what a preparation would, and more.
+        const bool changed = fPending;
+        fPending = fPrepare = false;
         fBusy = true;
         guard.unlock();
-        Step();
+        Step(changed);
         guard.lock();
         fBusy = false;
-        if (!fPending) fIdle.notify_all();
+        if (!fPending && !fPrepare) fIdle.notify_all();
     }
     fIdle.notify_all();
 }
 
-void liveRender::Step() {
+void liveRender::Step(bool changed) {
     bool headroom;
     int threads;
     MixedFunc onMixed;
@@ -308,10 +347,16 @@ void liveRender::Step() {
         threads = fThreads;
         onMixed = fOnMixed;
     }
+    // With the headroom every change mixes the whole destination: no sums to get ready.
+    if (!changed && headroom) return;
     // Nothing heard, nothing mixed: the mirror stays as the destination is, so the next mix
     // takes in this change too.
     if (!fPlayer.IsPlaying(&fDestination)) return;
-    if (fDestination.IsMono()) fDestination.ToStereo(); // as a render makes it
+    if (fDestination.IsMono()) {
+        // Making it stereo is a write a preparation must not make; the next change mixes whole.
+        if (!changed) return;
+        fDestination.ToStereo(); // as a render makes it
+    }
 
     // The change count tells a notice that changed nothing without the copy.
     uint64 changes;
@@ -338,8 +383,21 @@ void liveRender::Step() {
                        fDestinationRevision == fDestination.Revision() &&
                        fSourceRevision == fSource.Revision();
     bool mix = false;
-    if (known && !headroom) {
+    if (!changed) {
+        // Ready ahead of the next change: the sums of the pattern as that change's re-mix
+        // would find it, nothing written. Where the destination holds other bytes, the next
+        // re-mix stores them all.
+        if (!known) {
+            if (copied) fMirror.swap(fNow);
+            SumWhole(frames, threads);
+            fStale = fSumsValid && !fSums->Holds(fDestination.SampleL(), fDestination.SampleR());
+            fDestinationFrames = frames;
+            fMirrorChanges = changes;
+        }
+    } else if (known && !headroom) {
         if (copied && Compare(fNow)) mix = MixChanges(frames, threads, &mixed);
+        // A change the preparation took in already, or one that writes no frame.
+        if (!mix && fStale) mix = StoreWhole(frames, &mixed);
     } else {
         if (copied) fMirror.swap(fNow);
         if (headroom) {
@@ -353,7 +411,7 @@ void liveRender::Step() {
         fDestinationFrames = frames;
         mixed.whole = true;
     }
-    fMirrorChanges = changes;
+    if (changed) fMirrorChanges = changes;
     fDestinationRevision = fDestination.Revision();
     fSourceRevision = fSource.Revision();
     fSource.touche();
@@ -404,10 +462,10 @@ bool liveRender::Compare(std::vector<grainNode>& now) {
     return !fGone.empty() || !fCame.empty();
 }
 
-bool liveRender::MixWhole(int32 frames, int threads, Mixed* mixed) {
+int32 liveRender::SumWhole(int32 frames, int threads) {
     fSums->Reset(frames);
     fSumsValid = frames > 0;
-    if (frames <= 0) return false;
+    if (frames <= 0) return 0;
     const std::vector<placed> all = Place(fMirror, fSource.Length(), frames);
     for (const placed& g : all) {
         fSums->Bound(g, 1);
@@ -417,8 +475,20 @@ bool liveRender::MixWhole(int32 frames, int threads, Mixed* mixed) {
     fSums->sign = 1;
     MixSums(Grains(all), fSource.SampleL(), fSource.Length(), frames, 0, frames, threads, *fSums);
     fSums->Settle();
+    return int32(all.size());
+}
+
+bool liveRender::MixWhole(int32 frames, int threads, Mixed* mixed) {
+    const int32 grains = SumWhole(frames, threads);
+    if (!StoreWhole(frames, mixed)) return false;
+    mixed->stats.grains = grains;
+    return true;
+}
+
+bool liveRender::StoreWhole(int32 frames, Mixed* mixed) {
+    if (frames <= 0) return false;
     fSums->Store(fDestination.SampleL(), fDestination.SampleR(), true, &mixed->stats);
-    mixed->stats.grains = int32(all.size());
+    fStale = false;
     mixed->first = 0, mixed->last = frames - 1;
     return true;
 }
@@ -457,9 +527,11 @@ bool liveRender::MixChanges(int32 frames, int threads, Mixed* mixed) {
     fSums->sign = 1;
     MixSums(Grains(came), source, sourceFrames, frames, first, end, threads, *fSums);
     fSums->Settle();
-    fSums->Store(fDestination.SampleL(), fDestination.SampleR(), false, &mixed->stats);
+    fSums->Store(fDestination.SampleL(), fDestination.SampleR(), fStale, &mixed->stats);
     mixed->stats.grains = int32(came.size());
     mixed->first = first, mixed->last = end - 1;
+    if (fStale) mixed->first = 0, mixed->last = frames - 1;
+    fStale = false;
     return true;
 }
 

@@ -11,8 +11,12 @@
 // of its grains' integer contributions, the destination then holds the same bytes as a full
 // render of the pattern's clipped copy. The pattern itself is never clipped here. When something
 // else wrote the destination (a full render, an import, a whole-sound command: its revision says
-// so), the source changed, or the headroom is on, the sums are not the destination's and the
-// next re-mix covers the whole destination.
+// so) or the source changed, the sums are not the destination's. Told so by Prepare, the worker
+// builds them again from the pattern at once, writing nothing, and compares them with what the
+// destination holds: after a full render of that pattern they match, and the next change costs
+// only its span; where they do not (a whole-sound command, a new source, an edit meanwhile),
+// the next re-mix stores every frame from them, still without mixing the whole. Untold, or with
+// the headroom on, the next re-mix covers the whole destination.
 //
 // The sums are 32 bits a frame and channel, modulo 2^32, wherever the renderer's own bound
 // on a stretch of frames says its exact sums fit 32 bits, and 64 bits where not: a 60 s
@@ -22,7 +26,7 @@
 // queue. Nothing is mixed while live rendering is off or the destination is not the sound
 // being played at its played length; a change made meanwhile is found by the next re-mix.
 //
-// Threads: PatternChanged, SetEnabled, SetHeadroom and Flush from any thread; each waits
+// Threads: PatternChanged, Prepare, SetEnabled, SetHeadroom and Flush from any thread; each waits
 // only for the worker's own short mutex. The worker copies the pattern under the table's
 // lock, then mixes under the destination's lock and the source's (in that order, as a
 // render does), so it never writes while a full render does. The mixed callback runs on the
@@ -70,19 +74,27 @@ public:
 
     // The pattern may have changed. Never blocks for a mix.
     void PatternChanged();
-    // Waits until no notice is pending and no mix runs.
+    // Something else wrote the destination or the source, or the destination started to play:
+    // while it plays (and live rendering is on, without the headroom) the worker gets its sums
+    // ready for the next change. Nothing is written to the destination. Never blocks.
+    void Prepare();
+    // Waits until no notice is pending and no mix or preparation runs.
     void Flush();
     uint64 Mixes() const; // mixes done
 
 private:
     void Run();
-    void Step();
+    void Step(bool changed);
     struct exactSums;
     // The grains of the mirror that now lacks go to fGone, those of now that the mirror lacks
     // to fCame, and now becomes the mirror; false when nothing the renderer reads changed.
     bool Compare(std::vector<grainNode>& now);
+    // The sums of the whole mirror, none stored yet; how many grains write frames.
+    int32 SumWhole(int32 frames, int threads);
     // The destination's sums and frames from the whole mirror; false with no frames.
     bool MixWhole(int32 frames, int threads, Mixed* mixed);
+    // Every frame from the sums, as they are; false with no frames.
+    bool StoreWhole(int32 frames, Mixed* mixed);
     // Takes out fGone and adds fCame, or mixes the whole mirror when that writes fewer
     // grain-frames; false when they write no frame.
     bool MixChanges(int32 frames, int threads, Mixed* mixed);
@@ -95,19 +107,21 @@ private:
 
     mutable std::mutex fLock; // guards what follows, up to fWorker
     std::condition_variable fWake, fIdle;
-    bool fPending = false, fBusy = false, fQuit = false;
+    bool fPending = false, fPrepare = false, fBusy = false, fQuit = false;
     bool fEnabled = true, fHeadroom = false;
     int fThreads = 0;
     MixedFunc fOnMixed;
     uint64 fMixes = 0;
 
     // The worker's alone: the pattern the destination was last mixed from and its change
-    // count, what the sounds were then, and the exact sums (valid while fSumsValid).
+    // count, what the sounds were then, and the exact sums (valid while fSumsValid). fStale:
+    // the sums are right but the destination holds something else, so the next re-mix stores
+    // every frame.
     std::vector<grainNode> fMirror, fNow, fGone, fCame;
     uint64 fMirrorChanges = ~uint64(0);
     uint32 fDestinationRevision = 0, fSourceRevision = 0;
     int32 fDestinationFrames = -1;
-    bool fSumsValid = false;
+    bool fSumsValid = false, fStale = false;
     std::unique_ptr<exactSums> fSums;
     std::vector<int16> fScratchL, fScratchR;
 

@@ -2,13 +2,15 @@
 // destination and in the player's copy (what PatternChanged then Flush take), on a 60 s
 // destination with a 10 s source and 100 000 grains of 10-200 ms, while it loops on SDL's
 // dummy output. One grain of 0.5 s changes its volume: a 0.5 s span, mixed on one thread
-// and on two; after a full render the first change mixes the whole 60 s, on two threads. A
+// and on two; after a full render the first change mixes the whole 60 s, on two threads, unless
+// the worker was told of the render and got its sums ready first: then it is a 0.5 s span. A
 // group of 10 000 grains strewn over the sound moves by 20 ms, every grain's volume changes,
 // and one grain at each end of the destination changes: changes that span the whole
 // destination.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <random>
 
@@ -126,6 +128,42 @@ void BM_LiveWhole(benchmark::State& state) {
     Report(state, live, before);
 }
 BENCHMARK(BM_LiveWhole)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// As the editor does after "Render !": the worker is told, gets its sums ready (not timed),
+// then the change comes. The `stored` counter is the share of mixes that stored every frame:
+// 0 when each was the change's span only.
+void BM_LiveAfterRenderReady(benchmark::State& state) {
+    Scene& scene = TheScene();
+    std::atomic<int64> everyFrame{0};
+    liveRender live(scene.pattern, scene.source, scene.destination, scene.player);
+    live.SetThreads(int(state.range(0)));
+    live.SetOnMixed(
+        [&](const liveRender::Mixed& m) { everyFrame += m.first == 0 && m.last == m.frames - 1; });
+    live.PatternChanged(); // the destination a full render of the pattern
+    live.Flush();
+    everyFrame = 0;
+    const uint64 before = live.Mixes();
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.destination.Revise(); // as a full render of this pattern leaves it
+        live.Prepare();
+        live.Flush();
+        scene.Change();
+        state.ResumeTiming();
+        live.PatternChanged();
+        live.Flush();
+    }
+    Report(state, live, before);
+    state.counters["stored"] =
+        benchmark::Counter(double(everyFrame.load()), benchmark::Counter::kAvgIterations);
+}
+// Each preparation is a whole mix, not timed: a fixed count keeps the run short.
+BENCHMARK(BM_LiveAfterRenderReady)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_LiveGroupMove(benchmark::State& state) {
     Scene& scene = TheScene();

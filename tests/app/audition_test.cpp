@@ -93,3 +93,40 @@ TEST_F(Audition, EmptyPlanePlaysTheDestinationFromThere) {
     EXPECT_EQ(heard, app->GetDestination());
     EXPECT_GE(frame, 22050);
 }
+
+// Normalize, Interpolation and To mono while the destination loops: the loop goes on with
+// the new samples, without a new play.
+TEST_F(Audition, AWholeSoundCommandIsHeardOnTheLoopsNextPass) {
+    for (uint32 command : {MSG_NORMALIZE, MSG_INTERPOLATE, MSG_TO_MONO}) {
+        SCOPED_TRACE(command);
+        soundWave* d = app->GetDestination();
+        const int32 n = 4410;
+        ASSERT_TRUE(d->Set(n, 44100, false));
+        for (int32 i = 0; i < n; ++i) {
+            d->SampleL()[i] = int16(100 + i % 1000); // never silent, well below full scale
+            d->SampleR()[i] = int16(-300 - i % 700);
+        }
+        d->Revise();
+        const off_t start = Recorded();
+        app->StartPlaying(d);
+        ASSERT_TRUE(DiskAudio::WaitFor(start, 2 * size_t(n)));
+        BMessage m(command);
+        app->MessageReceived(&m);
+        std::vector<int16> left(d->SampleL(), d->SampleL() + n);
+        std::vector<int16> right(d->IsMono() ? left
+                                             : std::vector<int16>(d->SampleR(), d->SampleR() + n));
+        const size_t before = DiskAudio::Played(start).size() / 2;
+        ASSERT_TRUE(DiskAudio::WaitFor(start, before + 3 * size_t(n) + 2 * 4096));
+        const off_t end = Recorded();
+        app->GetLecteur()->Stop();
+
+        // Playback began at frame 0; the last whole loop recorded is the command's sound.
+        const std::vector<float> heard = DiskAudio::Played(start, end);
+        const size_t frames = heard.size() / 2, last = (frames / size_t(n) - 1) * size_t(n);
+        for (size_t k = last; k < last + size_t(n); ++k) {
+            const size_t i = k % size_t(n);
+            ASSERT_EQ(heard[2 * k], float(right[i]) / 32768) << k;
+            ASSERT_EQ(heard[2 * k + 1], float(left[i]) / 32768) << k;
+        }
+    }
+}

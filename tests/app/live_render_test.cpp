@@ -389,3 +389,161 @@ TEST_F(LiveRender, ChangesOfManyGrainsAreMixedFromTheSumsExactly) {
         EXPECT_EQ(mixes.back().whole, whole) << what;
     }
 }
+
+namespace {
+
+// A cloud over the whole destination and a small grain to edit, from 0.5 to 0.52 of it.
+void Cloud(table& pattern) {
+    std::mt19937 r(5);
+    for (int i = 0; i < 200; ++i) {
+        const float x = Uniform(r, 0, 0.95f), y = Uniform(r, 0, 0.9f);
+        Append(pattern, {x, y, x + Uniform(r, 0.01f, 0.05f), y + 0.05f, Uniform(r, 0.1f, 0.6f),
+                         Uniform(r, 0, 1), uint8(r() % 2)});
+    }
+    Append(pattern, {0.5f, 0.3f, 0.52f, 0.35f, 0.5f, 0.5f, 1});
+}
+
+// The small grain's volume changed: frames 22049 .. 22930 of a 44100-frame destination.
+void EditLast(table& pattern) {
+    table::Locker lock(pattern);
+    grainNode* g = pattern.Root();
+    while (g->next)
+        g = g->next;
+    g->volume = g->volume == 0.5f ? 0.9f : 0.5f;
+    pattern.Touched();
+}
+
+} // namespace
+
+// Another writer, then a preparation: the first edit after it mixes only its grain's frames
+// where the destination was the sums' already (a full render), and stores every frame from the
+// sums where it was not. A preparation while the destination is not played, or with live
+// rendering off, builds nothing. The preparation itself never writes the destination.
+TEST_F(LiveRender, APreparationMakesTheFirstEditAfterAnotherWriterCostItsSpan) {
+    std::vector<liveRender::Mixed> mixes;
+    live->SetOnMixed([&](const liveRender::Mixed& m) { mixes.push_back(m); });
+    Cloud(pattern);
+    auto renderAll = [&] { // as "Render !" writes the destination
+        auto [l, r] = FullRender();
+        destination.pas_touche();
+        std::copy(l.begin(), l.end(), destination.SampleL());
+        std::copy(r.begin(), r.end(), destination.SampleR());
+        destination.Revise();
+        destination.touche();
+    };
+    enum Expect { kSpan, kEveryFrame, kWhole };
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        Expect first;
+    };
+    const Case cases[] = {
+        {"a full render", renderAll, kSpan},
+        {"a full render before playing",
+         [&] {
+             player.Stop();
+             renderAll();
+             live->Prepare();
+             live->Flush();
+             player.Play(&destination, 0);
+         },
+         kSpan},
+        {"a whole-sound command", [&] { destination.Normalize(); }, kEveryFrame},
+        {"a new source",
+         [&] {
+             source.pas_touche();
+             for (int32 i = 0; i < 15000; ++i)
+                 source.SampleL()[i] = int16(-source.SampleL()[i]);
+             source.Revise();
+             source.touche();
+         },
+         kEveryFrame},
+        {"a full render, prepared while not playing",
+         [&] {
+             renderAll();
+             player.Stop();
+             live->Prepare();
+             live->Flush();
+             player.Play(&destination, 0);
+             live->SetEnabled(false);
+             live->Prepare();
+             live->Flush();
+             live->SetEnabled(true);
+         },
+         kWhole},
+    };
+    player.Play(&destination, 0);
+    for (const auto& [what, write, first] : cases) {
+        SCOPED_TRACE(what);
+        write();
+        auto samples = [&] {
+            destination.pas_touche();
+            std::vector<int16> lr(destination.SampleL(), destination.SampleL() + 44100);
+            lr.insert(lr.end(), destination.SampleR(), destination.SampleR() + 44100);
+            destination.touche();
+            return lr;
+        };
+        const std::vector<int16> written = samples();
+        const uint64 mixesBefore = live->Mixes();
+        if (first != kWhole) {
+            live->Prepare();
+            live->Flush();
+        }
+        EXPECT_EQ(live->Mixes(), mixesBefore);
+        EXPECT_EQ(samples(), written);
+
+        EditLast(pattern);
+        Changed();
+        ASSERT_EQ(live->Mixes(), mixesBefore + 1);
+        const liveRender::Mixed& m = mixes.back();
+        EXPECT_EQ(m.whole, first == kWhole);
+        if (first == kSpan) {
+            EXPECT_GE(m.first, 22049 - 3);
+            EXPECT_LE(m.last, 22930 + 3);
+        } else {
+            EXPECT_EQ(m.first, 0);
+            EXPECT_EQ(m.last, 44099);
+        }
+        ASSERT_TRUE(MatchesFullRender());
+        EditLast(pattern); // and the next edit costs its span in every case
+        Changed();
+        EXPECT_FALSE(mixes.back().whole);
+        EXPECT_GE(mixes.back().first, 22049 - 3);
+        EXPECT_LE(mixes.back().last, 22930 + 3);
+        ASSERT_TRUE(MatchesFullRender());
+    }
+}
+
+// An edit while the preparation runs is mixed after it: one that comes once the preparation has
+// copied the pattern (it waits for the destination), and one that comes before the copy, which
+// the preparation then takes in without writing it.
+TEST_F(LiveRender, AnEditDuringThePreparationIsNotLost) {
+    std::vector<liveRender::Mixed> mixes;
+    live->SetOnMixed([&](const liveRender::Mixed& m) { mixes.push_back(m); });
+    Cloud(pattern);
+    player.Play(&destination, 0);
+    Changed();
+    for (bool beforeTheCopy : {false, true}) {
+        SCOPED_TRACE(beforeTheCopy ? "before the copy" : "after the copy");
+        destination.Normalize(); // written by another: the sums are not the destination's
+        const uint64 before = live->Mixes();
+        if (beforeTheCopy) {
+            table::Locker lock(pattern); // the preparation waits to copy the pattern
+            live->Prepare();
+            snooze(20000);
+            EditLast(pattern);
+            live->PatternChanged();
+        } else {
+            destination.pas_touche(); // the preparation waits here, the pattern copied
+            live->Prepare();
+            snooze(20000);
+            EditLast(pattern);
+            live->PatternChanged();
+            destination.touche();
+        }
+        live->Flush();
+        EXPECT_EQ(live->Mixes(), before + 1);
+        EXPECT_FALSE(mixes.back().whole);
+        EXPECT_TRUE(MatchesFullRender());
+    }
+}
