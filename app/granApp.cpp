@@ -148,13 +148,6 @@ bool onScreen(BRect frame) {
            frame.top >= screen.top && frame.top < screen.bottom - 20;
 }
 
-void toggle(BWindow* window, bool hideOnly) {
-    if (!window->IsHidden())
-        window->Hide();
-    else if (!hideOnly)
-        window->Show();
-}
-
 } // namespace
 
 granApp::granApp(bool timedStart) : BApplication(kSignature) {
@@ -302,15 +295,13 @@ void granApp::Status(const std::string& text) {
 }
 
 void granApp::UpdateSound(bool destination) {
+    // A loop of the destination under way goes on with what was written, first: the live
+    // worker, told next, holds the destination a while.
+    if (destination) fLecteur->Replay(fDestination.get());
     PostToMainWindow([destination](granWin* w) { w->Update(destination); });
     // Whatever wrote the sound, the live worker's sums are no longer the destination's: it
     // gets them ready now, so that the next stroke costs only its span.
     if (fLive) fLive->Prepare();
-}
-
-// A loop of the destination under way goes on with what a whole-sound command made of it.
-void granApp::ReplayDestination() {
-    fLecteur->Replay(fDestination.get());
 }
 
 void granApp::SelectionChanged() {
@@ -516,7 +507,6 @@ const granApp::MessageHandler granApp::kMessageHandlers[] = {
          a.WaitForRender();
          a.Status(kNormalizing);
          a.fDestination->Normalize();
-         a.ReplayDestination();
          a.UpdateSound(true);
          a.Status(kReady);
      }},
@@ -525,7 +515,6 @@ const granApp::MessageHandler granApp::kMessageHandlers[] = {
          a.WaitForRender();
          a.Status(kInterpolating);
          a.fDestination->Interpolate();
-         a.ReplayDestination();
          a.UpdateSound(true);
          a.Status(kReady);
      }},
@@ -533,7 +522,6 @@ const granApp::MessageHandler granApp::kMessageHandlers[] = {
      [](granApp& a, BMessage*) {
          a.WaitForRender();
          a.fDestination->ToMono();
-         a.ReplayDestination();
          a.UpdateSound(true);
      }},
     {MSG_SPLASH_TICK,
@@ -547,17 +535,13 @@ const granApp::MessageHandler granApp::kMessageHandlers[] = {
     {MSG_SHOW_WINDOWS, [](granApp& a, BMessage*) { a.ShowWindows(); }},
     {MSG_TOGGLE_PALETTE,
      [](granApp& a, BMessage* m) {
-         toggle(a.fPalette, m->GetBool(kHideOnly, false));
-         a.fSettings->SetShown("palette", !a.fPalette->IsHidden());
-         a.PostToMainWindow(
-             [shown = !a.fPalette->IsHidden()](granWin* w) { w->SetPaletteMark(shown); });
+         a.TogglePanel(a.fPalette, "palette", m->GetBool(kHideOnly, false),
+                       &granWin::SetPaletteMark);
      }},
     {MSG_TOGGLE_PROPERTIES,
      [](granApp& a, BMessage* m) {
-         toggle(a.fProperties, m->GetBool(kHideOnly, false));
-         a.fSettings->SetShown("properties", !a.fProperties->IsHidden());
-         a.PostToMainWindow(
-             [shown = !a.fProperties->IsHidden()](granWin* w) { w->SetAttribsMark(shown); });
+         a.TogglePanel(a.fProperties, "properties", m->GetBool(kHideOnly, false),
+                       &granWin::SetAttribsMark);
      }},
     {MSG_OPEN_RECENT, [](granApp& a, BMessage* m) { a.OpenRecent(m); }},
     {MSG_CLEAR_RECENT, [](granApp& a, BMessage* m) { a.ClearRecent(m->GetBool("pattern", false)); }},
@@ -570,6 +554,19 @@ const granApp::MessageHandler granApp::kMessageHandlers[] = {
      }},
     {MSG_SAVE_PATTERN, [](granApp& a, BMessage* m) { a.SavePattern(m); }},
 };
+
+// A floating window hidden, or shown again unless hideOnly; remembered as setting, and its
+// Windows item marked by the main window.
+void granApp::TogglePanel(BWindow* window, const char* setting, bool hideOnly,
+                          void (granWin::*mark)(bool)) {
+    if (!window->IsHidden())
+        window->Hide();
+    else if (!hideOnly)
+        window->Show();
+    const bool shown = !window->IsHidden();
+    fSettings->SetShown(setting, shown);
+    PostToMainWindow([mark, shown](granWin* w) { (w->*mark)(shown); });
+}
 
 bool granApp::Handle(uint32 what, BMessage* message) {
     for (const MessageHandler& h : kMessageHandlers) {
@@ -657,8 +654,6 @@ RenderStats granApp::Synthese(RenderProgress* progress) {
 }
 
 void granApp::RenderFinished(const RenderStats& stats) {
-    // The player's copy first: the live worker, told next, holds the destination a while.
-    ReplayDestination();
     UpdateSound(true);
     // What clipped, or the scale the headroom took, in place of "Ready"; silence from a
     // silent source (the one of the start): the user is told where a sound comes from.

@@ -224,7 +224,8 @@ private:
     void Status(unsigned long stringId);
     void Status(const std::string& text);
     void UpdateSound(bool destination);
-    void ReplayDestination();
+    void TogglePanel(BWindow* window, const char* setting, bool hideOnly,
+                     void (granWin::*mark)(bool));
     void ShowPanel(BFilePanel* panel);
     // "Save": writes the pattern to its file; false (said in an alert) when that failed.
     bool SaveInPlace();
