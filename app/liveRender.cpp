@@ -237,18 +237,8 @@ struct liveRender::exactSums final : sumsSink {
     }
     template <typename V>
     static void Clamp(const V* lr, int32 n, int16* left, int16* right, RenderStats* stats) {
-        int64 clipped = 0, peak = stats->peak;
-        for (int32 i = 0; i < 2 * n; ++i) {
-            const int64 v = lr[i];
-            clipped += v < -32768 || v > 32767;
-            peak = std::max(peak, v < 0 ? -v : v);
-        }
-        for (int32 i = 0; i < n; ++i) {
-            left[i] = int16(std::clamp<int64>(lr[2 * i], -32768, 32767));
-            right[i] = int16(std::clamp<int64>(lr[2 * i + 1], -32768, 32767));
-        }
-        stats->clippedSamples += clipped;
-        stats->peak = peak;
+        CountBeyond16(lr, n, &stats->clippedSamples, &stats->peak);
+        Clamp16(lr, n, left, right);
     }
 };
 

@@ -757,15 +757,7 @@ void Mix(const Job& job, Cursor& c, int32 f, int32 end, int32 base, Acc* acc) {
 template <typename Acc>
 void Store(const Job& job, const Acc* acc, int32 frames, int16* left, int16* right,
            RunResult* result) {
-    int64 clipped = 0, peak = result->peak;
-    for (int32 i = 0; i < 2 * frames; ++i) {
-        const int64 v = acc[i];
-        const int64 magnitude = v < 0 ? -v : v;
-        clipped += v < -32768 || v > 32767;
-        peak = std::max(peak, magnitude);
-    }
-    result->clipped += clipped;
-    result->peak = peak;
+    CountBeyond16(acc, frames, &result->clipped, &result->peak);
     if (job.scalePeak) {
         // |v| <= scalePeak, so the quotient lies within +-32767; 128 bits for the product.
         const __int128 peakSum = job.scalePeak;
@@ -775,10 +767,7 @@ void Store(const Job& job, const Acc* acc, int32 frames, int16* left, int16* rig
         }
         return;
     }
-    for (int32 i = 0; i < frames; ++i) {
-        left[i] = int16(std::clamp<int64>(acc[2 * i], -32768, 32767));
-        right[i] = int16(std::clamp<int64>(acc[2 * i + 1], -32768, 32767));
-    }
+    Clamp16(acc, frames, left, right);
 }
 
 bool Cancelled(const Job& job) {

@@ -6,6 +6,7 @@
 // into the destination: the same bytes as a render of the whole pattern.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "support/SupportDefs.h"
@@ -31,3 +32,24 @@ bool GrainFrames(const grainNode& clipped, int32 sourceFrames, int32 destFrames,
 // no grain writes are not handed over. threads as for RenderGrains.
 void MixSums(const std::vector<grainNode>& clipped, const int16* source, int32 sourceFrames,
              int32 destFrames, int32 firstFrame, int32 endFrame, int threads, sumsSink& sink);
+
+// Counts into *clipped the exact sums of frames frames (lr: left then right of each) beyond
+// 16 bits, and raises *peak to the largest magnitude among them.
+template <typename V> void CountBeyond16(const V* lr, int32 frames, int64* clipped, int64* peak) {
+    int64 beyond = 0, most = *peak;
+    for (int32 i = 0; i < 2 * frames; ++i) {
+        const int64 v = lr[i];
+        beyond += v < -32768 || v > 32767;
+        most = std::max(most, v < 0 ? -v : v);
+    }
+    *clipped += beyond;
+    *peak = most;
+}
+
+// The exact sums of frames frames, clamped into 16-bit channels.
+template <typename V> void Clamp16(const V* lr, int32 frames, int16* left, int16* right) {
+    for (int32 i = 0; i < frames; ++i) {
+        left[i] = int16(std::clamp<int64>(lr[2 * i], -32768, 32767));
+        right[i] = int16(std::clamp<int64>(lr[2 * i + 1], -32768, 32767));
+    }
+}
