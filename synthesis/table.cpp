@@ -86,7 +86,7 @@ bool table::AddNode() {
         fHead = g;
     fTail = g;
     fSelection = g;
-    Changed();
+    Touched();
     return true;
 }
 
@@ -96,7 +96,7 @@ bool table::AddGrain(const grainNode& g) {
     grainNode* next = fSelection->next;
     *fSelection = g;
     fSelection->next = next;
-    Changed();
+    Touched();
     return true;
 }
 
@@ -124,14 +124,14 @@ void table::RemoveSelection() {
         (prev ? prev->next : fHead) = g->next;
         if (fTail == g) fTail = prev;
         delete g;
-        Changed();
+        Touched();
     }
     fSelection = nullptr;
 }
 
 void table::Extermination() {
     Locker lock(this);
-    if (fHead) Changed();
+    if (fHead) Touched();
     while (fHead) {
         grainNode* g = fHead;
         fHead = g->next;
@@ -246,7 +246,7 @@ template <typename F> size_t table::RemoveIf(F doomed) {
         }
     }
     fTail = last;
-    if (removed) Changed();
+    if (removed) Touched();
     return removed;
 }
 
@@ -262,7 +262,7 @@ void table::CleanUp() {
 void table::Clip() {
     Locker lock(this);
     DeSelect();
-    if (fHead) Changed(); // cut grains change even when none goes
+    if (fHead) Touched(); // cut grains change even when none goes
     RemoveIf([](grainNode* g) { return !ClipGrain(g); });
 }
 
@@ -318,7 +318,7 @@ bool table::Splice(size_t first, size_t count, const grainNode* with, size_t n) 
         runTail->next = after;
     }
     if (!after) fTail = runTail ? runTail : before;
-    Changed();
+    Touched();
     return true;
 }
 
@@ -341,7 +341,7 @@ bool table::Derive(grainNode* g) {
 bool table::DeriveSelection() {
     Locker lock(this);
     if (!fSelection) return true;
-    Changed();
+    Touched();
     return Derive(fSelection);
 }
 

@@ -158,7 +158,6 @@ public:
 
 private:
     template <typename F> size_t RemoveIf(F doomed);
-    void Changed() { Touched(); }
     void BuildIndex();
 
     // Covering's index: the grains in buckets by the start of their x range (equal stretches
