@@ -58,6 +58,11 @@ typedef std::vector<ClipboardItem> ClipboardItems;
 // What a read of the clipboard gives: as ReadClipboard's status, items and serial.
 typedef std::function<void(status_t status, ClipboardItems items, uint64 serial)> ClipboardReply;
 extern const char kClipboardText[]; // "text/plain": UTF-8
+// The first item of the type, or null.
+const ClipboardItem* clipboard_item(const ClipboardItems& items, const std::string& type);
+// The items of those types, in the order of types: what a read of an offer gives.
+ClipboardItems clipboard_items_of(const ClipboardItems& items,
+                                  const std::vector<std::string>& types);
 
 // A 16 × 16 cursor as ready pixels: B, G, R, A bytes per pixel, rows top to bottom.
 struct CursorImage {

@@ -124,6 +124,21 @@ int32 BPrivate::scale_from(const char* poudrelleScale, const char* gdkScale,
 
 const char BPrivate::kClipboardText[] = "text/plain";
 
+const BPrivate::ClipboardItem* BPrivate::clipboard_item(const ClipboardItems& items,
+                                                        const std::string& type) {
+    for (const ClipboardItem& item : items)
+        if (item.type == type) return &item;
+    return nullptr;
+}
+
+BPrivate::ClipboardItems BPrivate::clipboard_items_of(const ClipboardItems& items,
+                                                      const std::vector<std::string>& types) {
+    ClipboardItems found;
+    for (const std::string& type : types)
+        if (const ClipboardItem* item = clipboard_item(items, type)) found.push_back(*item);
+    return found;
+}
+
 uint64 BPrivate::Display::NextClipboardSerial() {
     static std::atomic<uint64> serial{0};
     return ++serial;
@@ -138,10 +153,7 @@ uint64 BPrivate::Display::SetClipboard(bool primary, ClipboardItems items) {
 status_t BPrivate::Display::ReadClipboard(bool primary, const std::vector<std::string>& types,
                                           ClipboardItems* items, uint64* serial) {
     std::lock_guard<std::mutex> lock(fClipboardLock);
-    items->clear();
-    for (const std::string& type : types)
-        for (const ClipboardItem& item : fClipboard[primary ? 1 : 0])
-            if (item.type == type) items->push_back(item);
+    *items = clipboard_items_of(fClipboard[primary ? 1 : 0], types);
     *serial = fClipboardSerial[primary ? 1 : 0];
     return B_OK;
 }

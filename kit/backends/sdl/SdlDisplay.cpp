@@ -929,9 +929,7 @@ status_t SdlDisplay::ReadClipboard(bool primary, const std::vector<std::string>&
     }
     std::lock_guard<std::mutex> guard(fImpl->offerLock);
     if (fImpl->offerSerial[primary] != 0 && text == fImpl->offeredText[primary]) {
-        for (const std::string& type : types)
-            for (const ClipboardItem& item : fImpl->offers[primary])
-                if (item.type == type) items->push_back(item);
+        *items = clipboard_items_of(fImpl->offers[primary], types);
         *serial = fImpl->offerSerial[primary];
     } else if (!text.empty() &&
                std::find(types.begin(), types.end(), kClipboardText) != types.end()) {

@@ -287,12 +287,6 @@ struct XSelections::Impl {
     // The text targets, the best first.
     std::vector<Atom> TextTargets() const { return {utf8, plainUtf8, XA_STRING, text}; }
 
-    const ClipboardItem* Item(const Offer& offer, const std::string& type) const {
-        for (const ClipboardItem& item : *offer.items)
-            if (item.type == type) return &item;
-        return nullptr;
-    }
-
     void Serve(const XSelectionRequestEvent& r) {
         XSelectionEvent answer{};
         answer.type = SelectionNotify;
@@ -335,7 +329,7 @@ struct XSelections::Impl {
         }
         std::vector<Atom> texts = TextTargets();
         if (std::find(texts.begin(), texts.end(), target) != texts.end()) {
-            const ClipboardItem* item = Item(offer, kClipboardText);
+            const ClipboardItem* item = clipboard_item(*offer.items, kClipboardText);
             if (!item) return false;
             if (target == XA_STRING)
                 Put(requestor, property, XA_STRING,
@@ -465,8 +459,7 @@ struct XSelections::Impl {
         if (owner == 0) return B_OK;
         if (owner == win) {
             if (!offers[i].owned || !offers[i].items) return B_OK;
-            for (const std::string& type : types)
-                if (const ClipboardItem* item = Item(offers[i], type)) items->push_back(*item);
+            *items = clipboard_items_of(*offers[i].items, types);
             *serial = offers[i].serial;
             return B_OK;
         }
