@@ -13,32 +13,16 @@
 #include "backends/freetype/GlyphCache.h"
 #include "support/LockOrder.h"
 #include "support/String.h"
+#include "support/Utf8.h"
 
 namespace {
 
 constexpr float kDefaultSize = 12, kMinSize = 1, kMaxSize = 512;
-constexpr uint32 kReplacement = 0xfffd;
 
 using BPrivate::CachedGlyph;
 using BPrivate::GlyphCache;
+using BPrivate::next_codepoint;
 using BPrivate::SizeMetrics;
-
-// Decodes one UTF-8 sequence; a malformed one stands for U+FFFD and uses one byte.
-uint32 next_codepoint(const uint8*& p, const uint8* end) {
-    uint8 c = *p++;
-    if (c < 0x80) return c;
-    int32 extra = c >= 0xf0 && c < 0xf5 ? 3 : c >= 0xe0 ? 2 : c >= 0xc2 && c < 0xe0 ? 1 : -1;
-    if (extra < 0 || end - p < extra) return kReplacement;
-    uint32 cp = c & (0x3f >> extra);
-    for (int32 i = 0; i < extra; i++) {
-        if ((p[i] & 0xc0) != 0x80) return kReplacement;
-        cp = cp << 6 | (p[i] & 0x3f);
-    }
-    static const uint32 kMinimum[4] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMinimum[extra] || cp > 0x10ffff || (cp >= 0xd800 && cp < 0xe000)) return kReplacement;
-    p += extra;
-    return cp;
-}
 
 int32 size_key(float size) {
     if (!std::isfinite(size)) size = kDefaultSize;

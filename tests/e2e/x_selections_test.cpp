@@ -105,6 +105,16 @@ TEST_F(XSelectionsTest, AnotherConnectionAndXclipGetTheBytesAndTheText) {
         EXPECT_EQ(ok, !c.expected.empty()) << c.target;
         EXPECT_EQ(got, c.expected) << c.target;
     }
+    // Broken UTF-8 as Latin-1: a '?' for each broken byte, the character after it kept.
+    a->Set(false,
+           {{"text/plain", "a\xc3"
+                           "b\xc0\x80"
+                           "c"}},
+           12);
+    status_t status;
+    uint64 serial = 0;
+    Read(*a, &status, &serial); // the offer is made
+    EXPECT_EQ(xclip_read("STRING"), "a?b??c");
 }
 
 TEST_F(XSelectionsTest, AnotherProgramsTextEndsOurOffer) {

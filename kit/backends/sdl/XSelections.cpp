@@ -20,6 +20,8 @@
 #include <mutex>
 #include <thread>
 
+#include "support/Utf8.h"
+
 namespace BPrivate {
 
 namespace {
@@ -50,23 +52,15 @@ void note_ours(::Display* from, ::Display* to) {
     }
 }
 
-// UTF-8 to ISO 8859-1 (STRING): what Latin-1 lacks becomes '?'.
+// UTF-8 to ISO 8859-1 (STRING): what Latin-1 lacks, and each broken byte, becomes '?'.
 std::string latin1_of(const std::string& utf8) {
     std::string out;
     out.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = utf8[i];
-        int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > utf8.size()) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        uint32_t cp = n == 1 ? c : c & (0x7f >> n);
-        for (int k = 1; k < n; ++k)
-            cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3f);
+    const uint8* p = reinterpret_cast<const uint8*>(utf8.data());
+    const uint8* const end = p + utf8.size();
+    while (p < end) {
+        const uint32 cp = next_codepoint(p, end);
         out += cp <= 0xff ? char(cp) : '?';
-        i += size_t(n);
     }
     return out;
 }
